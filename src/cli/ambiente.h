@@ -1,0 +1,91 @@
+// The run's environment: streams, arguments and build stamps, plus the line reader that all
+// prompts of a run share.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarv/contexto.h"
+#include "tarv/erro.h"
+
+namespace tarv::cli {
+
+// End of input reached while reading a line.
+inline const tarv::Erro ErrFimDaEntrada = tarv::Erro::fixo("fim da entrada");
+
+// Where typed input comes from.
+class Entrada {
+ public:
+  virtual ~Entrada() = default;
+  // Reads up to `n` bytes; 0 means end of input.
+  virtual Resultado<std::size_t> ler(char* destino, std::size_t n) = 0;
+  // The operating-system file behind this input, or -1 for an in-memory one.
+  virtual int descritor() const { return -1; }
+};
+
+// An operating-system file; reads wake up when the context is cancelled.
+class EntradaDeArquivo final : public Entrada {
+ public:
+  EntradaDeArquivo(int fd, const Contexto* ctx) : fd_(fd), ctx_(ctx) {}
+  Resultado<std::size_t> ler(char* destino, std::size_t n) override;
+  int descritor() const override { return fd_; }
+
+ private:
+  int fd_;
+  const Contexto* ctx_;
+};
+
+// Input handed in by a caller, such as a test.
+class EntradaDeTexto final : public Entrada {
+ public:
+  explicit EntradaDeTexto(std::string dados) : dados_(std::move(dados)) {}
+  Resultado<std::size_t> ler(char* destino, std::size_t n) override;
+
+ private:
+  std::string dados_;
+  std::size_t pos_ = 0;
+};
+
+// One line read: the trimmed text, and the read's error (end of input included), if any.
+struct Linha {
+  std::string texto;
+  std::optional<tarv::Erro> erro;
+};
+
+class LeitorDeLinhas {
+ public:
+  explicit LeitorDeLinhas(Entrada& fonte) : fonte_(fonte) {}
+  // Up to and including the next "\n", untrimmed.
+  Linha proxima();
+
+ private:
+  Entrada& fonte_;
+  std::array<char, 4096> buffer_{};
+  std::size_t inicio_ = 0, fim_ = 0;
+};
+
+struct Ambiente {
+  std::ostream* Saida = nullptr;
+  std::ostream* Erro = nullptr;
+  std::shared_ptr<cli::Entrada> Entrada;
+  std::vector<std::string> Args;
+  std::string Versao;
+  std::string Revisao;
+
+  // The next input line with surrounding white space removed.
+  Linha LerLinha();
+
+ private:
+  std::unique_ptr<LeitorDeLinhas> leitor;
+};
+
+// Whether a person can answer a prompt on the run's input.
+bool entradaInterativa(const Ambiente& amb);
+
+}  // namespace tarv::cli

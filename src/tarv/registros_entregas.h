@@ -16,8 +16,8 @@
 namespace tarv {
 
 struct DeploymentTriggeredBy {
-  std::optional<std::string> Actor;
-  std::optional<std::string> Source;
+  std::optional<std::string> Actor{};
+  std::optional<std::string> Source{};
 
   static constexpr auto campos = std::tuple{
       campo("actor", &DeploymentTriggeredBy::Actor),
@@ -26,23 +26,23 @@ struct DeploymentTriggeredBy {
 };
 
 struct Deployment {
-  std::string ID;
-  std::string ServiceID;
-  std::string Status;
-  std::string DisplayStatus;
-  std::optional<std::string> RevisionID;
-  std::optional<std::string> ArtifactID;
-  std::optional<std::string> ReleaseID;
+  std::string ID{};
+  std::string ServiceID{};
+  std::string Status{};
+  std::string DisplayStatus{};
+  std::optional<std::string> RevisionID{};
+  std::optional<std::string> ArtifactID{};
+  std::optional<std::string> ReleaseID{};
   // The operation that carries this deployment.
-  std::optional<std::string> OperationID;
-  std::optional<int64_t> TargetGeneration;
-  std::optional<DeploymentTriggeredBy> TriggeredBy;
-  tarv::VerificationLevel VerificationLevel;
-  std::optional<std::string> Reason;
+  std::optional<std::string> OperationID{};
+  std::optional<int64_t> TargetGeneration{};
+  std::optional<DeploymentTriggeredBy> TriggeredBy{};
+  tarv::VerificationLevel VerificationLevel{};
+  std::optional<std::string> Reason{};
   // Present when the deployment failed.
-  std::optional<Problem> Error;
-  std::string CreatedAt;
-  std::optional<std::string> FinishedAt;
+  std::optional<Problem> Error{};
+  std::string CreatedAt{};
+  std::optional<std::string> FinishedAt{};
 
   static constexpr auto campos = std::tuple{
       campo("id", &Deployment::ID),
@@ -65,9 +65,9 @@ struct Deployment {
 
 // Publish from the project's source, or promote an already built artifact.
 struct DeploymentCreate {
-  std::optional<SourceAdjustment> Source;
-  std::optional<std::string> ArtifactID;
-  std::optional<std::string> Reason;
+  std::optional<SourceAdjustment> Source{};
+  std::optional<std::string> ArtifactID{};
+  std::optional<std::string> Reason{};
 
   static constexpr auto campos = std::tuple{
       campo("source", &DeploymentCreate::Source),
@@ -79,27 +79,27 @@ struct DeploymentCreate {
 // A deployment as a project overview lists it; unlike `Deployment`, it keeps `triggered_by` as
 // a free object and `error` verbatim.
 struct DeploymentListItem {
-  std::string ID;
-  std::string Status;
-  std::string DisplayStatus;
-  std::string ProjectID;
-  std::string ProjectName;
-  std::string ServiceID;
-  std::string ServiceName;
-  std::string Environment;
-  std::string EnvironmentKind;
-  std::optional<int64_t> Revision;
-  std::optional<std::string> Commit;
-  std::optional<std::string> CommitRef;
-  std::optional<std::string> Repository;
-  OmitidoSeVazio<MapaDeValores> TriggeredBy;
-  std::string CreatedAt;
-  std::optional<std::string> FinishedAt;
-  std::optional<double> DurationSeconds;
-  std::optional<std::string> ReleaseID;
-  std::optional<bool> RollbackEligible;
-  std::optional<std::string> RollbackIneligibleReason;
-  JSONBruto Error;
+  std::string ID{};
+  std::string Status{};
+  std::string DisplayStatus{};
+  std::string ProjectID{};
+  std::string ProjectName{};
+  std::string ServiceID{};
+  std::string ServiceName{};
+  std::string Environment{};
+  std::string EnvironmentKind{};
+  std::optional<int64_t> Revision{};
+  std::optional<std::string> Commit{};
+  std::optional<std::string> CommitRef{};
+  std::optional<std::string> Repository{};
+  OmitidoSeVazio<MapaDeValores> TriggeredBy{};
+  std::string CreatedAt{};
+  std::optional<std::string> FinishedAt{};
+  std::optional<double> DurationSeconds{};
+  std::optional<std::string> ReleaseID{};
+  std::optional<bool> RollbackEligible{};
+  std::optional<std::string> RollbackIneligibleReason{};
+  JSONBruto Error{};
 
   static constexpr auto campos = std::tuple{
       campo("id", &DeploymentListItem::ID),
@@ -127,8 +127,8 @@ struct DeploymentListItem {
 };
 
 struct ListDeploymentsResponse {
-  ListaOuNulo<Deployment> Items;
-  std::optional<std::string> NextCursor;
+  ListaOuNulo<Deployment> Items{};
+  std::optional<std::string> NextCursor{};
 
   static constexpr auto campos = std::tuple{
       campo("items", &ListDeploymentsResponse::Items),
@@ -137,20 +137,20 @@ struct ListDeploymentsResponse {
 };
 
 struct Release {
-  std::string ID;
-  std::string ServiceID;
+  std::string ID{};
+  std::string ServiceID{};
   int64_t Revision = 0;
-  std::string Status;
-  std::optional<std::string> ArtifactID;
-  std::optional<std::string> ArtifactDigest;
-  std::optional<std::string> DeploymentID;
-  std::optional<std::string> RevisionRef;
+  std::string Status{};
+  std::optional<std::string> ArtifactID{};
+  std::optional<std::string> ArtifactDigest{};
+  std::optional<std::string> DeploymentID{};
+  std::optional<std::string> RevisionRef{};
   int64_t Generation = 0;
-  std::string ActivatedAt;
-  std::optional<std::string> DeactivatedAt;
+  std::string ActivatedAt{};
+  std::optional<std::string> DeactivatedAt{};
   bool RollbackEligible = false;
-  Anulavel<std::string> RollbackIneligibleReason;
-  std::optional<std::string> Reason;
+  Anulavel<std::string> RollbackIneligibleReason{};
+  std::optional<std::string> Reason{};
 
   static constexpr auto campos = std::tuple{
       campo("id", &Release::ID),
@@ -171,28 +171,28 @@ struct Release {
 };
 
 struct ListReleasesResponse {
-  ListaOuNulo<Release> Items;
+  ListaOuNulo<Release> Items{};
 
   static constexpr auto campos = std::tuple{campo("items", &ListReleasesResponse::Items)};
 };
 
 // The state of long-running platform work.
 struct Operation {
-  std::string ID;
-  std::string Kind;
-  std::string Status;
-  std::optional<std::string> DisplayStatus;
-  std::optional<double> Progress;
-  std::optional<std::string> OrganizationID;
-  std::optional<std::string> ResourceType;
-  std::optional<std::string> ResourceID;
-  std::optional<int64_t> Attempt;
-  std::optional<int64_t> MaxAttempts;
+  std::string ID{};
+  std::string Kind{};
+  std::string Status{};
+  std::optional<std::string> DisplayStatus{};
+  std::optional<double> Progress{};
+  std::optional<std::string> OrganizationID{};
+  std::optional<std::string> ResourceType{};
+  std::optional<std::string> ResourceID{};
+  std::optional<int64_t> Attempt{};
+  std::optional<int64_t> MaxAttempts{};
   // Present when the operation failed.
-  std::optional<Problem> Error;
-  std::string CreatedAt;
-  std::optional<std::string> StartedAt;
-  std::optional<std::string> FinishedAt;
+  std::optional<Problem> Error{};
+  std::string CreatedAt{};
+  std::optional<std::string> StartedAt{};
+  std::optional<std::string> FinishedAt{};
 
   static constexpr auto campos = std::tuple{
       campo("id", &Operation::ID),
@@ -214,9 +214,9 @@ struct Operation {
 
 // The operation that a call started.
 struct OperationRef {
-  std::string OperationID;
-  std::string Status;
-  std::optional<std::string> ResourceID;
+  std::string OperationID{};
+  std::string Status{};
+  std::optional<std::string> ResourceID{};
 
   static constexpr auto campos = std::tuple{
       campo("operation_id", &OperationRef::OperationID),
@@ -226,17 +226,17 @@ struct OperationRef {
 };
 
 struct ProjectEnvironmentServicesItem {
-  std::string ID;
-  std::string Name;
-  std::string Type;
-  std::string Status;
-  std::string DisplayStatus;
-  std::optional<std::string> Hostname;
+  std::string ID{};
+  std::string Name{};
+  std::string Type{};
+  std::string Status{};
+  std::string DisplayStatus{};
+  std::optional<std::string> Hostname{};
   int64_t DesiredGeneration = 0;
-  std::optional<int64_t> ActiveGeneration;
-  std::optional<int64_t> CurrentRevision;
-  std::optional<std::string> ArtifactDigest;
-  std::optional<std::string> Commit;
+  std::optional<int64_t> ActiveGeneration{};
+  std::optional<int64_t> CurrentRevision{};
+  std::optional<std::string> ArtifactDigest{};
+  std::optional<std::string> Commit{};
   bool UnpublishedChanges = false;
 
   static constexpr auto campos = std::tuple{
@@ -256,18 +256,18 @@ struct ProjectEnvironmentServicesItem {
 };
 
 struct ProjectEnvironment {
-  std::string ID;
-  std::string Name;
-  std::string Kind;
-  std::string Region;
-  std::string State;
-  std::string DisplayState;
-  std::optional<std::string> Hostname;
-  std::optional<std::string> URL;
-  std::string EvidenceLevel;
-  ListaOuNulo<ProjectEnvironmentServicesItem> Services;
-  JSONBruto ActiveDeployment;
-  JSONBruto LastDeployment;
+  std::string ID{};
+  std::string Name{};
+  std::string Kind{};
+  std::string Region{};
+  std::string State{};
+  std::string DisplayState{};
+  std::optional<std::string> Hostname{};
+  std::optional<std::string> URL{};
+  std::string EvidenceLevel{};
+  ListaOuNulo<ProjectEnvironmentServicesItem> Services{};
+  JSONBruto ActiveDeployment{};
+  JSONBruto LastDeployment{};
 
   static constexpr auto campos = std::tuple{
       campo("id", &ProjectEnvironment::ID),
@@ -286,8 +286,8 @@ struct ProjectEnvironment {
 };
 
 struct ProjectOverviewCapabilitiesItem {
-  std::string Key;
-  std::string Label;
+  std::string Key{};
+  std::string Label{};
   bool Available = false;
 
   static constexpr auto campos = std::tuple{
@@ -299,13 +299,13 @@ struct ProjectOverviewCapabilitiesItem {
 
 // One project with its environments, their services and recent deployments.
 struct ProjectOverview {
-  tarv::Project Project;
-  std::string State;
-  std::string DisplayState;
-  JSONBruto Production;
-  ListaOuNulo<ProjectEnvironment> Environments;
-  ListaOuNulo<DeploymentListItem> RecentDeployments;
-  ListaOuNulo<ProjectOverviewCapabilitiesItem> Capabilities;
+  tarv::Project Project{};
+  std::string State{};
+  std::string DisplayState{};
+  JSONBruto Production{};
+  ListaOuNulo<ProjectEnvironment> Environments{};
+  ListaOuNulo<DeploymentListItem> RecentDeployments{};
+  ListaOuNulo<ProjectOverviewCapabilitiesItem> Capabilities{};
 
   static constexpr auto campos = std::tuple{
       campo("project", &ProjectOverview::Project),

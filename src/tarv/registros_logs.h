@@ -16,12 +16,12 @@ using LogSource = std::string;
 
 // One line of a deployment's narrative.
 struct LogEntry {
-  std::string At;
-  std::string Level;
-  std::string Message;
-  LogSource Source;
-  std::optional<std::string> State;
-  std::optional<std::string> Instance;
+  std::string At{};
+  std::string Level{};
+  std::string Message{};
+  LogSource Source{};
+  std::optional<std::string> State{};
+  std::optional<std::string> Instance{};
 
   static constexpr auto campos = std::tuple{
       campo("at", &LogEntry::At),           campo("level", &LogEntry::Level),
@@ -31,8 +31,8 @@ struct LogEntry {
 };
 
 struct DeploymentLogPage {
-  ListaOuNulo<LogEntry> Items;
-  Anulavel<std::string> NextCursor;
+  ListaOuNulo<LogEntry> Items{};
+  Anulavel<std::string> NextCursor{};
 
   static constexpr auto campos = std::tuple{
       campo("items", &DeploymentLogPage::Items),
@@ -46,7 +46,7 @@ struct LogLimits {
   bool LineLimitReached = false;
   int64_t StreamLimitLines = 0;
   bool StreamLimitReached = false;
-  Anulavel<std::string> Notice;
+  Anulavel<std::string> Notice{};
 
   static constexpr auto campos = std::tuple{
       campo("line_limit_bytes", &LogLimits::LineLimitBytes),
@@ -60,10 +60,10 @@ struct LogLimits {
 // One line of build output.
 struct BuildLogLine {
   int64_t Sequence = 0;
-  std::string At;
-  Anulavel<std::string> Stage;
-  std::string Stream;
-  std::string Message;
+  std::string At{};
+  Anulavel<std::string> Stage{};
+  std::string Stream{};
+  std::string Message{};
   bool Truncated = false;
 
   static constexpr auto campos = std::tuple{
@@ -74,9 +74,9 @@ struct BuildLogLine {
 };
 
 struct BuildLogPage {
-  ListaOuNulo<BuildLogLine> Items;
-  Anulavel<std::string> NextCursor;
-  LogLimits Limits;
+  ListaOuNulo<BuildLogLine> Items{};
+  Anulavel<std::string> NextCursor{};
+  LogLimits Limits{};
 
   static constexpr auto campos = std::tuple{
       campo("items", &BuildLogPage::Items),
@@ -87,14 +87,14 @@ struct BuildLogPage {
 
 // One line written by a running service.
 struct RuntimeLogLine {
-  std::string At;
-  std::string ServiceID;
-  std::string Service;
-  std::string Environment;
-  Anulavel<std::string> Replica;
-  std::string Level;
-  std::string Stream;
-  std::string Message;
+  std::string At{};
+  std::string ServiceID{};
+  std::string Service{};
+  std::string Environment{};
+  Anulavel<std::string> Replica{};
+  std::string Level{};
+  std::string Stream{};
+  std::string Message{};
   bool Truncated = false;
 
   static constexpr auto campos = std::tuple{
@@ -111,9 +111,9 @@ struct RuntimeLogLine {
 };
 
 struct RuntimeLogPage {
-  ListaOuNulo<RuntimeLogLine> Items;
-  Anulavel<std::string> NextCursor;
-  LogLimits Limits;
+  ListaOuNulo<RuntimeLogLine> Items{};
+  Anulavel<std::string> NextCursor{};
+  LogLimits Limits{};
 
   static constexpr auto campos = std::tuple{
       campo("items", &RuntimeLogPage::Items),

@@ -16,13 +16,13 @@ namespace tarv {
 using VerificationLevel = std::string;
 
 struct Organization {
-  std::string ID;
-  std::string Name;
-  std::string Slug;
-  std::string Status;
-  std::string Plan;
-  std::string Role;
-  std::string CreatedAt;
+  std::string ID{};
+  std::string Name{};
+  std::string Slug{};
+  std::string Status{};
+  std::string Plan{};
+  std::string Role{};
+  std::string CreatedAt{};
 
   static constexpr auto campos = std::tuple{
       campo("id", &Organization::ID),
@@ -36,21 +36,21 @@ struct Organization {
 };
 
 struct ListOrganizationsResponse {
-  ListaOuNulo<Organization> Items;
+  ListaOuNulo<Organization> Items{};
 
   static constexpr auto campos = std::tuple{campo("items", &ListOrganizationsResponse::Items)};
 };
 
 struct Environment {
-  std::string ID;
-  std::string ProjectID;
-  std::string Name;
-  std::string Kind;
-  std::optional<std::string> Region;
-  std::string Status;
-  std::optional<std::string> DisplayStatus;
-  std::optional<int64_t> ServiceCount;
-  std::optional<std::string> CreatedAt;
+  std::string ID{};
+  std::string ProjectID{};
+  std::string Name{};
+  std::string Kind{};
+  std::optional<std::string> Region{};
+  std::string Status{};
+  std::optional<std::string> DisplayStatus{};
+  std::optional<int64_t> ServiceCount{};
+  std::optional<std::string> CreatedAt{};
 
   static constexpr auto campos = std::tuple{
       campo("id", &Environment::ID),
@@ -66,17 +66,17 @@ struct Environment {
 };
 
 struct Project {
-  std::string ID;
-  std::string OrganizationID;
-  std::string Name;
-  std::optional<std::string> DisplayName;
-  std::optional<std::string> Description;
+  std::string ID{};
+  std::string OrganizationID{};
+  std::string Name{};
+  std::optional<std::string> DisplayName{};
+  std::optional<std::string> Description{};
   int64_t EnvironmentCount = 0;
-  std::string CreatedAt;
-  std::string LifecycleState;
+  std::string CreatedAt{};
+  std::string LifecycleState{};
   // The operation of a deletion under way.
-  std::optional<std::string> DeletionOperationID;
-  OmitidoSeVazio<std::vector<Environment>> Environments;
+  std::optional<std::string> DeletionOperationID{};
+  OmitidoSeVazio<std::vector<Environment>> Environments{};
 
   static constexpr auto campos = std::tuple{
       campo("id", &Project::ID),
@@ -93,20 +93,20 @@ struct Project {
 };
 
 struct ListProjectsResponse {
-  ListaOuNulo<Project> Items;
+  ListaOuNulo<Project> Items{};
 
   static constexpr auto campos = std::tuple{campo("items", &ListProjectsResponse::Items)};
 };
 
 struct ProjectCreate {
-  std::string Name;
-  std::optional<std::string> DisplayName;
-  std::optional<std::string> Description;
-  std::optional<bool> CreateDefaultEnvironments;
-  std::optional<std::string> Region;
-  std::optional<std::string> ApplicationZoneID;
-  std::optional<std::string> HostnameLabel;
-  std::optional<std::string> OrganizationID;
+  std::string Name{};
+  std::optional<std::string> DisplayName{};
+  std::optional<std::string> Description{};
+  std::optional<bool> CreateDefaultEnvironments{};
+  std::optional<std::string> Region{};
+  std::optional<std::string> ApplicationZoneID{};
+  std::optional<std::string> HostnameLabel{};
+  std::optional<std::string> OrganizationID{};
 
   static constexpr auto campos = std::tuple{
       campo("name", &ProjectCreate::Name),
@@ -121,16 +121,16 @@ struct ProjectCreate {
 };
 
 struct ProjectDeleteRequest {
-  std::optional<std::string> Reason;
+  std::optional<std::string> Reason{};
 
   static constexpr auto campos = std::tuple{campo("reason", &ProjectDeleteRequest::Reason)};
 };
 
 struct EnvironmentCreate {
-  std::string Name;
-  std::optional<std::string> Kind;
-  std::optional<std::string> Region;
-  std::optional<std::string> OrganizationID;
+  std::string Name{};
+  std::optional<std::string> Kind{};
+  std::optional<std::string> Region{};
+  std::optional<std::string> OrganizationID{};
 
   static constexpr auto campos = std::tuple{
       campo("name", &EnvironmentCreate::Name),
@@ -141,10 +141,10 @@ struct EnvironmentCreate {
 };
 
 struct EnvironmentRouteEvidence {
-  tarv::VerificationLevel VerificationLevel;
+  tarv::VerificationLevel VerificationLevel{};
   int64_t ExposedServices = 0;
   int64_t HealthyServices = 0;
-  std::string ObservedAt;
+  std::string ObservedAt{};
 
   static constexpr auto campos = std::tuple{
       campo("verification_level", &EnvironmentRouteEvidence::VerificationLevel),
@@ -156,12 +156,12 @@ struct EnvironmentRouteEvidence {
 
 // The environment's public address and how far it is known to work.
 struct EnvironmentRoute {
-  std::string EnvironmentID;
-  std::optional<std::string> Hostname;
-  std::optional<std::string> URL;
-  std::string State;
-  std::string DisplayState;
-  EnvironmentRouteEvidence Evidence;
+  std::string EnvironmentID{};
+  std::optional<std::string> Hostname{};
+  std::optional<std::string> URL{};
+  std::string State{};
+  std::string DisplayState{};
+  EnvironmentRouteEvidence Evidence{};
 
   static constexpr auto campos = std::tuple{
       campo("environment_id", &EnvironmentRoute::EnvironmentID),
@@ -176,15 +176,15 @@ struct EnvironmentRoute {
 // The project's source repository.
 struct ProjectSource {
   bool Configured = false;
-  std::optional<std::string> Kind;
-  std::optional<std::string> Provider;
-  std::optional<std::string> Account;
-  std::optional<std::string> Repository;
-  std::optional<std::string> Ref;
-  std::optional<std::string> State;
-  std::optional<bool> Authenticated;
-  std::optional<std::string> AuthMethod;
-  OmitidoSeVazio<std::vector<std::string>> OauthProviders;
+  std::optional<std::string> Kind{};
+  std::optional<std::string> Provider{};
+  std::optional<std::string> Account{};
+  std::optional<std::string> Repository{};
+  std::optional<std::string> Ref{};
+  std::optional<std::string> State{};
+  std::optional<bool> Authenticated{};
+  std::optional<std::string> AuthMethod{};
+  OmitidoSeVazio<std::vector<std::string>> OauthProviders{};
 
   static constexpr auto campos = std::tuple{
       campo("configured", &ProjectSource::Configured),
@@ -201,14 +201,14 @@ struct ProjectSource {
 };
 
 struct ProjectSourceInput {
-  std::optional<std::string> Kind;
-  std::optional<std::string> Provider;
-  std::optional<std::string> Account;
-  std::string Repository;
-  std::optional<std::string> Ref;
-  std::optional<std::string> AuthorizationID;
+  std::optional<std::string> Kind{};
+  std::optional<std::string> Provider{};
+  std::optional<std::string> Account{};
+  std::string Repository{};
+  std::optional<std::string> Ref{};
+  std::optional<std::string> AuthorizationID{};
   // A credential for the repository.
-  std::optional<std::string> Credential;
+  std::optional<std::string> Credential{};
 
   static constexpr auto campos = std::tuple{
       campo("kind", &ProjectSourceInput::Kind),

@@ -13,28 +13,28 @@ namespace tarv {
 // The last vulnerability scan of the image that a service runs.
 struct SecurityScan {
   bool Scanned = false;
-  std::string ArtifactDigest;
-  std::optional<std::string> ArtifactRepository;
-  std::string Status;
-  std::optional<std::string> ScannedAt;
-  std::optional<std::string> StartedAt;
-  std::optional<std::string> RequestedBy;
-  std::optional<std::string> Scanner;
-  std::optional<std::string> ScannerVersion;
-  std::optional<std::string> VulnerabilityDbVersion;
-  std::optional<int64_t> CriticalCount;
-  std::optional<int64_t> HighCount;
-  std::optional<int64_t> MediumCount;
-  std::optional<int64_t> LowCount;
-  std::optional<int64_t> UnknownCount;
-  std::optional<int64_t> FixableCount;
-  std::optional<int64_t> FindingsTotal;
-  std::optional<std::string> Policy;
-  std::optional<int64_t> PolicyVersion;
-  std::optional<std::string> Decision;
-  std::optional<std::string> DecisionReason;
-  std::optional<std::string> FailureReason;
-  std::optional<std::string> ScanID;
+  std::string ArtifactDigest{};
+  std::optional<std::string> ArtifactRepository{};
+  std::string Status{};
+  std::optional<std::string> ScannedAt{};
+  std::optional<std::string> StartedAt{};
+  std::optional<std::string> RequestedBy{};
+  std::optional<std::string> Scanner{};
+  std::optional<std::string> ScannerVersion{};
+  std::optional<std::string> VulnerabilityDbVersion{};
+  std::optional<int64_t> CriticalCount{};
+  std::optional<int64_t> HighCount{};
+  std::optional<int64_t> MediumCount{};
+  std::optional<int64_t> LowCount{};
+  std::optional<int64_t> UnknownCount{};
+  std::optional<int64_t> FixableCount{};
+  std::optional<int64_t> FindingsTotal{};
+  std::optional<std::string> Policy{};
+  std::optional<int64_t> PolicyVersion{};
+  std::optional<std::string> Decision{};
+  std::optional<std::string> DecisionReason{};
+  std::optional<std::string> FailureReason{};
+  std::optional<std::string> ScanID{};
 
   static constexpr auto campos = std::tuple{
       campo("scanned", &SecurityScan::Scanned),
@@ -65,16 +65,16 @@ struct SecurityScan {
 
 // One vulnerability found in one package.
 struct SecurityFinding {
-  std::string ID;
-  std::string VulnerabilityID;
-  std::string Severity;
-  std::string PackageName;
-  std::string InstalledVersion;
-  std::optional<std::string> FixedVersion;
-  std::string FixState;
-  std::string Target;
-  std::optional<std::string> Title;
-  std::optional<std::string> PrimaryURL;
+  std::string ID{};
+  std::string VulnerabilityID{};
+  std::string Severity{};
+  std::string PackageName{};
+  std::string InstalledVersion{};
+  std::optional<std::string> FixedVersion{};
+  std::string FixState{};
+  std::string Target{};
+  std::optional<std::string> Title{};
+  std::optional<std::string> PrimaryURL{};
 
   static constexpr auto campos = std::tuple{
       campo("id", &SecurityFinding::ID),
@@ -91,9 +91,9 @@ struct SecurityFinding {
 };
 
 struct ListServiceFindingsResponse {
-  ListaOuNulo<SecurityFinding> Items;
-  std::optional<std::string> NextCursor;
-  std::optional<std::string> ScanID;
+  ListaOuNulo<SecurityFinding> Items{};
+  std::optional<std::string> NextCursor{};
+  std::optional<std::string> ScanID{};
 
   static constexpr auto campos = std::tuple{
       campo("items", &ListServiceFindingsResponse::Items),

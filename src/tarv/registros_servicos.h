@@ -19,10 +19,10 @@ using ScaleMode = std::string;
 
 // The release a service runs now.
 struct ReleaseRef {
-  std::optional<std::string> ID;
-  std::optional<int64_t> Revision;
-  std::optional<std::string> ArtifactDigest;
-  std::optional<std::string> ActivatedAt;
+  std::optional<std::string> ID{};
+  std::optional<int64_t> Revision{};
+  std::optional<std::string> ArtifactDigest{};
+  std::optional<std::string> ActivatedAt{};
 
   static constexpr auto campos = std::tuple{
       campo("id", &ReleaseRef::ID),
@@ -34,9 +34,9 @@ struct ReleaseRef {
 
 // A per-call adjustment of the project's source.
 struct SourceAdjustment {
-  std::optional<std::string> Branch;
-  std::optional<std::string> Subdirectory;
-  std::optional<std::string> Type;
+  std::optional<std::string> Branch{};
+  std::optional<std::string> Subdirectory{};
+  std::optional<std::string> Type{};
 
   static constexpr auto campos = std::tuple{
       campo("branch", &SourceAdjustment::Branch),
@@ -47,12 +47,12 @@ struct SourceAdjustment {
 
 // Requested scaling.
 struct ScaleSpec {
-  std::optional<std::string> Size;
-  std::optional<ScaleMode> Mode;
-  std::optional<int64_t> MinInstances;
-  std::optional<int64_t> MaxInstances;
-  std::optional<int64_t> CPUTargetPercent;
-  std::optional<int64_t> MemoryTargetPercent;
+  std::optional<std::string> Size{};
+  std::optional<ScaleMode> Mode{};
+  std::optional<int64_t> MinInstances{};
+  std::optional<int64_t> MaxInstances{};
+  std::optional<int64_t> CPUTargetPercent{};
+  std::optional<int64_t> MemoryTargetPercent{};
 
   static constexpr auto campos = std::tuple{
       campo("size", &ScaleSpec::Size),
@@ -66,12 +66,12 @@ struct ScaleSpec {
 
 // Scaling in force.
 struct ScaleView {
-  std::optional<std::string> Size;
-  ScaleMode Mode;
+  std::optional<std::string> Size{};
+  ScaleMode Mode{};
   int64_t MinInstances = 0;
   int64_t MaxInstances = 0;
-  std::optional<int64_t> CPUTargetPercent;
-  std::optional<int64_t> MemoryTargetPercent;
+  std::optional<int64_t> CPUTargetPercent{};
+  std::optional<int64_t> MemoryTargetPercent{};
   int64_t MaxAllowedInstances = 0;
 
   static constexpr auto campos = std::tuple{
@@ -86,8 +86,8 @@ struct ScaleView {
 };
 
 struct ServiceObservedAutoscaler {
-  std::optional<std::string> State;
-  std::optional<std::string> DisplayState;
+  std::optional<std::string> State{};
+  std::optional<std::string> DisplayState{};
 
   static constexpr auto campos = std::tuple{
       campo("state", &ServiceObservedAutoscaler::State),
@@ -97,13 +97,13 @@ struct ServiceObservedAutoscaler {
 
 // What the platform last saw of the running service.
 struct ServiceObserved {
-  std::optional<int64_t> ReplicasDesired;
-  std::optional<int64_t> ReplicasReady;
-  std::optional<int64_t> Restarts;
-  std::optional<int64_t> CPUUsedMillicores;
-  std::optional<int64_t> MemoryBytesUsed;
-  std::optional<ServiceObservedAutoscaler> Autoscaler;
-  std::optional<std::string> ObservedAt;
+  std::optional<int64_t> ReplicasDesired{};
+  std::optional<int64_t> ReplicasReady{};
+  std::optional<int64_t> Restarts{};
+  std::optional<int64_t> CPUUsedMillicores{};
+  std::optional<int64_t> MemoryBytesUsed{};
+  std::optional<ServiceObservedAutoscaler> Autoscaler{};
+  std::optional<std::string> ObservedAt{};
 
   static constexpr auto campos = std::tuple{
       campo("replicas_desired", &ServiceObserved::ReplicasDesired),
@@ -117,28 +117,28 @@ struct ServiceObserved {
 };
 
 struct Service {
-  std::string ID;
-  std::string EnvironmentID;
-  std::string Name;
-  ServiceType Type;
-  std::string Status;
-  std::string DisplayStatus;
-  std::optional<std::string> URL;
-  std::optional<ReleaseRef> CurrentRelease;
-  std::optional<std::string> PendingRevision;
-  std::optional<std::string> SourcePath;
+  std::string ID{};
+  std::string EnvironmentID{};
+  std::string Name{};
+  ServiceType Type{};
+  std::string Status{};
+  std::string DisplayStatus{};
+  std::optional<std::string> URL{};
+  std::optional<ReleaseRef> CurrentRelease{};
+  std::optional<std::string> PendingRevision{};
+  std::optional<std::string> SourcePath{};
   // Kept verbatim; a null leaves it absent.
-  std::optional<JSONBruto> Source;
-  std::optional<ScaleView> Scale;
-  std::optional<int64_t> Port;
-  std::optional<std::string> Command;
-  std::optional<std::string> Hostname;
-  std::optional<ServiceObserved> Observed;
+  std::optional<JSONBruto> Source{};
+  std::optional<ScaleView> Scale{};
+  std::optional<int64_t> Port{};
+  std::optional<std::string> Command{};
+  std::optional<std::string> Hostname{};
+  std::optional<ServiceObserved> Observed{};
   bool UnpublishedChanges = false;
   int64_t DesiredGeneration = 0;
-  std::optional<int64_t> ActiveGeneration;
-  tarv::VerificationLevel VerificationLevel;
-  std::string CreatedAt;
+  std::optional<int64_t> ActiveGeneration{};
+  tarv::VerificationLevel VerificationLevel{};
+  std::string CreatedAt{};
 
   static constexpr auto campos = std::tuple{
       campo("id", &Service::ID),
@@ -166,24 +166,24 @@ struct Service {
 };
 
 struct ListServicesResponse {
-  ListaOuNulo<Service> Items;
+  ListaOuNulo<Service> Items{};
 
   static constexpr auto campos = std::tuple{campo("items", &ListServicesResponse::Items)};
 };
 
 struct ServiceCreate {
-  std::string EnvironmentID;
-  std::string Name;
-  std::optional<ServiceType> Type;
-  std::optional<std::string> SourcePath;
-  std::optional<SourceAdjustment> Source;
-  std::optional<int64_t> Port;
-  std::optional<std::string> Command;
-  std::optional<std::string> Schedule;
-  OmitidoSeVazio<MapaDeTextos> Env;
-  OmitidoSeVazio<std::vector<std::string>> SecretRefs;
-  std::optional<ScaleSpec> Scale;
-  std::optional<std::string> OrganizationID;
+  std::string EnvironmentID{};
+  std::string Name{};
+  std::optional<ServiceType> Type{};
+  std::optional<std::string> SourcePath{};
+  std::optional<SourceAdjustment> Source{};
+  std::optional<int64_t> Port{};
+  std::optional<std::string> Command{};
+  std::optional<std::string> Schedule{};
+  OmitidoSeVazio<MapaDeTextos> Env{};
+  OmitidoSeVazio<std::vector<std::string>> SecretRefs{};
+  std::optional<ScaleSpec> Scale{};
+  std::optional<std::string> OrganizationID{};
 
   static constexpr auto campos = std::tuple{
       campo("environment_id", &ServiceCreate::EnvironmentID),

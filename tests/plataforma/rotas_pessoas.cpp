@@ -141,9 +141,9 @@ void criar(Chamada& c) {
   u.FirstName = pedido->FirstName;
   u.LastName = pedido->LastName;
   u.Name = pedido->FirstName + " " + pedido->LastName;
-  u.Enabled = true;
-  u.EmailVerified = false;
-  u.PasswordSetupPending = true;
+  u.Enabled.emplace(true);
+  u.EmailVerified.emplace(false);
+  u.PasswordSetupPending.emplace(true);
   u.CreatedAt = quando;
   u.Access.UserID = u.ID;
   u.Access.State = "granted";
@@ -186,7 +186,7 @@ void reenviarSenha(Chamada& c) {
   tarv::PasswordSetupRequest p;
   p.State = "requested";
   p.RequestedAt = agora(c);
-  u->PasswordSetupPending = true;
+  u->PasswordSetupPending.emplace(true);
   responder(c, 200, p);
 }
 

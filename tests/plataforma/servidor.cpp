@@ -18,7 +18,13 @@ std::string minusculas(std::string s) {
 
 RequisicaoVista vista(const httplib::Request& req) {
   RequisicaoVista v{req.method, req.target, {}, req.body};
-  for (const auto& [nome, valor] : req.headers) v.cabecalhos.emplace_back(minusculas(nome), valor);
+  for (const auto& [nome, valor] : req.headers) {
+    std::string n = minusculas(nome);
+    // The HTTP library files the connection's addresses among the headers.
+    if (n == "remote_addr" || n == "remote_port" || n == "local_addr" || n == "local_port")
+      continue;
+    v.cabecalhos.emplace_back(std::move(n), valor);
+  }
   return v;
 }
 

@@ -203,7 +203,7 @@ PublicacaoViva roteirizarPublicacao(Dados& d, const Relogio& relogio,
   pub.registro.ID = d.novoId("dep");
   pub.registro.ServiceID = svc ? svc->ID : pedido.servico;
   pub.registro.Status = "queued";
-  pub.registro.DisplayStatus = "Na fila";
+  pub.registro.DisplayStatus = "na fila";
   pub.registro.OperationID = pedido.operacao;
   pub.registro.RevisionID = "rev-" + curto(pub.commit);
   pub.registro.TargetGeneration = (svc ? svc->DesiredGeneration : 0) + 1;
@@ -228,14 +228,14 @@ PublicacaoViva roteirizarPublicacao(Dados& d, const Relogio& relogio,
     pub.registro.ArtifactID = *pedido.artefato;
     pub.digest = pedido.digestDoArtefato;
     pub.registraApos = 0;
-    r.marcar(0, "queued", "Na fila", "none");
+    r.marcar(0, "queued", "na fila", "none");
     r.narrar(0, "info", "promoção recebida: artefato " + *pedido.artefato, "queued");
     r.narrar(0.5, "info", "nada a construir: sobe o digest já verificado " + pub.digest);
-    r.marcar(1, "deploying", "Publicando", "none");
+    r.marcar(1, "deploying", "publicando", "none");
     r.narrar(1, "info", publicando, "deploying");
-    r.marcar(2, "verifying", "Verificando", "replicas_ready");
+    r.marcar(2, "verifying", "verificando", "replicas_ready");
     r.narrar(2, "info", "2 de 2 réplicas prontas", "verifying");
-    r.marcar(2.5, "ready", "No ar", verificado);
+    r.marcar(2.5, "ready", "no ar", verificado);
     r.narrar(2.5, "info", "publicação pronta", "ready");
     pub.fimEm = 3;
     return pub;
@@ -247,9 +247,9 @@ PublicacaoViva roteirizarPublicacao(Dados& d, const Relogio& relogio,
   const std::string ref = pedido.ref.value_or(origem.Ref.value_or("main"));
   const std::string pasta = pedido.subdir.value_or(svc && svc->SourcePath ? *svc->SourcePath : "/");
   const std::string repo = origem.Repository.value_or("—");
-  r.marcar(0, "queued", "Na fila", "none");
+  r.marcar(0, "queued", "na fila", "none");
   r.narrar(0, "info", "publicação recebida (operação " + pedido.operacao + ")", "queued");
-  r.marcar(1, "building", "Construindo", "none");
+  r.marcar(1, "building", "construindo", "none");
   r.narrar(1, "info", "clonando " + repo + " @ " + ref + " (" + curto(pub.commit) + ")", "building");
   r.construir(1.1, "clone", "Cloning into '/workspace'...");
   r.construir(1.2, "clone", "HEAD is now at " + curto(pub.commit));
@@ -263,7 +263,7 @@ PublicacaoViva roteirizarPublicacao(Dados& d, const Relogio& relogio,
   if (quebra) {
     r.construir(1.9, "build", "npm ERR! code ERESOLVE");
     r.construir(1.9, "build", "npm ERR! could not resolve dependency: peer react@\"^17\"");
-    r.marcar(2, "failed", "Falhou", "none");
+    r.marcar(2, "failed", "falhou", "none");
     r.narrar(2, "error", "o passo RUN npm ci terminou com código 1", "failed");
     tarv::Problem p;
     p.Code = "BUILD_FALHOU";
@@ -282,12 +282,12 @@ PublicacaoViva roteirizarPublicacao(Dados& d, const Relogio& relogio,
   r.construir(2.4, "push", "pushing " + pub.digest);
   r.narrar(2.5, "info", "imagem pronta: " + pub.digest.substr(0, 19) + "…");
   r.narrar(3, "info", "análise de vulnerabilidades pedida para o digest publicado");
-  r.marcar(3.5, "deploying", "Publicando", "none");
+  r.marcar(3.5, "deploying", "publicando", "none");
   r.narrar(3.5, "info", publicando, "deploying");
-  r.marcar(4.5, "verifying", "Verificando", "replicas_ready");
+  r.marcar(4.5, "verifying", "verificando", "replicas_ready");
   r.narrar(4.5, "info", "2 de 2 réplicas prontas", "verifying");
   if (web && svc->Hostname) r.narrar(5, "info", "tráfego externo confirmado em " + *svc->Hostname);
-  r.marcar(5.5, "ready", "No ar", verificado);
+  r.marcar(5.5, "ready", "no ar", verificado);
   r.narrar(5.5, "info", "publicação pronta", "ready");
   pub.fimEm = 6;
   return pub;

@@ -189,14 +189,15 @@ Execucao executar(const Pedido& p) {
 
   std::optional<Relogio::time_point> interrompidoEm;
   int status = 0;
-  bool terminou = false;
+  bool saiu = false, terminou = false;
+  Relogio::time_point fimDoFilho{};
   while (!terminou) {
     const auto agora = Relogio::now();
     if (p.interromperApos && !interrompidoEm && agora - inicio >= *p.interromperApos) {
       kill(pid, SIGINT);
       interrompidoEm = agora;
     }
-    if (agora - inicio >= p.limite && !ex.estourou) {
+    if (agora - inicio >= p.limite && !ex.estourou && !saiu) {
       kill(-pid, SIGKILL);
       kill(pid, SIGKILL);
       ex.estourou = true;
@@ -227,8 +228,8 @@ Execucao executar(const Pedido& p) {
     auto espera = p.limite - (agora - inicio);
     if (p.interromperApos && !interrompidoEm)
       espera = std::min<Relogio::duration>(espera, *p.interromperApos - (agora - inicio));
-    if (!saida.leitura.aberto() && !erro.leitura.aberto())
-      espera = std::min<Relogio::duration>(espera, std::chrono::milliseconds(5));
+    // The child's end wakes nothing by itself: look again soon.
+    espera = std::min<Relogio::duration>(espera, std::chrono::milliseconds(5));
     int tempo = static_cast<int>(std::max<long>(0, ms(espera).count()));
     int r = poll(fds, n, tempo);
     if (r < 0 && errno != EINTR) break;
@@ -248,12 +249,28 @@ Execucao executar(const Pedido& p) {
         drenar(mestre, ex.terminal);
     }
 
-    if (!saida.leitura.aberto() && !erro.leitura.aberto()) {
-      pid_t w = waitpid(pid, &status, WNOHANG);
-      if (w == pid) terminou = true;
+    if (!saiu) {
+      // Seen ended but not yet reaped, its pid still names the group: whatever the child left
+      // running in it goes now (closing the pipes it may hold), and nothing outlives the run.
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == pid) {
+        saiu = true;
+        fimDoFilho = Relogio::now();
+        kill(-pid, SIGKILL);
+      }
+    }
+    if (saiu && !saida.leitura.aberto() && !erro.leitura.aberto()) {
+      waitpid(pid, &status, 0);
+      terminou = true;
     }
   }
-  const auto fim = Relogio::now();
+  if (!terminou) {
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  const auto fim = saiu ? fimDoFilho : Relogio::now();
   ex.codigo = statusDeSaida(status);
   ex.duracao = ms(fim - inicio);
   if (interrompidoEm) ex.aposInterrupcao = ms(fim - *interrompidoEm);

@@ -99,6 +99,18 @@ void Plataforma::instalar(httplib::Server& servidor) {
   servidor.Put(".*", atendente);
   servidor.Patch(".*", atendente);
   servidor.Delete(".*", atendente);
+  // A request without Content-Length and without Transfer-Encoding has no body; the HTTP
+  // library would read a POST like that until the connection closes, so such requests are
+  // answered before it tries.
+  servidor.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    const bool semCorpo =
+        !req.has_header("Content-Length") && !req.has_header("Transfer-Encoding");
+    if (semCorpo && (req.method == "POST" || req.method == "PUT" || req.method == "PATCH")) {
+      atender(req, res);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   servidor.set_exception_handler(
       [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         responderProblema(res, 500,

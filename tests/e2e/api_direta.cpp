@@ -14,7 +14,8 @@ RespostaCrua ApiDireta::api(const std::string& metodo, const std::string& caminh
 }
 
 RespostaCrua ApiDireta::raiz(const std::string& metodo, const std::string& caminho,
-                             std::optional<std::string> corpo, std::vector<std::string> cabecalhos) {
+                             std::optional<std::string> corpo,
+                             std::vector<std::string> cabecalhos) {
   auto& p = plataforma();
   EXPECT_TRUE(p.pronta()) << p.falha();
   return pedir({metodo, p.raiz() + caminho, std::move(cabecalhos), std::move(corpo)});

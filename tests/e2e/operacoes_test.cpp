@@ -55,14 +55,16 @@ TEST_F(Operacoes, OrganizacoesProjetosAmbientesEOrigem) {
   auto panorama = registro<ProjectOverview>(api("GET", "/projects/prj-loja/overview"), 200);
   EXPECT_EQ(panorama.State, "live");
   EXPECT_FALSE(panorama.RecentDeployments.empty());
-  EXPECT_EQ(registro<ProjectOverview>(api("GET", "/projects/vitrine/overview"), 200).Production.texto(),
-            "null");
+  EXPECT_EQ(
+      registro<ProjectOverview>(api("GET", "/projects/vitrine/overview"), 200).Production.texto(),
+      "null");
 
   auto origem = registro<ProjectSource>(api("GET", "/projects/prj-loja/source"), 200);
   EXPECT_TRUE(origem.Configured);
-  auto definida = registro<ProjectSource>(
-      api("PUT", "/projects/vitrine/source", R"({"repository":"https://github.com/Acme/Vitrine.git"})"),
-      200);
+  auto definida =
+      registro<ProjectSource>(api("PUT", "/projects/vitrine/source",
+                                  R"({"repository":"https://github.com/Acme/Vitrine.git"})"),
+                              200);
   EXPECT_EQ(definida.Repository, "acme/vitrine");
   EXPECT_EQ(definida.Provider, "github");
   auto recusada = registro<Problem>(
@@ -74,17 +76,17 @@ TEST_F(Operacoes, OrganizacoesProjetosAmbientesEOrigem) {
   auto saida = registro<RuntimeLogPage>(api("GET", "/projects/prj-loja/runtime-logs"), 200);
   EXPECT_FALSE(saida.Items.empty());
 
-  auto amb = registro<Environment>(
-      api("POST", "/projects/vitrine/environments", R"({"name":"qa","kind":"staging"})",
-          {"Idempotency-Key: cli-2"}),
-      201);
+  auto amb =
+      registro<Environment>(api("POST", "/projects/vitrine/environments",
+                                R"({"name":"qa","kind":"staging"})", {"Idempotency-Key: cli-2"}),
+                            201);
   EXPECT_EQ(amb.Kind, "staging");
-  EXPECT_EQ(registro<Problem>(api("POST", "/projects/vitrine/environments",
-                                  R"({"name":"pr-1","kind":"preview"})"),
-                              422)
-                .Fields[0]
-                .Field,
-            "kind");
+  EXPECT_EQ(
+      registro<Problem>(
+          api("POST", "/projects/vitrine/environments", R"({"name":"pr-1","kind":"preview"})"), 422)
+          .Fields[0]
+          .Field,
+      "kind");
   auto prod = registro<Environment>(api("GET", "/environments/env-loja-prod"), 200);
   EXPECT_EQ(prod.ServiceCount, 2);
   auto rota = registro<EnvironmentRoute>(api("GET", "/environments/env-loja-prod/route"), 200);
@@ -131,7 +133,8 @@ TEST_F(Operacoes, ServicosPublicacoesReleasesESeguranca) {
   auto build = registro<BuildLogPage>(api("GET", "/deployments/" + dep + "/build-logs"), 200);
   EXPECT_FALSE(build.Items.empty());
 
-  auto eventos = api("GET", "/deployments/" + dep + "/events/stream", {}, {"Accept: text/event-stream"});
+  auto eventos =
+      api("GET", "/deployments/" + dep + "/events/stream", {}, {"Accept: text/event-stream"});
   EXPECT_EQ(eventos.status, 200);
   EXPECT_EQ(eventos.cabecalho("content-type"), "text/event-stream");
   EXPECT_NE(eventos.corpo.find("event: salto\n"), std::string::npos);
@@ -186,12 +189,12 @@ TEST_F(Operacoes, PessoasEAcesso) {
 
   const std::string nova =
       R"({"email":"eva@acme.example","first_name":"Eva","last_name":"Reis","role":"admin"})";
-  auto prov = registro<RealmUserProvisioning>(
-      api("POST", base, nova, {"Idempotency-Key: cli-5"}, ""), 201);
+  auto prov =
+      registro<RealmUserProvisioning>(api("POST", base, nova, {"Idempotency-Key: cli-5"}, ""), 201);
   EXPECT_FALSE(prov.Replayed);
   EXPECT_EQ(prov.Steps.PasswordSetupEmail.State, "requested");
-  auto repetida = registro<RealmUserProvisioning>(
-      api("POST", base, nova, {"Idempotency-Key: cli-5"}, ""), 200);
+  auto repetida =
+      registro<RealmUserProvisioning>(api("POST", base, nova, {"Idempotency-Key: cli-5"}, ""), 200);
   EXPECT_TRUE(repetida.Replayed);
   EXPECT_EQ(repetida.UserID.value_or(""), prov.UserID.value_or("-"));
   auto existente = registro<Problem>(api("POST", base, nova, {"Idempotency-Key: cli-6"}, ""), 409);
@@ -208,8 +211,9 @@ TEST_F(Operacoes, PessoasEAcesso) {
   EXPECT_EQ(registro<UserAccess>(api("GET", carla, {}, {}, ""), 200).State, "none");
   EXPECT_EQ(registro<UserAccess>(api("POST", carla, R"({"role":"operator"})", {}, ""), 201).Role,
             "operator");
-  EXPECT_EQ(registro<Problem>(api("PATCH", carla, R"({"role":"member"})", {}, ""), 422).Fields[0].Field,
-            "project_ids");
+  EXPECT_EQ(
+      registro<Problem>(api("PATCH", carla, R"({"role":"member"})", {}, ""), 422).Fields[0].Field,
+      "project_ids");
   auto mudado = registro<UserAccess>(
       api("PATCH", carla, R"({"role":"member","project_ids":["prj-loja"]})", {}, ""), 200);
   ASSERT_EQ(mudado.ProjectIds.size(), 1u);
@@ -220,7 +224,8 @@ TEST_F(Operacoes, PessoasEAcesso) {
   EXPECT_EQ(revogado.corpo, "");
 
   // The other organization's realm cannot be read by the platform.
-  auto boreal = registro<RealmUserPage>(api("GET", "/organizations/org-boreal/users", {}, {}, ""), 200);
+  auto boreal =
+      registro<RealmUserPage>(api("GET", "/organizations/org-boreal/users", {}, {}, ""), 200);
   EXPECT_FALSE(boreal.Directory.Available);
   EXPECT_EQ(boreal.Directory.MissingPermissions.size(), 2u);
 }

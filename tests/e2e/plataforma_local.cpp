@@ -43,15 +43,9 @@ std::string primeiraLinha(int fd, std::chrono::milliseconds limite) {
 }  // namespace
 
 PlataformaLocal::PlataformaLocal(OpcoesDaPlataforma opcoes) : opcoes_(std::move(opcoes)) {
-  std::vector<std::string> args{PLATAFORMA_BINARIO,
-                                "--endereco",
-                                "127.0.0.1",
-                                "--porta",
-                                "0",
-                                "--token",
-                                opcoes_.token,
-                                "--passo",
-                                std::to_string(opcoes_.passoMs)};
+  std::vector<std::string> args{PLATAFORMA_BINARIO, "--endereco", "127.0.0.1",
+                                "--porta",          "0",          "--token",
+                                opcoes_.token,      "--passo",    std::to_string(opcoes_.passoMs)};
   args.insert(args.end(), opcoes_.extras.begin(), opcoes_.extras.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -109,6 +103,8 @@ std::string PlataformaLocal::raiz() const {
   return "http://127.0.0.1:" + std::to_string(porta_);
 }
 
-std::string PlataformaLocal::api() const { return raiz() + "/api/v1"; }
+std::string PlataformaLocal::api() const {
+  return raiz() + "/api/v1";
+}
 
 }  // namespace e2e

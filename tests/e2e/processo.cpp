@@ -66,8 +66,7 @@ bool abrirTerminal(Descritor& mestre, std::string& caminho) {
   if (fd < 0) return false;
   mestre = Descritor(fd);
   char nome[128];
-  if (grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, nome, sizeof nome) != 0)
-    return false;
+  if (grantpt(fd) != 0 || unlockpt(fd) != 0 || ptsname_r(fd, nome, sizeof nome) != 0) return false;
   caminho = nome;
   return true;
 }
@@ -214,8 +213,8 @@ Execucao executar(const Pedido& p) {
       iErro = static_cast<int>(n);
       fds[n++] = {erro.leitura.fd(), POLLIN, 0};
     }
-    const bool faltaEscrever = destinoDaEntrada && destinoDaEntrada->aberto() &&
-                               escrito < p.texto.size();
+    const bool faltaEscrever =
+        destinoDaEntrada && destinoDaEntrada->aberto() && escrito < p.texto.size();
     if (mestre.aberto() || faltaEscrever) {
       const Descritor& d = mestre.aberto() ? mestre : *destinoDaEntrada;
       iMestre = static_cast<int>(n);
@@ -238,8 +237,8 @@ Execucao executar(const Pedido& p) {
       if (iSaida >= 0 && fds[iSaida].revents) drenar(saida.leitura, ex.saida);
       if (iErro >= 0 && fds[iErro].revents) drenar(erro.leitura, ex.erro);
       if (iMestre >= 0 && (fds[iMestre].revents & POLLOUT) && destinoDaEntrada) {
-        ssize_t w = write(destinoDaEntrada->fd(), p.texto.data() + escrito,
-                          p.texto.size() - escrito);
+        ssize_t w =
+            write(destinoDaEntrada->fd(), p.texto.data() + escrito, p.texto.size() - escrito);
         if (w > 0) escrito += static_cast<std::size_t>(w);
         if (w < 0 && errno == EPIPE) escrito = p.texto.size();
         if (escrito == p.texto.size() && p.entrada == ModoDeEntrada::Texto)

@@ -28,8 +28,9 @@ TEST(Processo, SaidasSeparadasECodigoDeSaida) {
 }
 
 TEST(Processo, EntradaPorCanoNulaOuTerminal) {
-  const char* script = "if test -t 0; then echo terminal; else echo outro; fi; "
-                       "read linha; echo \"[$linha]\"";
+  const char* script =
+      "if test -t 0; then echo terminal; else echo outro; fi; "
+      "read linha; echo \"[$linha]\"";
   auto cano = executar(shell(script, ModoDeEntrada::Texto, "abc\n"));
   EXPECT_EQ(cano.saida, "outro\n[abc]\n");
   auto nula = executar(shell(script, ModoDeEntrada::Nula));
@@ -40,8 +41,9 @@ TEST(Processo, EntradaPorCanoNulaOuTerminal) {
 }
 
 TEST(Processo, InterrupcaoDepoisDeUmTempoEMedidaAteOFim) {
-  Pedido p = shell("trap 'echo interrompido >&2; exit 130' INT; "
-                   "while :; do sleep 0.02; done");
+  Pedido p = shell(
+      "trap 'echo interrompido >&2; exit 130' INT; "
+      "while :; do sleep 0.02; done");
   p.interromperApos = std::chrono::milliseconds(100);
   auto ex = executar(p);
   EXPECT_EQ(ex.codigo, 130);

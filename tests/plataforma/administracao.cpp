@@ -54,7 +54,9 @@ void json(httplib::Response& res, int status, const std::string& corpo) {
   res.set_content(corpo, "application/json");
 }
 
-void ok(httplib::Response& res) { json(res, 200, "{\"ok\":true}"); }
+void ok(httplib::Response& res) {
+  json(res, 200, "{\"ok\":true}");
+}
 
 void recusar(httplib::Response& res, const std::string& erro) {
   tarv::ObjetoJSON o;
@@ -86,10 +88,14 @@ void requisicoes(Plataforma& p, httplib::Response& res) {
 
 const char* nomeDoEstado(Autorizacao::Estado e) {
   switch (e) {
-    case Autorizacao::Estado::Pendente: return "pendente";
-    case Autorizacao::Estado::Aprovada: return "aprovada";
-    case Autorizacao::Estado::Recusada: return "recusada";
-    case Autorizacao::Estado::Trocada: return "trocada";
+    case Autorizacao::Estado::Pendente:
+      return "pendente";
+    case Autorizacao::Estado::Aprovada:
+      return "aprovada";
+    case Autorizacao::Estado::Recusada:
+      return "recusada";
+    case Autorizacao::Estado::Trocada:
+      return "trocada";
   }
   return "";
 }
@@ -103,7 +109,8 @@ void decidir(Plataforma& p, const httplib::Request& req, httplib::Response& res,
     a.estado = aprovar ? Autorizacao::Estado::Aprovada : Autorizacao::Estado::Recusada;
     ++decididas;
   }
-  if (decididas == 0) return json(res, 404, "{\"erro\":\"nenhuma entrada pendente com este código\"}");
+  if (decididas == 0)
+    return json(res, 404, "{\"erro\":\"nenhuma entrada pendente com este código\"}");
   ok(res);
 }
 
@@ -160,10 +167,14 @@ void atenderAdministracao(Plataforma& p, const httplib::Request& req, httplib::R
     return dispositivo(p, req, res, acao.substr(std::string("/dispositivo").size()));
   if (acao == "/entrada" && req.method == "POST") {
     const std::string estado = parametro(req, "estado");
-    if (estado == "disponivel") p.entrada = EstadoDaEntrada::Disponivel;
-    else if (estado == "indisponivel") p.entrada = EstadoDaEntrada::Indisponivel;
-    else if (estado == "excesso") p.entrada = EstadoDaEntrada::Excesso;
-    else return recusar(res, "estado: disponivel, indisponivel ou excesso");
+    if (estado == "disponivel")
+      p.entrada = EstadoDaEntrada::Disponivel;
+    else if (estado == "indisponivel")
+      p.entrada = EstadoDaEntrada::Indisponivel;
+    else if (estado == "excesso")
+      p.entrada = EstadoDaEntrada::Excesso;
+    else
+      return recusar(res, "estado: disponivel, indisponivel ou excesso");
     return ok(res);
   }
   if (acao == "/tokens" && req.method == "POST") {

@@ -40,9 +40,9 @@ struct Chamada {
 
 // Where a route takes its organization from.
 enum class Escopo {
-  Livre,        // none needed (the organizations listing)
-  Cabecalho,    // X-Tarv-Organization, required
-  Caminho,      // the first identifier of the path
+  Livre,      // none needed (the organizations listing)
+  Cabecalho,  // X-Tarv-Organization, required
+  Caminho,    // the first identifier of the path
 };
 
 struct Rota {

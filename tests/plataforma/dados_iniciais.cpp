@@ -11,8 +11,8 @@
 // boreal (org-boreal):
 //   painel   one web service; source on GitLab.
 //   realm    unavailable: the platform lacks permissions there.
-#include "dados.h"
 #include "codec.h"
+#include "dados.h"
 #include "trabalho.h"
 
 namespace plataforma {
@@ -24,9 +24,8 @@ using std::chrono::hours;
 
 constexpr auto Dia = hours(24);
 
-tarv::Organization organizacao(const Relogio& r, std::string id, std::string nome,
-                               std::string slug, std::string plano, std::string papel,
-                               std::chrono::seconds idade) {
+tarv::Organization organizacao(const Relogio& r, std::string id, std::string nome, std::string slug,
+                               std::string plano, std::string papel, std::chrono::seconds idade) {
   tarv::Organization o;
   o.ID = std::move(id);
   o.Name = std::move(nome);
@@ -49,8 +48,8 @@ tarv::Project projeto(const Relogio& r, std::string id, std::string org, std::st
   return p;
 }
 
-tarv::Environment ambiente(const Relogio& r, std::string id, std::string projeto,
-                           std::string nome, std::chrono::seconds idade) {
+tarv::Environment ambiente(const Relogio& r, std::string id, std::string projeto, std::string nome,
+                           std::chrono::seconds idade) {
   tarv::Environment a;
   a.ID = std::move(id);
   a.ProjectID = std::move(projeto);
@@ -129,15 +128,18 @@ void emExecucao(tarv::Service& s, const tarv::Release& r, std::string verificaca
   s.Observed = visto;
 }
 
-std::string digest(char c) { return "sha256:" + std::string(64, c); }
+std::string digest(char c) {
+  return "sha256:" + std::string(64, c);
+}
 
 // A publication of the past, whole: narrative, build, end state and release.
 void historico(Dados& d, const Relogio& r, const std::string& org, const std::string& svc,
-               std::chrono::seconds atras, const tarv::Release* rel) {
+               std::chrono::seconds atras, const tarv::Release* rel, const std::string& id) {
   PedidoDePublicacao p;
   p.org = org;
   p.servico = svc;
-  p.operacao = d.novoId("op");
+  p.id = id;
+  p.operacao = "op-" + id.substr(4);
   p.ator = "ana.souza@acme.example";
   p.inicio = r.agora() - atras;
   PublicacaoViva pub = roteirizarPublicacao(d, r, p);
@@ -258,25 +260,25 @@ void semearAcme(Dados& d, const Relogio& r, int linhasDoFluxoLongo) {
       servico(r, "svc-relatorios", "env-loja-stg", "relatorios", "scheduled_job", 300 * Dia);
 
   // Newest first, as the history is listed.
-  d.releases.push_back(release(r, "rel-api-3", "svc-api", 3, "active", "art-api-3", digest('a'),
-                               hours(2)));
+  d.releases.push_back(
+      release(r, "rel-api-3", "svc-api", 3, "active", "art-api-3", digest('a'), hours(2)));
   d.releases.back().RollbackIneligibleReason = "active";
-  d.releases.push_back(release(r, "rel-api-2", "svc-api", 2, "superseded", "art-api-2",
-                               digest('b'), 3 * Dia));
+  d.releases.push_back(
+      release(r, "rel-api-2", "svc-api", 2, "superseded", "art-api-2", digest('b'), 3 * Dia));
   d.releases.back().RollbackEligible = true;
   d.releases.back().DeactivatedAt = r.antesDoInicio(hours(2));
-  d.releases.push_back(release(r, "rel-api-1", "svc-api", 1, "superseded", std::nullopt,
-                               std::nullopt, 12 * Dia));
+  d.releases.push_back(
+      release(r, "rel-api-1", "svc-api", 1, "superseded", std::nullopt, std::nullopt, 12 * Dia));
   d.releases.back().RollbackIneligibleReason = "bundle_unavailable";
   d.releases.back().DeactivatedAt = r.antesDoInicio(3 * Dia);
-  d.releases.push_back(release(r, "rel-worker-2", "svc-worker", 2, "active", "art-worker-2",
-                               digest('c'), 5 * Dia));
+  d.releases.push_back(
+      release(r, "rel-worker-2", "svc-worker", 2, "active", "art-worker-2", digest('c'), 5 * Dia));
   d.releases.back().RollbackIneligibleReason = "active";
   d.releases.push_back(release(r, "rel-worker-1", "svc-worker", 1, "superseded", "art-worker-1",
                                digest('d'), 12 * Dia));
   d.releases.back().RollbackIneligibleReason = "availability_unconfirmed";
-  d.releases.push_back(release(r, "rel-relatorios-1", "svc-relatorios", 1, "active",
-                               std::nullopt, std::nullopt, 300 * Dia));
+  d.releases.push_back(release(r, "rel-relatorios-1", "svc-relatorios", 1, "active", std::nullopt,
+                               std::nullopt, 300 * Dia));
   d.releases.back().RollbackIneligibleReason = "active";
 
   emExecucao(api, d.releases[0], "public_edge");
@@ -285,11 +287,11 @@ void semearAcme(Dados& d, const Relogio& r, int linhasDoFluxoLongo) {
   relatorios.Observed = std::nullopt;
   d.servicos = {api, worker, site, relatorios};
 
-  historico(d, r, org, "svc-api", 30 * Dia, &d.releases[2]);
-  historico(d, r, org, "svc-worker", 5 * Dia, &d.releases[3]);
-  historico(d, r, org, "svc-api", 3 * Dia, &d.releases[1]);
-  historico(d, r, org, "svc-relatorios", Dia, nullptr);
-  historico(d, r, org, "svc-api", hours(2), &d.releases[0]);
+  historico(d, r, org, "svc-api", 30 * Dia, &d.releases[2], "dep-api-1");
+  historico(d, r, org, "svc-worker", 5 * Dia, &d.releases[3], "dep-worker-2");
+  historico(d, r, org, "svc-api", 3 * Dia, &d.releases[1], "dep-api-2");
+  historico(d, r, org, "svc-relatorios", Dia, nullptr, "dep-relatorios-1");
+  historico(d, r, org, "svc-api", hours(2), &d.releases[0], "dep-api-3");
   // The long narrative that the benchmarks follow: made on the fly, never stored.
   PublicacaoViva longa;
   longa.registro.ID = "dep-longa";
@@ -328,7 +330,8 @@ void semearAcme(Dados& d, const Relogio& r, int linhasDoFluxoLongo) {
   a.Policy = "padrão";
   a.PolicyVersion = 3;
   a.Decision = "allow_with_warnings";
-  a.DecisionReason = "1 vulnerabilidade crítica tem correção: atualize antes da próxima publicação.";
+  a.DecisionReason =
+      "1 vulnerabilidade crítica tem correção: atualize antes da próxima publicação.";
   a.ScanID = "scan-api-3";
   completa.achados = {
       achado("f-01", "CVE-2024-2511", "critical", "openssl", "3.0.11-1~deb12u2", "3.0.13-1~deb12u1",
@@ -339,8 +342,9 @@ void semearAcme(Dados& d, const Relogio& r, int linhasDoFluxoLongo) {
              "follow-redirects: vazamento do cabeçalho Proxy-Authorization"),
       achado("f-04", "CVE-2024-29041", "medium", "express", "4.18.2", "4.19.2, 5.0.0-beta.3",
              "available", "express: redirecionamento aberto"),
-      achado("f-05", "CVE-2023-7104", "medium", "libsqlite3-0", "3.40.1-2", " 3.40.1-2+deb12u1 , ,3.41.0 ",
-             "will_not_fix", "SQLite: estouro de buffer em sessionReadRecord"),
+      achado("f-05", "CVE-2023-7104", "medium", "libsqlite3-0", "3.40.1-2",
+             " 3.40.1-2+deb12u1 , ,3.41.0 ", "will_not_fix",
+             "SQLite: estouro de buffer em sessionReadRecord"),
       achado("f-06", "CVE-2024-21538", "medium", "cross-spawn", "7.0.3", "7.0.5", "available",
              "cross-spawn: ReDoS"),
       achado("f-07", "CVE-2011-3374", "low", "apt", "2.6.1", std::nullopt, "unavailable",
@@ -391,15 +395,15 @@ void semearAcme(Dados& d, const Relogio& r, int linhasDoFluxoLongo) {
   reino.diretorio.Available = true;
   reino.diretorio.MissingPermissions.presente = true;
   reino.diretorio.CanCreateUsers = true;
-  auto ana = pessoa(r, "usr-ana", "ana.souza", "ana.souza@acme.example", "Ana", "Souza", true,
-                    false);
+  auto ana =
+      pessoa(r, "usr-ana", "ana.souza", "ana.souza@acme.example", "Ana", "Souza", true, false);
   conceder(ana, r, "admin", {});
   auto bruno = pessoa(r, "usr-bruno", "bruno", "bruno@acme.example", "Bruno", "Lima", true, true);
   conceder(bruno, r, "member", {"prj-loja"});
   auto carla = pessoa(r, "usr-carla", "carla.m", "carla@acme.example", "Carla", "Mendes", false,
                       std::nullopt);
-  auto davi = pessoa(r, "usr-davi", "davi", std::nullopt, std::nullopt, std::nullopt,
-                     std::nullopt, std::nullopt);
+  auto davi = pessoa(r, "usr-davi", "davi", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                     std::nullopt);
   reino.pessoas = {ana, bruno, carla, davi};
   d.reinos[org] = reino;
 
@@ -445,8 +449,8 @@ void semearBoreal(Dados& d, const Relogio& r) {
   auto web = servico(r, "svc-painel-web", "env-painel-prod", "painel-web", "web", 20 * Dia);
   web.Hostname = "painel-web-painel.tarv.app";
   web.URL = "https://painel-web-painel.tarv.app";
-  d.releases.push_back(release(r, "rel-painel-web-1", "svc-painel-web", 1, "active",
-                               "art-painel-1", digest('e'), 20 * Dia));
+  d.releases.push_back(release(r, "rel-painel-web-1", "svc-painel-web", 1, "active", "art-painel-1",
+                               digest('e'), 20 * Dia));
   d.releases.back().RollbackIneligibleReason = "active";
   emExecucao(web, d.releases.back(), "public_edge");
   d.servicos.push_back(web);
@@ -455,8 +459,8 @@ void semearBoreal(Dados& d, const Relogio& r) {
   reino.diretorio.Available = false;
   reino.diretorio.Reason = "permissions_missing";
   reino.diretorio.Message = "o Tarv não tem permissão para ler o realm boreal";
-  reino.diretorio.MissingPermissions = tarv::ListaOuNulo<std::string>(
-      std::vector<std::string>{"view-users", "manage-users"});
+  reino.diretorio.MissingPermissions =
+      tarv::ListaOuNulo<std::string>(std::vector<std::string>{"view-users", "manage-users"});
   reino.diretorio.CanCreateUsers = false;
   d.reinos[org] = reino;
 }

@@ -23,14 +23,14 @@ void descoberta(Plataforma& p, const std::string& nome, httplib::Response& res) 
   o.membros.emplace_back("authorization_endpoint", base + "/autorizar");
   o.membros.emplace_back("device_authorization_endpoint", base + "/dispositivo");
   o.membros.emplace_back("token_endpoint", base + "/token");
-  if (nome != "oidc-sem-revogacao") o.membros.emplace_back("revocation_endpoint", base + "/revogar");
+  if (nome != "oidc-sem-revogacao")
+    o.membros.emplace_back("revocation_endpoint", base + "/revogar");
   o.membros.emplace_back("end_session_endpoint", base + "/sair");
   o.membros.emplace_back("userinfo_endpoint", base + "/eu");
   o.membros.emplace_back("jwks_uri", base + "/chaves");
-  o.membros.emplace_back(
-      "grant_types_supported",
-      tarv::JSONBruto(emJSON(std::vector<std::string>{
-          "refresh_token", "urn:ietf:params:oauth:grant-type:device_code"})));
+  o.membros.emplace_back("grant_types_supported",
+                         tarv::JSONBruto(emJSON(std::vector<std::string>{
+                             "refresh_token", "urn:ietf:params:oauth:grant-type:device_code"})));
   res.status = 200;
   res.set_content(emJSON(o), "application/json");
 }

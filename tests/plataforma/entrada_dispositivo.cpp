@@ -19,7 +19,8 @@ struct PedidoDeInicio {
 
 struct PedidoDeTroca {
   std::string device_code;
-  static constexpr auto campos = std::tuple{tarv::campo("device_code", &PedidoDeTroca::device_code)};
+  static constexpr auto campos =
+      std::tuple{tarv::campo("device_code", &PedidoDeTroca::device_code)};
 };
 
 struct PedidoDeSessao {

@@ -137,9 +137,9 @@ class Fluxo {
     }
     const double fimDoBuild = pub.build.empty() ? 0 : pub.build.back().passos + 0.1;
     if (indice_ < pub.build.size() || (t < fimDoBuild && t < pub.fimEm)) return false;
-    const std::string estado = pub.build.empty()           ? "skipped"
+    const std::string estado = pub.build.empty()                 ? "skipped"
                                : pub.registro.Status == "failed" ? "failed"
-                                                                  : "succeeded";
+                                                                 : "succeeded";
     lote.push_back(evento(static_cast<int64_t>(pub.build.size()) + 1, "fim", dadosDoFim(estado)));
     return true;
   }
@@ -164,18 +164,22 @@ int64_t ultimoEvento(const httplib::Request& req) {
 }
 
 void abrir(Chamada& c, Origem origem) {
-  auto fluxo = std::make_shared<Fluxo>(c.plataforma, origem, c.org, c.id(0),
-                                       ultimoEvento(c.req), c.falha);
+  auto fluxo =
+      std::make_shared<Fluxo>(c.plataforma, origem, c.org, c.id(0), ultimoEvento(c.req), c.falha);
   c.res.status = 200;
   c.res.set_header("Cache-Control", "no-cache");
-  c.res.set_chunked_content_provider(
-      "text/event-stream",
-      [fluxo](size_t, httplib::DataSink& sink) { return fluxo->proximo(sink); });
+  c.res.set_chunked_content_provider("text/event-stream", [fluxo](size_t, httplib::DataSink& sink) {
+    return fluxo->proximo(sink);
+  });
 }
 
 }  // namespace
 
-void fluxoDeEventos(Chamada& c) { abrir(c, Origem::Narrativa); }
-void fluxoDeBuild(Chamada& c) { abrir(c, Origem::Build); }
+void fluxoDeEventos(Chamada& c) {
+  abrir(c, Origem::Narrativa);
+}
+void fluxoDeBuild(Chamada& c) {
+  abrir(c, Origem::Build);
+}
 
 }  // namespace plataforma

@@ -12,11 +12,20 @@ std::string escaparHTML(const std::string& s) {
   std::string r;
   for (char c : s) {
     switch (c) {
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '&': r += "&amp;"; break;
-      case '"': r += "&quot;"; break;
-      default: r += c;
+      case '<':
+        r += "&lt;";
+        break;
+      case '>':
+        r += "&gt;";
+        break;
+      case '&':
+        r += "&amp;";
+        break;
+      case '"':
+        r += "&quot;";
+        break;
+      default:
+        r += c;
     }
   }
   return r;
@@ -24,10 +33,13 @@ std::string escaparHTML(const std::string& s) {
 
 std::string pagina(const std::string& titulo, const std::string& miolo) {
   return "<!doctype html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\">"
-         "<title>" + titulo + "</title>"
+         "<title>" +
+         titulo +
+         "</title>"
          "<style>body{font-family:sans-serif;max-width:32em;margin:4em auto}"
          "code{font-size:1.6em;letter-spacing:.1em}button{font-size:1.1em;margin-right:1em}"
-         "</style></head><body><h1>" + titulo + "</h1>\n" + miolo + "\n</body></html>\n";
+         "</style></head><body><h1>" +
+         titulo + "</h1>\n" + miolo + "\n</body></html>\n";
 }
 
 Autorizacao* porCodigo(Plataforma& p, const std::string& codigo) {
@@ -61,8 +73,11 @@ void mostrar(Plataforma& p, const httplib::Request& req, httplib::Response& res)
       pagina("Entrar no Tarv",
              "<p>O terminal de <b>" + escaparHTML(a->email) +
                  "</b> pede para entrar.</p><p>Confira que o terminal mostra o código:</p>"
-                 "<p><code>" + c + "</code></p>"
-                 "<form method=\"post\"><input type=\"hidden\" name=\"codigo\" value=\"" + c +
+                 "<p><code>" +
+                 c +
+                 "</code></p>"
+                 "<form method=\"post\"><input type=\"hidden\" name=\"codigo\" value=\"" +
+                 c +
                  "\"><button formaction=\"/dispositivo/aprovar\">Aprovar</button>"
                  "<button formaction=\"/dispositivo/recusar\">Recusar</button></form>"),
       "text/html; charset=utf-8");

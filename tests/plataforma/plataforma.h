@@ -107,8 +107,7 @@ class Plataforma {
 
 // The families of endpoints outside /api/v1.
 void atenderEntrada(Plataforma& p, const httplib::Request& req, httplib::Response& res);
-void atenderPaginaDeVerificacao(Plataforma& p, const httplib::Request& req,
-                                httplib::Response& res);
+void atenderPaginaDeVerificacao(Plataforma& p, const httplib::Request& req, httplib::Response& res);
 void atenderEmissor(Plataforma& p, const httplib::Request& req, httplib::Response& res);
 void atenderAdministracao(Plataforma& p, const httplib::Request& req, httplib::Response& res);
 

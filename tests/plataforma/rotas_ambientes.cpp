@@ -14,19 +14,23 @@ void criar(Chamada& c) {
   auto pedido = corpo<tarv::EnvironmentCreate>(c);
   if (!pedido) return;
   if (!nomeValido(pedido->Name))
-    return problema(c, 422, problemaDeCampo("name", "use de 2 a 40 letras minúsculas, dígitos "
-                                                    "e hífens, começando por letra"));
+    return problema(c, 422,
+                    problemaDeCampo("name",
+                                    "use de 2 a 40 letras minúsculas, dígitos "
+                                    "e hífens, começando por letra"));
   const std::string tipo = pedido->Kind.value_or("development");
   if (tipo == "preview")
-    return problema(c, 422, problemaDeCampo("kind", "ambientes de preview nascem de pull "
-                                                    "requests na origem do projeto"));
+    return problema(c, 422,
+                    problemaDeCampo("kind",
+                                    "ambientes de preview nascem de pull "
+                                    "requests na origem do projeto"));
   if (tipo != "development" && tipo != "staging" && tipo != "production")
     return problema(c, 422, problemaDeCampo("kind", "use development, staging ou production"));
   for (const auto& a : c.dados.ambientes)
     if (a.ProjectID == p->ID && a.Name == pedido->Name)
-      return problema(c, 409, "AMBIENTE_JA_EXISTE", "Já existe um ambiente com este nome",
-                      "O projeto " + p->ID + " já tem o ambiente \"" + a.Name + "\" (" + a.ID +
-                          ").");
+      return problema(
+          c, 409, "AMBIENTE_JA_EXISTE", "Já existe um ambiente com este nome",
+          "O projeto " + p->ID + " já tem o ambiente \"" + a.Name + "\" (" + a.ID + ").");
   const auto& relogio = c.plataforma.relogio();
   tarv::Environment a;
   a.ID = c.dados.novoId("env");

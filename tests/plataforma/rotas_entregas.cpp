@@ -46,8 +46,7 @@ void listar(Chamada& c) {
 // The release of this organization that put `artefato` live, if any.
 const tarv::Release* releaseDoArtefato(Chamada& c, const std::string& artefato) {
   for (const auto& r : c.dados.releases)
-    if (r.ArtifactID && *r.ArtifactID == artefato && c.dados.servico(c.org, r.ServiceID))
-      return &r;
+    if (r.ArtifactID && *r.ArtifactID == artefato && c.dados.servico(c.org, r.ServiceID)) return &r;
   return nullptr;
 }
 
@@ -99,8 +98,8 @@ void publicar(Chamada& c) {
     tarv::Problem erro;
     erro.Code = "ORIGEM_AUSENTE";
     erro.Title = "O projeto não tem origem configurada";
-    erro.Detail = "Configure com `tarv source set " + (proj ? proj->Name : std::string("<projeto>")) +
-                  " --repo …`.";
+    erro.Detail = "Configure com `tarv source set " +
+                  (proj ? proj->Name : std::string("<projeto>")) + " --repo …`.";
     op.erro = erro;
     ref.OperationID = op.registro.ID;
     ref.Status = op.registro.Status;

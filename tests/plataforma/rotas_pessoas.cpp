@@ -19,7 +19,9 @@ std::string minusculas(std::string s) {
   return s;
 }
 
-std::string agora(Chamada& c) { return c.plataforma.relogio().rfc3339(c.plataforma.relogio().agora()); }
+std::string agora(Chamada& c) {
+  return c.plataforma.relogio().rfc3339(c.plataforma.relogio().agora());
+}
 
 JSONBruto aviso(const std::string& tipo, const std::string& estado, int64_t tentativas,
                 const std::string& quando) {
@@ -80,7 +82,8 @@ void listar(Chamada& c) {
   int primeiro = 0, maximo = 20;
   if (auto v = c.consulta("first")) {
     auto n = inteiro(*v);
-    if (!n || *n < 0) return problema(c, 400, problemaDeCampo("first", "use um número de 0 em diante"));
+    if (!n || *n < 0)
+      return problema(c, 400, problemaDeCampo("first", "use um número de 0 em diante"));
     primeiro = *n;
   }
   if (auto v = c.consulta("max")) {
@@ -92,7 +95,8 @@ void listar(Chamada& c) {
   const std::string termo = minusculas(c.consulta("q").value_or(""));
   std::vector<const tarv::RealmUser*> achados;
   for (const auto& u : r->pessoas) {
-    std::string onde = minusculas(u.Username + " " + u.Email.value_or("") + " " + u.Name.value_or(""));
+    std::string onde =
+        minusculas(u.Username + " " + u.Email.value_or("") + " " + u.Name.value_or(""));
     if (termo.empty() || onde.find(termo) != std::string::npos) achados.push_back(&u);
   }
   tarv::RealmUserPage pagina;
@@ -148,8 +152,8 @@ void criar(Chamada& c) {
   u.Access.UserID = u.ID;
   u.Access.State = "granted";
   u.Access.Role = pedido->Role;
-  u.Access.ProjectIds = tarv::ListaOuNulo<std::string>(std::vector<std::string>(
-      pedido->ProjectIds.begin(), pedido->ProjectIds.end()));
+  u.Access.ProjectIds = tarv::ListaOuNulo<std::string>(
+      std::vector<std::string>(pedido->ProjectIds.begin(), pedido->ProjectIds.end()));
   u.Access.GrantedAt = quando;
   u.Access.GrantedBy = c.quem.email;
   u.Access.Notification = aviso("access_granted", "sent", 1, quando);
@@ -215,7 +219,8 @@ void conceder(Chamada& c, bool atualizar) {
   u->Access.ProjectIds = tarv::ListaOuNulo<std::string>(projetos);
   u->Access.GrantedAt = quando;
   u->Access.GrantedBy = c.quem.email;
-  u->Access.Notification = aviso(atualizar ? "access_changed" : "access_granted", "queued", 0, quando);
+  u->Access.Notification =
+      aviso(atualizar ? "access_changed" : "access_granted", "queued", 0, quando);
   responder(c, atualizar ? 200 : 201, u->Access);
 }
 

@@ -52,13 +52,16 @@ void criar(Chamada& c) {
   if (!pedido) return;
   if (!nomeValido(pedido->Name)) {
     problema(c, 422,
-             problemaDeCampo("name", "use de 2 a 40 letras minúsculas, dígitos e hífens, "
-                                     "começando por letra"));
+             problemaDeCampo("name",
+                             "use de 2 a 40 letras minúsculas, dígitos e hífens, "
+                             "começando por letra"));
     return;
   }
   if (pedido->HostnameLabel && !nomeValido(*pedido->HostnameLabel)) {
-    problema(c, 422, problemaDeCampo("hostname_label", "um rótulo DNS: letras minúsculas, "
-                                                       "dígitos e hífens"));
+    problema(c, 422,
+             problemaDeCampo("hostname_label",
+                             "um rótulo DNS: letras minúsculas, "
+                             "dígitos e hífens"));
     return;
   }
   for (const auto& p : c.dados.projetos)
@@ -103,7 +106,8 @@ void excluir(Chamada& c) {
   tarv::Project* p = acharProjeto(c);
   if (!p) return;
   std::string corpoDoPedido = c.req.body;
-  std::erase_if(corpoDoPedido, [](char ch) { return ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t'; });
+  std::erase_if(corpoDoPedido,
+                [](char ch) { return ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t'; });
   if (corpoDoPedido != "null" && !corpo<tarv::ProjectDeleteRequest>(c)) return;
 
   // A deletion already under way is followed, not started again.

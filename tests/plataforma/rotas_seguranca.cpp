@@ -47,10 +47,10 @@ void achados(Chamada& c) {
     inicio = *n;
   }
   const auto severidade = c.consulta("severity");
-  if (severidade && *severidade != "critical" && *severidade != "high" &&
-      *severidade != "medium" && *severidade != "low" && *severidade != "unknown")
-    return problema(c, 400, problemaDeCampo("severity",
-                                            "use critical, high, medium, low ou unknown"));
+  if (severidade && *severidade != "critical" && *severidade != "high" && *severidade != "medium" &&
+      *severidade != "low" && *severidade != "unknown")
+    return problema(c, 400,
+                    problemaDeCampo("severity", "use critical, high, medium, low ou unknown"));
 
   tarv::ListServiceFindingsResponse r;
   r.Items.presente = true;

@@ -34,8 +34,10 @@ void criar(Chamada& c) {
   tarv::Environment* a = c.dados.ambiente(c.org, pedido->EnvironmentID);
   if (!a) return naoEncontrado(c, "AMBIENTE_NAO_ENCONTRADO", "O ambiente", pedido->EnvironmentID);
   if (!nomeValido(pedido->Name))
-    return problema(c, 422, problemaDeCampo("name", "use de 2 a 40 letras minúsculas, dígitos "
-                                                    "e hífens, começando por letra"));
+    return problema(c, 422,
+                    problemaDeCampo("name",
+                                    "use de 2 a 40 letras minúsculas, dígitos "
+                                    "e hífens, começando por letra"));
   const std::string tipo = pedido->Type.value_or("web");
   if (tipo != "web" && tipo != "private_service" && tipo != "worker" && tipo != "scheduled_job")
     return problema(c, 422,

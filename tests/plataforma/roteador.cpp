@@ -41,8 +41,7 @@ std::string decodificarFormulario(std::string_view s) {
     char c = s[i];
     if (c == '+') {
       r += ' ';
-    } else if (c == '%' && i + 2 < s.size() && valorHex(s[i + 1]) >= 0 &&
-               valorHex(s[i + 2]) >= 0) {
+    } else if (c == '%' && i + 2 < s.size() && valorHex(s[i + 1]) >= 0 && valorHex(s[i + 2]) >= 0) {
       r += static_cast<char>(valorHex(s[i + 1]) * 16 + valorHex(s[i + 2]));
       i += 2;
     } else {

@@ -83,8 +83,8 @@ bool Plataforma::esperar(std::chrono::milliseconds d) const {
   while (!parando_) {
     auto resta = fim - std::chrono::steady_clock::now();
     if (resta <= std::chrono::steady_clock::duration::zero()) return true;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        resta, std::chrono::milliseconds(20)));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(resta, std::chrono::milliseconds(20)));
   }
   return false;
 }
@@ -103,8 +103,7 @@ void Plataforma::instalar(httplib::Server& servidor) {
   // library would read a POST like that until the connection closes, so such requests are
   // answered before it tries.
   servidor.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    const bool semCorpo =
-        !req.has_header("Content-Length") && !req.has_header("Transfer-Encoding");
+    const bool semCorpo = !req.has_header("Content-Length") && !req.has_header("Transfer-Encoding");
     if (semCorpo && (req.method == "POST" || req.method == "PUT" || req.method == "PATCH")) {
       atender(req, res);
       return httplib::Server::HandlerResponse::Handled;
@@ -113,8 +112,7 @@ void Plataforma::instalar(httplib::Server& servidor) {
   });
   servidor.set_exception_handler(
       [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        responderProblema(res, 500,
-                          novoProblema("ERRO_INTERNO", "A plataforma falhou ao atender"));
+        responderProblema(res, 500, novoProblema("ERRO_INTERNO", "A plataforma falhou ao atender"));
       });
 }
 
@@ -185,18 +183,17 @@ void Plataforma::aplicarFalhaDepois(const Falha& f, httplib::Response& res) {
   res.headers.erase("Content-Type");
   const TipoDeFalha t = f.tipo;
   const auto ms = std::chrono::milliseconds(f.ms);
-  res.set_content_provider(
-      corpo->size(), tipo,
-      [this, corpo, t, ms](size_t offset, size_t, httplib::DataSink& sink) {
-        if (t == TipoDeFalha::Queda) return false;
-        if (t == TipoDeFalha::Truncada) {
-          sink.write(corpo->data(), corpo->size() / 2);
-          return false;
-        }
-        if (offset == 0 && !esperar(ms)) return false;
-        sink.write(corpo->data() + offset, corpo->size() - offset);
-        return true;
-      });
+  res.set_content_provider(corpo->size(), tipo,
+                           [this, corpo, t, ms](size_t offset, size_t, httplib::DataSink& sink) {
+                             if (t == TipoDeFalha::Queda) return false;
+                             if (t == TipoDeFalha::Truncada) {
+                               sink.write(corpo->data(), corpo->size() / 2);
+                               return false;
+                             }
+                             if (offset == 0 && !esperar(ms)) return false;
+                             sink.write(corpo->data() + offset, corpo->size() - offset);
+                             return true;
+                           });
 }
 
 void Plataforma::atenderAPI(const httplib::Request& req, httplib::Response& res,

@@ -27,8 +27,7 @@ class Sessoes {
   Sessoes(const Relogio& relogio, std::string tokenFixo, int validadeSeg);
 
   // Who holds this bearer credential, or nullopt.
-  std::optional<Identidade> identificar(const std::string& credencial,
-                                        const Dados& dados) const;
+  std::optional<Identidade> identificar(const std::string& credencial, const Dados& dados) const;
   // The organizations an e-mail belongs to: addresses that start with "sem-acesso" belong to
   // none, with "uma-org" to the first one only, anyone else to both.
   static std::vector<std::string> organizacoesDe(const std::string& email, const Dados& dados);

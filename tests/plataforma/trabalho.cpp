@@ -9,7 +9,9 @@ namespace plataforma {
 
 namespace {
 
-std::string curto(const std::string& commit) { return commit.substr(0, 7); }
+std::string curto(const std::string& commit) {
+  return commit.substr(0, 7);
+}
 
 void removerProjeto(Dados& d, const std::string& projeto) {
   std::vector<std::string> ambientes;
@@ -174,12 +176,14 @@ class Roteirista {
     pub_.build.push_back(LinhaDeBuild{passos, std::move(l)});
   }
   void marcar(double passos, std::string status, std::string exibicao, std::string verificacao) {
-    pub_.marcos.push_back(MarcoDaPublicacao{passos, std::move(status), std::move(exibicao),
-                                            std::move(verificacao)});
+    pub_.marcos.push_back(
+        MarcoDaPublicacao{passos, std::move(status), std::move(exibicao), std::move(verificacao)});
   }
 
  private:
-  std::string quando(double passos) { return relogio_.rfc3339(relogio_.depois(pub_.inicio, passos)); }
+  std::string quando(double passos) {
+    return relogio_.rfc3339(relogio_.depois(pub_.inicio, passos));
+  }
   PublicacaoViva& pub_;
   const Relogio& relogio_;
 };
@@ -200,7 +204,7 @@ PublicacaoViva roteirizarPublicacao(Dados& d, const Relogio& relogio,
   pub.org = pedido.org;
   pub.projeto = proj ? proj->ID : "";
   pub.commit = aleatorioHex(20);
-  pub.registro.ID = d.novoId("dep");
+  pub.registro.ID = pedido.id ? *pedido.id : d.novoId("dep");
   pub.registro.ServiceID = svc ? svc->ID : pedido.servico;
   pub.registro.Status = "queued";
   pub.registro.DisplayStatus = "na fila";
@@ -250,7 +254,8 @@ PublicacaoViva roteirizarPublicacao(Dados& d, const Relogio& relogio,
   r.marcar(0, "queued", "na fila", "none");
   r.narrar(0, "info", "publicação recebida (operação " + pedido.operacao + ")", "queued");
   r.marcar(1, "building", "construindo", "none");
-  r.narrar(1, "info", "clonando " + repo + " @ " + ref + " (" + curto(pub.commit) + ")", "building");
+  r.narrar(1, "info", "clonando " + repo + " @ " + ref + " (" + curto(pub.commit) + ")",
+           "building");
   r.construir(1.1, "clone", "Cloning into '/workspace'...");
   r.construir(1.2, "clone", "HEAD is now at " + curto(pub.commit));
   r.narrar(1.5, "info", "construindo a imagem a partir de " + pasta);

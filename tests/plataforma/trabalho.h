@@ -25,8 +25,9 @@ struct PedidoDePublicacao {
   std::optional<std::string> subdir;
   std::optional<std::string> motivo;
   std::string ator;
-  // When it started; now unless given (the history that the seed writes).
+  // When it started and its identifier; now and a fresh one unless given (the seed's history).
   std::optional<Instante> inicio;
+  std::optional<std::string> id;
 };
 
 // The script of a publication: its narrative, its build output, its states and its end.

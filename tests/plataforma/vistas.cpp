@@ -81,10 +81,12 @@ tarv::DeploymentListItem itemDaPublicacao(const Dados& d, const PublicacaoViva& 
     i.Commit = pub.commit.substr(0, 7);
     i.CommitRef = "main";
   }
-  if (auto it = d.origens.find(pub.projeto); it != d.origens.end()) i.Repository = it->second.Repository;
+  if (auto it = d.origens.find(pub.projeto); it != d.origens.end())
+    i.Repository = it->second.Repository;
   if (dep.TriggeredBy) {
     if (dep.TriggeredBy->Actor) i.TriggeredBy["actor"] = JSONBruto(emJSON(*dep.TriggeredBy->Actor));
-    if (dep.TriggeredBy->Source) i.TriggeredBy["source"] = JSONBruto(emJSON(*dep.TriggeredBy->Source));
+    if (dep.TriggeredBy->Source)
+      i.TriggeredBy["source"] = JSONBruto(emJSON(*dep.TriggeredBy->Source));
   }
   i.CreatedAt = dep.CreatedAt;
   i.FinishedAt = dep.FinishedAt;
@@ -226,8 +228,9 @@ tarv::EnvironmentRoute rotaDoAmbiente(const Dados& d, const Relogio& relogio,
     r.State = "pending_edge";
     r.DisplayState = "aguardando a borda";
   }
-  r.Evidence.VerificationLevel =
-      evidencia == 2 ? "public_edge" : evidencia == 1 ? "replicas_ready" : "none";
+  r.Evidence.VerificationLevel = evidencia == 2   ? "public_edge"
+                                 : evidencia == 1 ? "replicas_ready"
+                                                  : "none";
   r.Evidence.ExposedServices = expostos;
   r.Evidence.HealthyServices = saudaveis;
   r.Evidence.ObservedAt = relogio.rfc3339(relogio.agora());

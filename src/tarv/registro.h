@@ -19,12 +19,14 @@
 //   MapaDeTextos, MapaDeValores               objects of text / any JSON values, keys sorted
 //   JSONBruto                                 any JSON value kept as its tokens (a null
 //                                             included); left out only when the key was missing
+//   a type with a CodecDeTexto                always written, as text
 //
 // `escreverJSON` (here) and `decodificarJSON` (tarv/json_leitura.h) walk that declaration.
 #pragma once
 
 #include <concepts>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -95,6 +97,19 @@ constexpr Campo<R, M> campo(std::string_view chave, M R::*membro) {
   return {chave, membro};
 }
 
+// A value of our own written as JSON text (an instant, say). Specialize for T with
+//   static std::string escrever(const T&);
+//   static bool ler(std::string_view texto, T& destino);  // false: not a valid T
+// and T can be a member like any text.
+template <class T>
+struct CodecDeTexto;
+
+template <class T>
+concept ComCodecDeTexto = requires(const T& v, T& d, std::string_view s) {
+  { CodecDeTexto<T>::escrever(v) } -> std::convertible_to<std::string>;
+  { CodecDeTexto<T>::ler(s, d) } -> std::same_as<bool>;
+};
+
 // A record: a type that declares its fields.
 template <class T>
 concept Registro = requires {
@@ -104,7 +119,10 @@ concept Registro = requires {
 // A small object built on the spot, keys in the order given (the shapes of `orgs current` and
 // `version` output, say).
 using ValorSimples = std::variant<std::nullptr_t, bool, int64_t, double, std::string, JSONBruto>;
+//   emitirJSON(out, ObjetoJSON{{"revisao", amb.Revisao}, {"versao", amb.Versao}});
 struct ObjetoJSON {
+  ObjetoJSON() = default;
+  ObjetoJSON(std::initializer_list<std::pair<std::string, ValorSimples>> m) : membros(m) {}
   std::vector<std::pair<std::string, ValorSimples>> membros;
 };
 
@@ -176,6 +194,8 @@ void escreverJSON(EscritorJSON& w, const T& v) {
     w.abrirObjeto();
     std::apply([&](const auto&... c) { (escreverCampo(w, v, c), ...); }, T::campos);
     w.fecharObjeto();
+  } else if constexpr (ComCodecDeTexto<T>) {
+    w.texto(CodecDeTexto<T>::escrever(v));
   } else if constexpr (std::is_same_v<T, bool>) {
     w.booleano(v);
   } else if constexpr (std::is_integral_v<T>) {

@@ -1,0 +1,26 @@
+// --json output: any record, list of records or small ad-hoc object, indented by two spaces,
+// "<", ">" and "&" left as they are, and a final newline.
+#pragma once
+
+#include <ostream>
+
+#include "tarv/erro.h"
+#include "tarv/registro.h"
+
+namespace tarv::cli {
+
+inline constexpr OpcoesDeEscrita OpcoesDeEmissao{
+    .indentar = true, .escaparHTML = false, .novaLinhaFinal = true};
+
+// Writes `valor` to `saida`. Fails when the value has no JSON form (a NaN, a malformed verbatim
+// value) or the stream refuses the bytes; nothing is written in the first case.
+template <class T>
+Resultado<void> emitirJSON(std::ostream& saida, const T& valor) {
+  TRY(texto, paraJSON(valor, OpcoesDeEmissao));
+  saida.write(texto.data(), static_cast<std::streamsize>(texto.size()));
+  saida.flush();
+  if (!saida) return falha("escrever a saída: falha de escrita");
+  return {};
+}
+
+}  // namespace tarv::cli

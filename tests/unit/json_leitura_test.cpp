@@ -1,0 +1,252 @@
+#include "tarv/json_leitura.h"
+
+#include <gtest/gtest.h>
+
+#include "tarv/json_leitura_impl.h"
+#include "tarv/registro.h"
+
+namespace tarv {
+namespace {
+
+struct Interno {
+  std::string Nome;
+  static constexpr auto campos = std::tuple{campo("nome", &Interno::Nome)};
+};
+
+// One member per presence rule.
+struct Amostra {
+  std::string Sempre;
+  int64_t Inteiro = 0;
+  double Numero = 0;
+  bool Flag = false;
+  Interno Registro;
+  std::optional<std::string> Opcional;
+  Anulavel<std::string> AnulavelTexto;
+  OmitidoSeVazio<std::vector<std::string>> Omitida;
+  ListaOuNulo<Interno> Lista;
+  OmitidoSeVazio<MapaDeTextos> Textos;
+  OmitidoSeVazio<MapaDeValores> Valores;
+  JSONBruto Bruto;
+  std::optional<JSONBruto> BrutoOpcional;
+  Anulavel<JSONBruto> BrutoAnulavel;
+
+  static constexpr auto campos = std::tuple{
+      campo("sempre", &Amostra::Sempre),
+      campo("inteiro", &Amostra::Inteiro),
+      campo("numero", &Amostra::Numero),
+      campo("flag", &Amostra::Flag),
+      campo("registro", &Amostra::Registro),
+      campo("opcional", &Amostra::Opcional),
+      campo("anulavel", &Amostra::AnulavelTexto),
+      campo("omitida", &Amostra::Omitida),
+      campo("lista", &Amostra::Lista),
+      campo("textos", &Amostra::Textos),
+      campo("valores", &Amostra::Valores),
+      campo("bruto", &Amostra::Bruto),
+      campo("bruto_opcional", &Amostra::BrutoOpcional),
+      campo("bruto_anulavel", &Amostra::BrutoAnulavel),
+  };
+};
+
+// Decodes `entrada` and writes it back compact.
+std::string idaEVolta(std::string_view entrada) {
+  auto r = decodificarJSON<Amostra>(entrada);
+  if (!r) return "ERRO: " + r.error().mensagem();
+  return paraJSON(*r, {.indentar = false, .escaparHTML = false}).value();
+}
+
+// What every member writes when nothing came.
+constexpr std::string_view vazio =
+    R"({"sempre":"","inteiro":0,"numero":0,"flag":false,"registro":{"nome":""},)"
+    R"("anulavel":null,"lista":null,"bruto_anulavel":null})";
+
+struct Caso {
+  std::string_view nome;
+  std::string_view entrada;
+  std::string_view saida;
+};
+
+void verificar(std::initializer_list<Caso> casos) {
+  for (const auto& c : casos) EXPECT_EQ(idaEVolta(c.entrada), c.saida) << c.nome;
+}
+
+TEST(RegrasDePresenca, Sempre) {
+  verificar({
+      {"ausente", "{}", vazio},
+      {"nulo", R"({"sempre":null,"inteiro":null,"numero":null,"flag":null,"registro":null})",
+       vazio},
+      {"vazio", R"({"sempre":"","inteiro":0,"registro":{}})", vazio},
+      {"presente",
+       R"({"sempre":"x","inteiro":-7,"numero":2.0,"flag":true,"registro":{"nome":"n"}})",
+       R"({"sempre":"x","inteiro":-7,"numero":2,"flag":true,"registro":{"nome":"n"},)"
+       R"("anulavel":null,"lista":null,"bruto_anulavel":null})"},
+  });
+}
+
+TEST(RegrasDePresenca, OpcionalEAnulavel) {
+  verificar({
+      {"ausente", "{}", vazio},
+      {"nulo", R"({"opcional":null,"anulavel":null})", vazio},
+      {"vazio", R"({"opcional":"","anulavel":""})",
+       R"({"sempre":"","inteiro":0,"numero":0,"flag":false,"registro":{"nome":""},)"
+       R"("opcional":"","anulavel":"","lista":null,"bruto_anulavel":null})"},
+      {"presente", R"({"opcional":"o","anulavel":"a"})",
+       R"({"sempre":"","inteiro":0,"numero":0,"flag":false,"registro":{"nome":""},)"
+       R"("opcional":"o","anulavel":"a","lista":null,"bruto_anulavel":null})"},
+  });
+}
+
+TEST(RegrasDePresenca, OmitidoSeVazio) {
+  verificar({
+      {"ausente", "{}", vazio},
+      {"nulo", R"({"omitida":null,"textos":null,"valores":null})", vazio},
+      {"vazio", R"({"omitida":[],"textos":{},"valores":{}})", vazio},
+      {"presente",
+       R"({"omitida":["a","b"],"textos":{"z":"1","a":"2"},"valores":{"b":[1.50, 2],"a":null}})",
+       R"({"sempre":"","inteiro":0,"numero":0,"flag":false,"registro":{"nome":""},)"
+       R"("anulavel":null,"omitida":["a","b"],"lista":null,"textos":{"a":"2","z":"1"},)"
+       R"("valores":{"a":null,"b":[1.50,2]},"bruto_anulavel":null})"},
+  });
+}
+
+TEST(RegrasDePresenca, ListaOuNulo) {
+  verificar({
+      {"ausente", "{}", vazio},
+      {"nulo", R"({"lista":null})", vazio},
+      {"vazia", R"({"lista":[]})",
+       R"({"sempre":"","inteiro":0,"numero":0,"flag":false,"registro":{"nome":""},)"
+       R"("anulavel":null,"lista":[],"bruto_anulavel":null})"},
+      {"presente", R"({"lista":[{"nome":"a"},null,{}]})",
+       R"({"sempre":"","inteiro":0,"numero":0,"flag":false,"registro":{"nome":""},)"
+       R"("anulavel":null,"lista":[{"nome":"a"},{"nome":""},{"nome":""}],"bruto_anulavel":null})"},
+  });
+  // Never set: null; set in code, even empty: a list.
+  ListaOuNulo<int64_t> nunca;
+  EXPECT_EQ(paraJSON(nunca).value(), "null");
+  ListaOuNulo<int64_t> posta(std::vector<int64_t>{});
+  EXPECT_EQ(paraJSON(posta).value(), "[]");
+}
+
+TEST(RegrasDePresenca, Bruto) {
+  verificar({
+      {"ausente", "{}", vazio},
+      {"nulo", R"({"bruto":null,"bruto_opcional":null,"bruto_anulavel":null})",
+       R"({"sempre":"","inteiro":0,"numero":0,"flag":false,"registro":{"nome":""},)"
+       R"("anulavel":null,"lista":null,"bruto":null,"bruto_anulavel":null})"},
+      {"vazio", R"({"bruto":{},"bruto_opcional":[],"bruto_anulavel":""})",
+       R"({"sempre":"","inteiro":0,"numero":0,"flag":false,"registro":{"nome":""},)"
+       R"("anulavel":null,"lista":null,"bruto":{},"bruto_opcional":[],"bruto_anulavel":""})"},
+      {"presente",
+       R"({"bruto":{ "a" : [1e2, "\u00e9"] },"bruto_opcional":-0.50,"bruto_anulavel":true})",
+       R"({"sempre":"","inteiro":0,"numero":0,"flag":false,"registro":{"nome":""},)"
+       R"("anulavel":null,"lista":null,"bruto":{"a":[1e2,"\u00e9"]},"bruto_opcional":-0.50,)"
+       R"("bruto_anulavel":true})"},
+  });
+}
+
+TEST(Decodificacao, ChavesDesconhecidasRepetidasEEscapadas) {
+  verificar({
+      {"desconhecida ignorada", R"({"x":{"y":[1,{"z":null}]},"sempre":"s"})",
+       R"({"sempre":"s","inteiro":0,"numero":0,"flag":false,"registro":{"nome":""},)"
+       R"("anulavel":null,"lista":null,"bruto_anulavel":null})"},
+      {"repetida fica a última",
+       R"({"sempre":"a","inteiro":1,"sempre":"b","registro":{"nome":"x"},"registro":{}})",
+       R"({"sempre":"b","inteiro":1,"numero":0,"flag":false,"registro":{"nome":""},)"
+       R"("anulavel":null,"lista":null,"bruto_anulavel":null})"},
+      {"chave com escape", R"({"s\u0065mpre":"e"})",
+       R"({"sempre":"e","inteiro":0,"numero":0,"flag":false,"registro":{"nome":""},)"
+       R"("anulavel":null,"lista":null,"bruto_anulavel":null})"},
+      {"fora de ordem", R"({"flag":true,"sempre":"z"})",
+       R"({"sempre":"z","inteiro":0,"numero":0,"flag":true,"registro":{"nome":""},)"
+       R"("anulavel":null,"lista":null,"bruto_anulavel":null})"},
+  });
+}
+
+TEST(Decodificacao, Erros) {
+  struct CasoDeErro {
+    std::string_view entrada;
+    std::string_view mensagem;
+  };
+  const CasoDeErro casos[] = {
+      {"", "fim inesperado do JSON"},
+      {"   ", "fim inesperado do JSON"},
+      {R"({"sempre":"a")", "fim inesperado do JSON"},
+      {R"({"sempre":"a"} x)", "'x' depois do valor JSON (posição 16)"},
+      {R"({"sempre":"a"}{})", "'{' depois do valor JSON (posição 15)"},
+      {R"({"y": 1.2.3})", "número malformado (posição 7)"},
+      {R"({"y": [1,,2]})", "esperava um valor, veio ',' (posição 10)"},
+      {R"({"y": {"a" 1}})", "esperava ':' depois da chave, veio '1' (posição 12)"},
+      {R"({"bruto": [1,}})", "esperava um valor, veio '}' (posição 14)"},
+      {R"({"sempre":1})", "sempre: esperava um texto, veio um número"},
+      {R"({"inteiro":"1"})", "inteiro: esperava um inteiro, veio um texto"},
+      {R"({"inteiro":1.5})", "inteiro: esperava um inteiro, veio o número 1.5"},
+      {R"({"inteiro":1e2})", "inteiro: esperava um inteiro, veio o número 1e2"},
+      {R"({"inteiro":9223372036854775808})",
+       "inteiro: inteiro fora do intervalo de 64 bits: 9223372036854775808"},
+      {R"({"flag":"true"})", "flag: esperava um booleano, veio um texto"},
+      {R"({"lista":{}})", "lista: esperava uma lista, veio um objeto"},
+      {R"({"lista":[{},{"nome":3}]})", "lista[1].nome: esperava um texto, veio um número"},
+      {R"({"registro":[]})", "registro: esperava um objeto, veio uma lista"},
+      {R"({"textos":{"a":1}})", "textos.a: esperava um texto, veio um número"},
+      {R"([])", "esperava um objeto, veio uma lista"},
+      {R"("x")", "esperava um objeto, veio um texto"},
+      {"{\"sempre\":\"a\tb\"}", "caractere de controle dentro de um texto (posição 13)"},
+      {R"({"sempre":"\x"})", "escape inválido dentro de um texto (posição 12)"},
+  };
+  for (const auto& c : casos) {
+    auto r = decodificarJSON<Amostra>(c.entrada);
+    ASSERT_FALSE(r.has_value()) << c.entrada;
+    EXPECT_EQ(r.error().mensagem(), c.mensagem) << c.entrada;
+  }
+}
+
+TEST(Decodificacao, LimitesDeInteiros) {
+  auto r = decodificarJSON<Amostra>(R"({"inteiro":-9223372036854775808})");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->Inteiro, std::numeric_limits<int64_t>::min());
+  r = decodificarJSON<Amostra>(R"({"inteiro":9223372036854775807, "numero": 12})");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->Inteiro, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(r->Numero, 12.0);
+}
+
+TEST(Decodificacao, NullNoTopoDaUmRegistroVazio) {
+  auto r = decodificarJSON<Amostra>(" null ");
+  ASSERT_TRUE(r.has_value()) << r.error().mensagem();
+  EXPECT_EQ(r->Sempre, "");
+}
+
+TEST(Decodificacao, ListasNoTopo) {
+  auto r = decodificarJSON<std::vector<Interno>>(R"([{"nome":"a"},{"nome":"b"}])");
+  ASSERT_TRUE(r.has_value());
+  ASSERT_EQ(r->size(), 2u);
+  EXPECT_EQ((*r)[1].Nome, "b");
+  auto nula = decodificarJSON<ListaOuNulo<Interno>>("null");
+  ASSERT_TRUE(nula.has_value());
+  EXPECT_EQ(paraJSON(*nula).value(), "null");
+}
+
+TEST(Decodificacao, BrutoNoTopo) {
+  auto r = decodificarJSON<JSONBruto>("  [1.0, {\"a\" : \"\\u00e9\"}]  ");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->texto(), "[1.0, {\"a\" : \"\\u00e9\"}]");
+  EXPECT_FALSE(decodificarJSON<JSONBruto>("[1] 2").has_value());
+  EXPECT_FALSE(decodificarJSON<JSONBruto>("").has_value());
+}
+
+TEST(Decodificacao, LeitorReaproveitadoEPreenchido) {
+  LeitorJSON leitor;
+  std::string grande = R"({"sempre":")" + std::string(1000, 'x') + R"("})";
+  ASSERT_TRUE(leitor.decodificar<Amostra>(grande).has_value());
+  auto pequeno = leitor.decodificar<Amostra>(R"({"sempre":"p"})");
+  ASSERT_TRUE(pequeno.has_value());
+  EXPECT_EQ(pequeno->Sempre, "p");
+  std::string preenchido = R"({"inteiro":5})";
+  preenchido.reserve(preenchido.size() + PreenchimentoJSON);
+  auto r = leitor.decodificarPreenchido<Amostra>(preenchido);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->Inteiro, 5);
+}
+
+}  // namespace
+}  // namespace tarv

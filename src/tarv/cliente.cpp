@@ -62,7 +62,8 @@ bool mantemNoSegmento(char c) {
 // name with characters outside a header token stays as it is.
 std::string nomeCanonico(std::string_view nome) {
   const auto ehToken = [](char c) {
-    return ehLetra(c) || ehDigito(c) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+    return ehLetra(c) || ehDigito(c) ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
   };
   if (nome.empty() || !std::ranges::all_of(nome, ehToken)) return std::string(nome);
   std::string saida(nome);
@@ -83,7 +84,9 @@ void definir(Cabecalhos& h, std::string_view nome, std::string valor) {
 
 // A header line cannot carry line breaks or NUL: they would forge other headers.
 Resultado<void> validarPedido(const PedidoHTTP& p) {
-  const auto ehTokenDeMetodo = [](char c) { return ehLetra(c) || ehDigito(c) || c == '-' || c == '_'; };
+  const auto ehTokenDeMetodo = [](char c) {
+    return ehLetra(c) || ehDigito(c) || c == '-' || c == '_';
+  };
   if (p.metodo.empty() || !std::ranges::all_of(p.metodo, ehTokenDeMetodo))
     return falha("método inválido \"" + p.metodo + "\"");
   for (const Cabecalho& c : p.cabecalhos) {
@@ -135,9 +138,8 @@ struct Base {
 // Whether the address can be read at all before its scheme is judged: no control characters,
 // and no ":" in a first path segment of an address without scheme.
 Resultado<std::string> esquemaLegivel(std::string_view endereco) {
-  if (std::ranges::any_of(endereco, [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-      }))
+  if (std::ranges::any_of(endereco,
+                          [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
     return falha("caractere de controle no endereço");
   TRY(esquema, esquemaDe(endereco));
   if (esquema.empty()) {
@@ -163,7 +165,8 @@ Resultado<Base> analisarBase(std::string_view endereco) {
   if (!usuario.empty() || !senha.empty())
     b.raiz += usuario + (senha.empty() ? "" : ":" + senha) + "@";
   b.raiz += parte(u.get(), CURLUPART_HOST);
-  if (const std::string porta = parte(u.get(), CURLUPART_PORT); !porta.empty()) b.raiz += ":" + porta;
+  if (const std::string porta = parte(u.get(), CURLUPART_PORT); !porta.empty())
+    b.raiz += ":" + porta;
   b.caminho = parte(u.get(), CURLUPART_PATH);
   // The parser reports "/" for an address without a path; trailing slashes are gone by now,
   // so a lone "/" here was never written.
@@ -173,8 +176,7 @@ Resultado<Base> analisarBase(std::string_view endereco) {
   return b;
 }
 
-Erro prazoEstourado(std::string_view metodo, std::string_view caminho, Duracao prazo,
-                    Erro causa) {
+Erro prazoEstourado(std::string_view metodo, std::string_view caminho, Duracao prazo, Erro causa) {
   Error e;
   e.Code = "PRAZO_ESTOURADO";
   e.Title = "A API não respondeu a tempo";
@@ -284,8 +286,7 @@ Resultado<Client> New(std::string_view base, TokenSource token, std::string orga
 }
 
 Resultado<RespostaHTTP> Client::executar(const Contexto& ctx, std::string_view metodo,
-                                         std::string_view caminho,
-                                         std::optional<std::string> corpo,
+                                         std::string_view caminho, std::optional<std::string> corpo,
                                          std::string_view aceita, const Opcoes& opcoes) const {
   Chamada chamada;
   for (const CallOption& opcao : opcoes)

@@ -106,7 +106,11 @@ class Client {
     TRY(json, serializar(corpo));
     return chamarDecodificando(
         ctx, metodo, caminho, std::move(json),
-        [&resultado](std::string_view texto) { return decodificarJSON(texto, resultado); },
+        [&resultado](std::string_view texto) -> Resultado<void> {
+          TRY(valor, decodificarJSON<R>(texto));
+          resultado = std::move(valor);
+          return {};
+        },
         opcoes);
   }
 

@@ -51,13 +51,14 @@ Erro erroDaResposta(RespostaHTTP& resposta) {
   // A body cut short is used as far as it came.
   (void)resposta.lerAte(corpo, kLimiteDoCorpo);
 
-  std::string_view tipo = resposta.cabecalho("Content-Type");
-  tipo = apararEspacos(tipo.substr(0, tipo.find(';')));
+  const std::string tipoCompleto = resposta.cabecalho("Content-Type");
+  const std::string_view tipo =
+      apararEspacos(std::string_view(tipoCompleto).substr(0, tipoCompleto.find(';')));
   if (tipo == "application/json" && !corpo.empty()) {
-    Problem p;
-    if (decodificarJSON(corpo, p) && !p.Code.empty() && !p.Title.empty()) {
+    auto p = decodificarJSON<Problem>(corpo);
+    if (p && !p->Code.empty() && !p->Title.empty()) {
       Error e;
-      static_cast<Problem&>(e) = std::move(p);
+      static_cast<Problem&>(e) = std::move(*p);
       const auto& idDoCorpo = e.Problem::RequestID;
       e.RequestID = idDoCorpo && !idDoCorpo->empty() ? *idDoCorpo : idDoCabecalho;
       e.Status = status;

@@ -7,7 +7,6 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -20,25 +19,9 @@
 #include <string>
 #include <thread>
 
+#include "arquivos_de_teste.h"
+
 namespace tarv::teste {
-
-// A directory of its own under /tmp, removed with everything in it.
-class DiretorioTemporario {
- public:
-  DiretorioTemporario() {
-    std::string modelo = (std::filesystem::temp_directory_path() / "tarv-teste-XXXXXX").string();
-    if (!mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp");
-    caminho_ = modelo;
-  }
-  ~DiretorioTemporario() {
-    std::error_code e;
-    std::filesystem::remove_all(caminho_, e);
-  }
-  const std::filesystem::path& caminho() const { return caminho_; }
-
- private:
-  std::filesystem::path caminho_;
-};
 
 // A self-signed certificate for 127.0.0.1 and localhost that is its own CA.
 struct Certificado {
@@ -135,28 +118,6 @@ class ServidorDeTeste {
   std::mutex mutex_;
   std::condition_variable cv_;
   bool liberado_ = false;
-};
-
-// Sets an environment variable for one scope and restores it afterwards.
-class VariavelDeAmbiente {
- public:
-  VariavelDeAmbiente(const char* nome, const char* valor) : nome_(nome) {
-    if (const char* antes = std::getenv(nome)) antes_ = antes;
-    if (valor)
-      setenv(nome, valor, 1);
-    else
-      unsetenv(nome);
-  }
-  ~VariavelDeAmbiente() {
-    if (antes_)
-      setenv(nome_.c_str(), antes_->c_str(), 1);
-    else
-      unsetenv(nome_.c_str());
-  }
-
- private:
-  std::string nome_;
-  std::optional<std::string> antes_;
 };
 
 }  // namespace tarv::teste

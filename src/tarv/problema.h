@@ -14,8 +14,8 @@ namespace tarv {
 
 // One invalid input field and what is wrong with it.
 struct ProblemFieldsItem {
-  std::string Field;
-  std::string Message;
+  std::string Field{};
+  std::string Message{};
 
   static constexpr auto campos = std::tuple{
       campo("field", &ProblemFieldsItem::Field),
@@ -24,16 +24,16 @@ struct ProblemFieldsItem {
 };
 
 struct Problem {
-  std::string Code;
-  std::string Title;
-  std::optional<std::string> Detail;
-  std::optional<std::string> Action;
-  std::optional<std::string> OperationID;
-  std::optional<std::string> RequestID;
-  std::optional<bool> Retryable;
-  std::optional<std::string> Help;
-  std::optional<RealmUser> ExistingUser;
-  OmitidoSeVazio<std::vector<ProblemFieldsItem>> Fields;
+  std::string Code{};
+  std::string Title{};
+  std::optional<std::string> Detail{};
+  std::optional<std::string> Action{};
+  std::optional<std::string> OperationID{};
+  std::optional<std::string> RequestID{};
+  std::optional<bool> Retryable{};
+  std::optional<std::string> Help{};
+  std::optional<RealmUser> ExistingUser{};
+  OmitidoSeVazio<std::vector<ProblemFieldsItem>> Fields{};
 
   static constexpr auto campos = std::tuple{
       campo("code", &Problem::Code),

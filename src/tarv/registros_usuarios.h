@@ -13,13 +13,13 @@
 namespace tarv {
 
 struct UserAccess {
-  std::string UserID;
-  std::string State;
-  Anulavel<std::string> Role;
-  ListaOuNulo<std::string> ProjectIds;
-  std::optional<std::string> GrantedAt;
-  std::optional<std::string> GrantedBy;
-  JSONBruto Notification;
+  std::string UserID{};
+  std::string State{};
+  Anulavel<std::string> Role{};
+  ListaOuNulo<std::string> ProjectIds{};
+  std::optional<std::string> GrantedAt{};
+  std::optional<std::string> GrantedBy{};
+  JSONBruto Notification{};
 
   static constexpr auto campos = std::tuple{
       campo("user_id", &UserAccess::UserID),
@@ -33,17 +33,17 @@ struct UserAccess {
 };
 
 struct RealmUser {
-  std::string ID;
-  std::string Username;
-  Anulavel<std::string> Email;
-  Anulavel<std::string> FirstName;
-  Anulavel<std::string> LastName;
-  Anulavel<std::string> Name;
-  Anulavel<bool> Enabled;
-  Anulavel<bool> EmailVerified;
-  Anulavel<bool> PasswordSetupPending;
-  std::optional<std::string> CreatedAt;
-  UserAccess Access;
+  std::string ID{};
+  std::string Username{};
+  Anulavel<std::string> Email{};
+  Anulavel<std::string> FirstName{};
+  Anulavel<std::string> LastName{};
+  Anulavel<std::string> Name{};
+  Anulavel<bool> Enabled{};
+  Anulavel<bool> EmailVerified{};
+  Anulavel<bool> PasswordSetupPending{};
+  std::optional<std::string> CreatedAt{};
+  UserAccess Access{};
 
   static constexpr auto campos = std::tuple{
       campo("id", &RealmUser::ID),
@@ -62,13 +62,13 @@ struct RealmUser {
 
 // Whether the organization's identity realm can be read and managed.
 struct RealmDirectory {
-  Anulavel<std::string> Realm;
-  Anulavel<std::string> Issuer;
+  Anulavel<std::string> Realm{};
+  Anulavel<std::string> Issuer{};
   bool Available = false;
-  std::optional<std::string> Reason;
-  std::optional<std::string> Message;
-  ListaOuNulo<std::string> MissingPermissions;
-  std::optional<bool> CanCreateUsers;
+  std::optional<std::string> Reason{};
+  std::optional<std::string> Message{};
+  ListaOuNulo<std::string> MissingPermissions{};
+  std::optional<bool> CanCreateUsers{};
 
   static constexpr auto campos = std::tuple{
       campo("realm", &RealmDirectory::Realm),
@@ -83,8 +83,8 @@ struct RealmDirectory {
 
 // One page of the realm's users, from position `First`, at most `Max` of them.
 struct RealmUserPage {
-  RealmDirectory Directory;
-  ListaOuNulo<RealmUser> Items;
+  RealmDirectory Directory{};
+  ListaOuNulo<RealmUser> Items{};
   int64_t First = 0;
   int64_t Max = 0;
   bool HasMore = false;
@@ -97,12 +97,12 @@ struct RealmUserPage {
 };
 
 struct RealmUserCreate {
-  std::string Email;
-  std::string FirstName;
-  std::string LastName;
-  std::optional<std::string> Username;
-  std::string Role;
-  OmitidoSeVazio<std::vector<std::string>> ProjectIds;
+  std::string Email{};
+  std::string FirstName{};
+  std::string LastName{};
+  std::optional<std::string> Username{};
+  std::string Role{};
+  OmitidoSeVazio<std::vector<std::string>> ProjectIds{};
 
   static constexpr auto campos = std::tuple{
       campo("email", &RealmUserCreate::Email),
@@ -115,9 +115,9 @@ struct RealmUserCreate {
 };
 
 struct PasswordSetupRequest {
-  std::string State;
-  std::optional<std::string> Error;
-  std::optional<std::string> RequestedAt;
+  std::string State{};
+  std::optional<std::string> Error{};
+  std::optional<std::string> RequestedAt{};
 
   static constexpr auto campos = std::tuple{
       campo("state", &PasswordSetupRequest::State),
@@ -129,8 +129,8 @@ struct PasswordSetupRequest {
 struct RealmUserProvisioningSteps {
   bool IdentityCreated = false;
   bool MembershipCreated = false;
-  Anulavel<JSONBruto> TarvEmail;
-  PasswordSetupRequest PasswordSetupEmail;
+  Anulavel<JSONBruto> TarvEmail{};
+  PasswordSetupRequest PasswordSetupEmail{};
 
   static constexpr auto campos = std::tuple{
       campo("identity_created", &RealmUserProvisioningSteps::IdentityCreated),
@@ -142,13 +142,13 @@ struct RealmUserProvisioningSteps {
 
 // The progress of creating a user and granting access.
 struct RealmUserProvisioning {
-  std::string ID;
-  std::string State;
-  Anulavel<std::string> UserID;
+  std::string ID{};
+  std::string State{};
+  Anulavel<std::string> UserID{};
   bool Replayed = false;
-  std::optional<std::string> Error;
-  RealmUserProvisioningSteps Steps;
-  JSONBruto User;
+  std::optional<std::string> Error{};
+  RealmUserProvisioningSteps Steps{};
+  JSONBruto User{};
 
   static constexpr auto campos = std::tuple{
       campo("id", &RealmUserProvisioning::ID),
@@ -162,8 +162,8 @@ struct RealmUserProvisioning {
 };
 
 struct UserAccessInput {
-  std::string Role;
-  OmitidoSeVazio<std::vector<std::string>> ProjectIds;
+  std::string Role{};
+  OmitidoSeVazio<std::vector<std::string>> ProjectIds{};
 
   static constexpr auto campos = std::tuple{
       campo("role", &UserAccessInput::Role),
@@ -172,11 +172,11 @@ struct UserAccessInput {
 };
 
 struct AccessNotification {
-  std::string Kind;
-  std::string State;
+  std::string Kind{};
+  std::string State{};
   int64_t Attempts = 0;
-  std::optional<std::string> Error;
-  std::optional<std::string> SentAt;
+  std::optional<std::string> Error{};
+  std::optional<std::string> SentAt{};
 
   static constexpr auto campos = std::tuple{
       campo("kind", &AccessNotification::Kind),         campo("state", &AccessNotification::State),

@@ -1,0 +1,17 @@
+#include "tarv/registros_entregas.h"
+
+#include "tarv/json_leitura_impl.h"
+
+TARV_JSON_REGISTRO(tarv::DeploymentTriggeredBy);
+TARV_JSON_REGISTRO(tarv::Deployment);
+TARV_JSON_REGISTRO(tarv::DeploymentCreate);
+TARV_JSON_REGISTRO(tarv::DeploymentListItem);
+TARV_JSON_REGISTRO(tarv::ListDeploymentsResponse);
+TARV_JSON_REGISTRO(tarv::Release);
+TARV_JSON_REGISTRO(tarv::ListReleasesResponse);
+TARV_JSON_REGISTRO(tarv::Operation);
+TARV_JSON_REGISTRO(tarv::OperationRef);
+TARV_JSON_REGISTRO(tarv::ProjectEnvironmentServicesItem);
+TARV_JSON_REGISTRO(tarv::ProjectEnvironment);
+TARV_JSON_REGISTRO(tarv::ProjectOverviewCapabilitiesItem);
+TARV_JSON_REGISTRO(tarv::ProjectOverview);

@@ -16,8 +16,15 @@
 
 #include "tarv/contexto.h"
 #include "tarv/erro.h"
+#include "tarv/fluxo.h"
 #include "tarv/json_leitura.h"
 #include "tarv/registro.h"
+#include "tarv/registros_entregas.h"
+#include "tarv/registros_logs.h"
+#include "tarv/registros_projetos.h"
+#include "tarv/registros_seguranca.h"
+#include "tarv/registros_servicos.h"
+#include "tarv/registros_usuarios.h"
 #include "tarv/transporte.h"
 
 namespace tarv {
@@ -81,7 +88,6 @@ inline constexpr Duracao kPrazoPadrao = std::chrono::seconds(30);
 struct SemCorpo {};
 inline constexpr SemCorpo semCorpo{};
 
-class Stream;
 class Client;
 
 // The base address must be http or https. Timeout 0 means 30 seconds; a missing HTTP client
@@ -126,6 +132,65 @@ class Client {
   // An event stream: no body, no deadline of its own (the run's cancellation bounds it).
   Resultado<Stream> abrirFluxo(const Contexto& ctx, std::string_view metodo,
                                std::string_view caminho, const Opcoes& opcoes) const;
+
+  // The platform's operations. Identifiers are escaped as one path segment each; the
+  // organization, idempotency keys, query values and stream resumption come as options.
+  using Ctx = const Contexto&;
+  using Id = std::string_view;
+
+  Resultado<ListOrganizationsResponse> ListOrganizations(Ctx ctx, const Opcoes& o = {}) const;
+  Resultado<ListProjectsResponse> ListProjects(Ctx ctx, const Opcoes& o = {}) const;
+  Resultado<Project> CreateProject(Ctx ctx, const ProjectCreate& corpo, const Opcoes& o = {}) const;
+  Resultado<Project> GetProject(Ctx ctx, Id projeto, const Opcoes& o = {}) const;
+  // Without a reason the body is the JSON literal null.
+  Resultado<OperationRef> DeleteProject(Ctx ctx, Id projeto,
+                                        const std::optional<ProjectDeleteRequest>& corpo,
+                                        const Opcoes& o = {}) const;
+  Resultado<ProjectOverview> GetProjectOverview(Ctx ctx, Id projeto, const Opcoes& o = {}) const;
+  Resultado<ProjectSource> GetProjectSource(Ctx ctx, Id projeto, const Opcoes& o = {}) const;
+  Resultado<ProjectSource> SetProjectSource(Ctx ctx, Id projeto, const ProjectSourceInput& corpo,
+                                            const Opcoes& o = {}) const;
+  Resultado<ProjectSource> DisconnectProjectSource(Ctx ctx, Id projeto, const Opcoes& o = {}) const;
+  Resultado<RuntimeLogPage> GetRuntimeLogs(Ctx ctx, Id projeto, const Opcoes& o = {}) const;
+  Resultado<Environment> CreateEnvironment(Ctx ctx, Id projeto, const EnvironmentCreate& corpo,
+                                           const Opcoes& o = {}) const;
+  Resultado<Environment> GetEnvironment(Ctx ctx, Id ambiente, const Opcoes& o = {}) const;
+  Resultado<EnvironmentRoute> GetEnvironmentRoute(Ctx ctx, Id ambiente, const Opcoes& o = {}) const;
+  Resultado<ListServicesResponse> ListServices(Ctx ctx, const Opcoes& o = {}) const;
+  Resultado<Service> CreateService(Ctx ctx, const ServiceCreate& corpo, const Opcoes& o = {}) const;
+  Resultado<Service> GetService(Ctx ctx, Id servico, const Opcoes& o = {}) const;
+  Resultado<ListDeploymentsResponse> ListDeployments(Ctx ctx, Id servico,
+                                                     const Opcoes& o = {}) const;
+  Resultado<OperationRef> CreateDeployment(Ctx ctx, Id servico, const DeploymentCreate& corpo,
+                                           const Opcoes& o = {}) const;
+  Resultado<ListReleasesResponse> ListReleases(Ctx ctx, Id servico, const Opcoes& o = {}) const;
+  Resultado<SecurityScan> GetServiceScan(Ctx ctx, Id servico, const Opcoes& o = {}) const;
+  Resultado<ListServiceFindingsResponse> ListServiceFindings(Ctx ctx, Id servico,
+                                                             const Opcoes& o = {}) const;
+  Resultado<Deployment> GetDeployment(Ctx ctx, Id implantacao, const Opcoes& o = {}) const;
+  Resultado<DeploymentLogPage> ListDeploymentLogs(Ctx ctx, Id implantacao,
+                                                  const Opcoes& o = {}) const;
+  Resultado<BuildLogPage> GetBuildLogs(Ctx ctx, Id implantacao, const Opcoes& o = {}) const;
+  Resultado<Release> GetRelease(Ctx ctx, Id release, const Opcoes& o = {}) const;
+  Resultado<Operation> GetOperation(Ctx ctx, Id operacao, const Opcoes& o = {}) const;
+  Resultado<RealmUserPage> ListRealmUsers(Ctx ctx, Id org, const Opcoes& o = {}) const;
+  Resultado<RealmUserProvisioning> CreateRealmUser(Ctx ctx, Id org, const RealmUserCreate& corpo,
+                                                   const Opcoes& o = {}) const;
+  Resultado<RealmUser> GetRealmUser(Ctx ctx, Id org, Id usuario, const Opcoes& o = {}) const;
+  Resultado<PasswordSetupRequest> ResendPasswordSetup(Ctx ctx, Id org, Id usuario,
+                                                      const Opcoes& o = {}) const;
+  Resultado<UserAccess> GetUserAccess(Ctx ctx, Id org, Id usuario, const Opcoes& o = {}) const;
+  Resultado<UserAccess> GrantUserAccess(Ctx ctx, Id org, Id usuario, const UserAccessInput& corpo,
+                                        const Opcoes& o = {}) const;
+  Resultado<UserAccess> UpdateUserAccess(Ctx ctx, Id org, Id usuario, const UserAccessInput& corpo,
+                                         const Opcoes& o = {}) const;
+  Resultado<void> RevokeUserAccess(Ctx ctx, Id org, Id usuario, const Opcoes& o = {}) const;
+  Resultado<AccessNotification> ResendAccessNotification(Ctx ctx, Id org, Id usuario,
+                                                         const Opcoes& o = {}) const;
+
+  // The build log and event streams of a deployment.
+  Resultado<Stream> StreamBuildLogs(Ctx ctx, Id implantacao, const Opcoes& o = {}) const;
+  Resultado<Stream> StreamDeploymentEvents(Ctx ctx, Id implantacao, const Opcoes& o = {}) const;
 
  private:
   friend Resultado<Client> New(std::string_view, TokenSource, std::string, Duracao,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tarv/erro.h"
+#include "tarv/json_leitura.h"
 #include "tarv/transporte.h"
 
 namespace tarv {
@@ -26,6 +27,14 @@ struct Event {
   bool Fim() const { return Name == "fim"; }
   // The platform's notice that lines were skipped.
   bool Salto() const { return Name == "salto"; }
+
+  // `Data` decoded as JSON into `destino`; the stream goes on whatever this says.
+  template <class T>
+  Resultado<void> Decode(T& destino) const {
+    TRY(valor, decodificarJSON<T>(Data));
+    destino = std::move(valor);
+    return {};
+  }
 
   bool operator==(const Event&) const = default;
 };

@@ -1,0 +1,32 @@
+#include "cli/comando.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace tarv::cli {
+
+Tabela& tabelaDeComandos() {
+  static Tabela tabela;
+  return tabela;
+}
+
+Resultado<void> registrarEm(Tabela& tabela, Comando cmd) {
+  if (tabela.contains(cmd.Nome)) return falha("cli: comando duplicado: " + cmd.Nome);
+  std::string nome = cmd.Nome;
+  tabela.emplace(std::move(nome), std::move(cmd));
+  return {};
+}
+
+void registrar(Comando cmd) {
+  auto r = registrarEm(tabelaDeComandos(), std::move(cmd));
+  if (!r) {
+    std::cerr << r.error().mensagem() << '\n';
+    std::exit(1);
+  }
+}
+
+Resultado<void> naoDisponivel(const Contexto&, Ambiente&, Args) {
+  return falha("ainda não disponível nesta versão");
+}
+
+}  // namespace tarv::cli

@@ -1,0 +1,42 @@
+// The command table: one entry per command word.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cli/ambiente.h"
+#include "tarv/contexto.h"
+#include "tarv/erro.h"
+
+namespace tarv::cli {
+
+using Args = std::vector<std::string>;
+using Manipulador = Resultado<void> (*)(const Contexto& ctx, Ambiente& amb, Args args);
+
+struct Comando {
+  std::string Nome;
+  std::string Resumo;
+  std::string Uso;
+  std::string Detalhe;
+  Manipulador Executar = nullptr;
+};
+
+// Keyed by `Nome`; it has no order of its own, so listings sort the names.
+using Tabela = std::unordered_map<std::string, Comando>;
+
+// The process's table, filled during start-up and only read afterwards.
+Tabela& tabelaDeComandos();
+
+// Adds `cmd` to `tabela`; a name already there is an error.
+Resultado<void> registrarEm(Tabela& tabela, Comando cmd);
+// Adds `cmd` to the process's table; a duplicate name stops start-up.
+void registrar(Comando cmd);
+
+// Registers every command of the program.
+void registrarComandos();
+
+// The answer of a command whose work this build does not carry yet.
+Resultado<void> naoDisponivel(const Contexto& ctx, Ambiente& amb, Args args);
+
+}  // namespace tarv::cli

@@ -1,0 +1,23 @@
+#include "cli/comandos.h"
+
+namespace tarv::cli {
+
+void registrarComandos() {
+  registrarAcesso();
+  registrarAmbientes();
+  registrarAuth();
+  registrarDeploy();
+  registrarLogs();
+  registrarOrgs();
+  registrarOrigem();
+  registrarProjetos();
+  registrarPromover();
+  registrarReleases();
+  registrarSeguranca();
+  registrarServicos();
+  registrarStatus();
+  registrarUsuarios();
+  registrarVersao();
+}
+
+}  // namespace tarv::cli

@@ -1,0 +1,154 @@
+#include "cli/despacho.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "cli/erros_de_uso.h"
+#include "cli/mensagem_de_erro.h"
+
+namespace tarv::cli {
+
+namespace {
+
+constexpr std::string_view kCabecalhoDaAjuda =
+    "tarv — a linha de comando da plataforma Tarv.\n\n"
+    "  Ela fala com a MESMA API que o console, a mesma que os agentes. Não existe\n"
+    "  caminho privado: nenhum comando aqui alcança Kubernetes, OpenStack ou o banco.\n\n"
+    "Uso:\n"
+    "  tarv <comando> [argumentos]\n\n"
+    "Comandos:\n";
+
+constexpr std::string_view kRodapeDaAjuda =
+    "\nAmbiente:\n"
+    "  TARV_API_BASE_URL   endereço da API; sobrescreve o configurado\n"
+    "  TARV_TOKEN          credencial; sobrescreve a gravada e NÃO é gravada\n"
+    "  TARV_ORGANIZATION   organização em escopo\n"
+    "  TARV_CONFIG         caminho do arquivo de configuração\n\n"
+    "Rode `tarv <comando> --help` para o detalhe de um comando.\n";
+
+bool pedeAjuda(std::string_view arg) {
+  return arg == "-h" || arg == "--help";
+}
+
+void completarStreams(const Contexto& ctx, Ambiente& amb) {
+  if (!amb.Saida) amb.Saida = &std::cout;
+  if (!amb.Erro) amb.Erro = &std::cerr;
+  if (!amb.Entrada) amb.Entrada = std::make_shared<EntradaDeArquivo>(STDIN_FILENO, &ctx);
+}
+
+}  // namespace
+
+int Executar(const Contexto& ctx, Ambiente& amb) {
+  return executarCom(tabelaDeComandos(), ctx, amb);
+}
+
+int executarCom(const Tabela& tabela, const Contexto& ctx, Ambiente& amb) {
+  completarStreams(ctx, amb);
+  if (amb.Args.empty() || pedeAjuda(amb.Args[0]) || amb.Args[0] == "help") {
+    ajudaGeralDe(tabela, amb);
+    return 0;
+  }
+  const std::string& nome = amb.Args[0];
+  const auto it = tabela.find(nome);
+  if (it == tabela.end()) {
+    *amb.Erro << "tarv: comando desconhecido: " << citar(nome) << '\n';
+    if (std::string sugestao = maisParecidoEm(tabela, nome); !sugestao.empty())
+      *amb.Erro << "      você quis dizer " << citar(sugestao) << "?\n";
+    *amb.Erro << "\nRode `tarv --help` para a lista.\n";
+    return 2;
+  }
+  const Comando& cmd = it->second;
+  Args args(amb.Args.begin() + 1, amb.Args.end());
+  if (std::ranges::any_of(args, pedeAjuda)) {
+    ajudaDoComando(amb, cmd);
+    return 0;
+  }
+  auto r = cmd.Executar(ctx, amb, std::move(args));
+  if (r) return 0;
+  return relatar(amb, cmd, r.error());
+}
+
+int relatar(Ambiente& amb, const Comando& cmd, const tarv::Erro& erro) {
+  if (const auto* indef = erro.como<ErroDeIndefinicao>()) {
+    *amb.Erro << indef->Mensagem << '\n';
+    return 3;
+  }
+  if (const auto* uso = erro.como<ErroDeUso>()) {
+    *amb.Erro << "tarv " << cmd.Nome << ": " << uso->Mensagem << "\n\n";
+    amb.Erro->flush();
+    ajudaDoComando(amb, cmd);
+    return 2;
+  }
+  if (erro.contem(ErrCancelado)) {
+    *amb.Erro << "\ninterrompido\n";
+    return 130;
+  }
+  *amb.Erro << "erro: " << mensagemDeErro(erro) << '\n';
+  return 1;
+}
+
+void ajudaGeral(Ambiente& amb) {
+  ajudaGeralDe(tabelaDeComandos(), amb);
+}
+
+void ajudaGeralDe(const Tabela& tabela, Ambiente& amb) {
+  std::vector<const Comando*> cmds;
+  for (const auto& [nome, cmd] : tabela) cmds.push_back(&cmd);
+  std::ranges::sort(cmds, {}, &Comando::Nome);
+  std::string texto(kCabecalhoDaAjuda);
+  for (const Comando* c : cmds) {
+    texto += "  " + c->Nome;
+    if (c->Nome.size() < 12) texto.append(12 - c->Nome.size(), ' ');
+    texto += ' ' + c->Resumo + '\n';
+  }
+  texto += kRodapeDaAjuda;
+  *amb.Saida << texto;
+}
+
+void ajudaDoComando(Ambiente& amb, const Comando& cmd) {
+  std::string texto =
+      "tarv " + cmd.Nome + " — " + cmd.Resumo + "\n\nUso:\n  tarv " + cmd.Uso + '\n';
+  std::string_view detalhe = cmd.Detalhe;
+  while (!detalhe.empty() && detalhe.back() == '\n') detalhe.remove_suffix(1);
+  if (!detalhe.empty()) texto += "\n" + std::string(detalhe) + "\n";
+  *amb.Saida << texto;
+}
+
+std::string maisParecido(std::string_view digitado) {
+  return maisParecidoEm(tabelaDeComandos(), digitado);
+}
+
+std::string maisParecidoEm(const Tabela& tabela, std::string_view digitado) {
+  std::string melhor;
+  std::size_t melhorDistancia = 3;
+  for (const auto& [nome, cmd] : tabela) {
+    if (const std::size_t d = distancia(digitado, nome); d < melhorDistancia) {
+      melhorDistancia = d;
+      melhor = nome;
+    }
+  }
+  return melhor;
+}
+
+std::size_t distancia(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> linha(b.size() + 1);
+  for (std::size_t k = 0; k <= b.size(); ++k) linha[k] = k;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = linha[0];  // previous row's cell k-1
+    linha[0] = i;
+    for (std::size_t k = 1; k <= b.size(); ++k) {
+      const std::size_t acima = linha[k];
+      const std::size_t troca = diagonal + (a[i - 1] == b[k - 1] ? 0 : 1);
+      linha[k] = std::min({troca, linha[k - 1] + 1, acima + 1});
+      diagonal = acima;
+    }
+  }
+  return linha[b.size()];
+}
+
+}  // namespace tarv::cli

@@ -1,0 +1,29 @@
+// Dispatch: help, suggestions, running a handler and turning its error into an exit code.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/ambiente.h"
+#include "cli/comando.h"
+#include "tarv/contexto.h"
+
+namespace tarv::cli {
+
+int Executar(const Contexto& ctx, Ambiente& amb);
+// Same, over a given table (tests use their own).
+int executarCom(const Tabela& tabela, const Contexto& ctx, Ambiente& amb);
+
+int relatar(Ambiente& amb, const Comando& cmd, const tarv::Erro& erro);
+
+void ajudaGeral(Ambiente& amb);
+void ajudaGeralDe(const Tabela& tabela, Ambiente& amb);
+void ajudaDoComando(Ambiente& amb, const Comando& cmd);
+
+// The command name nearest to `digitado` (distance 1 or 2), or empty.
+std::string maisParecido(std::string_view digitado);
+std::string maisParecidoEm(const Tabela& tabela, std::string_view digitado);
+// Levenshtein distance over bytes.
+std::size_t distancia(std::string_view a, std::string_view b);
+
+}  // namespace tarv::cli

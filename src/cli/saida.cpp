@@ -1,0 +1,87 @@
+#include "cli/saida.h"
+
+#include <openssl/rand.h>
+
+#include <array>
+#include <ostream>
+
+#include "cli/texto.h"
+
+namespace tarv::cli {
+
+std::pair<std::vector<std::string>, bool> recortarFlagJSON(std::vector<std::string> args) {
+  bool json = false;
+  std::vector<std::string> resto;
+  resto.reserve(args.size());
+  for (auto& a : args) {
+    if (a == "--json")
+      json = true;
+    else
+      resto.push_back(std::move(a));
+  }
+  return {std::move(resto), json};
+}
+
+void tabela(std::ostream& saida, const std::vector<std::string>& cabecalho,
+            const std::vector<std::vector<std::string>>& linhas) {
+  std::vector<std::size_t> larguras;
+  for (const auto& c : cabecalho) larguras.push_back(contarCaracteres(c));
+  for (const auto& linha : linhas)
+    for (std::size_t i = 0; i < linha.size() && i < larguras.size(); ++i)
+      larguras[i] = std::max(larguras[i], contarCaracteres(linha[i]));
+
+  const auto escrever = [&](const std::vector<std::string>& celulas) {
+    std::string buf;
+    for (std::size_t i = 0; i < celulas.size(); ++i) {
+      buf += celulas[i];
+      if (i + 1 == celulas.size()) break;
+      const std::size_t largura = i < larguras.size() ? larguras[i] : 0;
+      const std::size_t tamanho = contarCaracteres(celulas[i]);
+      buf.append(largura > tamanho ? largura - tamanho + 2 : 2, ' ');
+    }
+    while (!buf.empty() && buf.back() == ' ') buf.pop_back();
+    buf += '\n';
+    saida << buf;
+  };
+  escrever(cabecalho);
+  for (const auto& linha : linhas) escrever(linha);
+}
+
+std::string digestCurto(const std::optional<std::string>& digest) {
+  if (!digest || digest->empty()) return std::string(kTraco);
+  const auto doisPontos = digest->find(':');
+  if (doisPontos == std::string::npos || digest->size() - doisPontos - 1 <= 12) return *digest;
+  return digest->substr(0, doisPontos + 1 + 12) + "…";
+}
+
+std::string texto(const std::optional<std::string>& s) {
+  if (!s || s->empty()) return std::string(kTraco);
+  return *s;
+}
+
+std::string ouVazio(std::string_view s) {
+  return std::string(s.empty() ? kTraco : s);
+}
+
+std::string numero(const std::optional<int64_t>& n) {
+  return n ? std::to_string(*n) : std::string(kTraco);
+}
+
+std::string textoOuTraco(const std::optional<std::string>& s) {
+  if (!s || vazioOuEspacos(*s)) return std::string(kTraco);
+  return *s;
+}
+
+std::string chaveDeIdempotencia() {
+  std::array<unsigned char, 16> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return "";
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string chave = "cli-";
+  for (unsigned char b : bytes) {
+    chave += kHex[b >> 4];
+    chave += kHex[b & 0xF];
+  }
+  return chave;
+}
+
+}  // namespace tarv::cli

@@ -1,0 +1,14 @@
+// Relative times of past moments, in Portuguese.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace tarv::cli {
+
+// "12s atrás", "3min atrás", "5h atrás", "2d atrás", or the date after 30 days.
+std::string quando(std::string_view carimbo);
+std::string quandoEm(std::string_view carimbo, std::chrono::system_clock::time_point agora);
+
+}  // namespace tarv::cli

@@ -1,0 +1,41 @@
+#include <ostream>
+#include <string>
+
+#include "cli/comandos.h"
+#include "cli/emitir_json.h"
+#include "cli/saida.h"
+#include "cli/texto.h"
+
+namespace tarv::cli {
+
+namespace {
+
+std::string ouDesconhecida(const std::string& valor) {
+  return vazioOuEspacos(valor) ? "desconhecida" : valor;
+}
+
+Resultado<void> executarVersion(const Contexto&, Ambiente& amb, Args args) {
+  const auto [resto, json] = recortarFlagJSON(std::move(args));
+  const std::string versao = ouDesconhecida(amb.Versao);
+  const std::string revisao = ouDesconhecida(amb.Revisao);
+  if (json) {
+    // Keys in ascending order, as every ad-hoc object is printed.
+    return emitirJSON(*amb.Saida, ObjetoJSON{{{"revisao", revisao}, {"versao", versao}}});
+  }
+  *amb.Saida << "tarv " << versao << " (" << revisao << ")\n";
+  return {};
+}
+
+}  // namespace
+
+void registrarVersao() {
+  registrar({
+      .Nome = "version",
+      .Resumo = "a procedência deste binário",
+      .Uso = "version [--json]",
+      .Detalhe = "",
+      .Executar = executarVersion,
+  });
+}
+
+}  // namespace tarv::cli

@@ -1,0 +1,103 @@
+#include "cli/ambiente.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace tarv::cli {
+namespace {
+
+TEST(LerLinha, ApararEDuasLinhasDeUmaVez) {
+  Ambiente amb;
+  amb.Entrada = std::make_shared<EntradaDeTexto>("  nome do projeto \r\nsegunda\tlinha\n\u00a0fim");
+  auto a = amb.LerLinha();
+  EXPECT_EQ(a.texto, "nome do projeto");
+  EXPECT_FALSE(a.erro);
+  auto b = amb.LerLinha();
+  EXPECT_EQ(b.texto, "segunda\tlinha");
+  EXPECT_FALSE(b.erro);
+  // Input ending without a newline gives what was read with the end-of-input error.
+  auto c = amb.LerLinha();
+  EXPECT_EQ(c.texto, "fim");
+  ASSERT_TRUE(c.erro);
+  EXPECT_TRUE(c.erro->contem(ErrFimDaEntrada));
+  auto d = amb.LerLinha();
+  EXPECT_EQ(d.texto, "");
+  EXPECT_TRUE(d.erro);
+}
+
+TEST(LerLinha, LinhaMaiorQueOBuffer) {
+  Ambiente amb;
+  const std::string longa(10000, 'x');
+  amb.Entrada = std::make_shared<EntradaDeTexto>(longa + "\nok\n");
+  EXPECT_EQ(amb.LerLinha().texto, longa);
+  EXPECT_EQ(amb.LerLinha().texto, "ok");
+}
+
+TEST(LerLinha, PipeCompartilhaOBufferEntreLeituras) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "um\ndois\n", 8), 8);
+  close(fds[1]);
+  Contexto ctx;
+  Ambiente amb;
+  amb.Entrada = std::make_shared<EntradaDeArquivo>(fds[0], &ctx);
+  EXPECT_EQ(amb.LerLinha().texto, "um");
+  EXPECT_EQ(amb.LerLinha().texto, "dois");
+  close(fds[0]);
+}
+
+TEST(LerLinha, InterrupcaoAcordaALeitura) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Contexto ctx;
+  ctx.cancelar();
+  Ambiente amb;
+  amb.Entrada = std::make_shared<EntradaDeArquivo>(fds[0], &ctx);
+  auto l = amb.LerLinha();
+  ASSERT_TRUE(l.erro);
+  EXPECT_TRUE(l.erro->contem(ErrCancelado));
+  close(fds[0]);
+  close(fds[1]);
+}
+
+bool interativo(int fd) {
+  Ambiente amb;
+  amb.Entrada = std::make_shared<EntradaDeArquivo>(fd, nullptr);
+  return entradaInterativa(amb);
+}
+
+TEST(EntradaInterativa, Casos) {
+  Ambiente semEntrada;
+  EXPECT_FALSE(entradaInterativa(semEntrada));
+  Ambiente emMemoria;
+  emMemoria.Entrada = std::make_shared<EntradaDeTexto>("");
+  EXPECT_TRUE(entradaInterativa(emMemoria));
+
+  const int nulo = open("/dev/null", O_RDONLY);
+  EXPECT_FALSE(interativo(nulo));
+  close(nulo);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_FALSE(interativo(fds[0]));
+  close(fds[0]);
+  close(fds[1]);
+
+  FILE* arquivo = std::tmpfile();
+  EXPECT_FALSE(interativo(fileno(arquivo)));
+  std::fclose(arquivo);
+
+  int mestre = -1, escravo = -1;
+  ASSERT_EQ(openpty(&mestre, &escravo, nullptr, nullptr, nullptr), 0);
+  EXPECT_TRUE(interativo(escravo));
+  close(mestre);
+  close(escravo);
+}
+
+}  // namespace
+}  // namespace tarv::cli

@@ -1,0 +1,87 @@
+#include "cenario.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#ifndef TARV_BINARIO
+#error "TARV_BINARIO must name the tarv executable"
+#endif
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+DiretorioTemporario::DiretorioTemporario() {
+  const char* base = std::getenv("TMPDIR");
+  std::string modelo = std::string(base && *base ? base : "/tmp") + "/tarv-e2e-XXXXXX";
+  if (mkdtemp(modelo.data())) caminho_ = modelo;
+}
+
+DiretorioTemporario::~DiretorioTemporario() {
+  if (caminho_.empty()) return;
+  std::error_code ignorado;
+  fs::remove_all(caminho_, ignorado);
+}
+
+void Cenario::SetUp() {
+  raiz_ = std::make_unique<DiretorioTemporario>();
+  ASSERT_FALSE(raiz_->caminho().empty()) << "mkdtemp falhou";
+  home_ = raiz_->caminho() / "home";
+  configuracao_ = home_ / ".config";
+  bin_ = raiz_->caminho() / "bin";
+  fs::create_directories(configuracao_);
+  fs::create_directories(bin_);
+}
+
+PlataformaLocal& Cenario::plataforma() {
+  if (!plataforma_) plataforma_ = std::make_unique<PlataformaLocal>(opcoesDaPlataforma);
+  return *plataforma_;
+}
+
+namespace {
+
+// Replaces an earlier entry of the same name, so the test's own values win.
+void definir(std::vector<std::string>& ambiente, const std::string& entrada) {
+  const auto nome = entrada.substr(0, entrada.find('=') + 1);
+  for (auto& e : ambiente)
+    if (e.starts_with(nome)) {
+      e = entrada;
+      return;
+    }
+  ambiente.push_back(entrada);
+}
+
+}  // namespace
+
+Execucao Cenario::tarv(std::vector<std::string> args, Rodada rodada) {
+  std::vector<std::string> ambiente{"HOME=" + home_.string(),
+                                    "XDG_CONFIG_HOME=" + configuracao_.string(),
+                                    "PATH=" + bin_.string()};
+  // Sanitizer settings reach the binary under test; nothing else from the outside does.
+  for (const char* nome : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* v = std::getenv(nome)) ambiente.push_back(std::string(nome) + "=" + v);
+  for (const auto& e : rodada.ambiente) definir(ambiente, e);
+
+  Pedido p;
+  p.programa = TARV_BINARIO;
+  p.args = std::move(args);
+  p.ambiente = std::move(ambiente);
+  p.entrada = rodada.entrada;
+  p.texto = std::move(rodada.texto);
+  p.limite = rodada.limite;
+  p.interromperApos = rodada.interromperApos;
+  return executar(p);
+}
+
+Execucao Cenario::tarvNaPlataforma(std::vector<std::string> args, Rodada rodada) {
+  auto& p = plataforma();
+  EXPECT_TRUE(p.pronta()) << p.falha();
+  std::vector<std::string> ambiente{"TARV_API_BASE_URL=" + p.api(), "TARV_TOKEN=" + p.token()};
+  ambiente.insert(ambiente.end(), rodada.ambiente.begin(), rodada.ambiente.end());
+  rodada.ambiente = std::move(ambiente);
+  return tarv(std::move(args), std::move(rodada));
+}
+
+}  // namespace e2e

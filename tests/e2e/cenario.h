@@ -1,0 +1,66 @@
+// The fixture of every end-to-end test: a fresh home, configuration directory and search
+// path per test, the real `tarv` binary, and the platform started on first use.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plataforma_local.h"
+#include "processo.h"
+
+namespace e2e {
+
+// A directory that disappears with the object.
+class DiretorioTemporario {
+ public:
+  DiretorioTemporario();
+  ~DiretorioTemporario();
+  DiretorioTemporario(const DiretorioTemporario&) = delete;
+  DiretorioTemporario& operator=(const DiretorioTemporario&) = delete;
+  const std::filesystem::path& caminho() const { return caminho_; }
+
+ private:
+  std::filesystem::path caminho_;
+};
+
+struct Rodada {
+  ModoDeEntrada entrada = ModoDeEntrada::Nula;
+  std::string texto;
+  // Added to the base environment, "NOME=valor"; a later entry of the same name wins.
+  std::vector<std::string> ambiente;
+  std::optional<std::chrono::milliseconds> interromperApos;
+  std::chrono::milliseconds limite{20000};
+};
+
+class Cenario : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  // Runs `tarv` with the isolated HOME, XDG_CONFIG_HOME and PATH, nothing else inherited.
+  Execucao tarv(std::vector<std::string> args, Rodada rodada = {});
+  // The same, pointed at the platform (TARV_API_BASE_URL) with its fixed token (TARV_TOKEN).
+  Execucao tarvNaPlataforma(std::vector<std::string> args, Rodada rodada = {});
+
+  // Started on first use, so tests that never talk to it don't pay for it.
+  PlataformaLocal& plataforma();
+  // Options for the platform; only effective before the first `plataforma()`.
+  OpcoesDaPlataforma opcoesDaPlataforma;
+
+  const std::filesystem::path& home() const { return home_; }
+  const std::filesystem::path& configuracao() const { return configuracao_; }
+  // The only directory on PATH; tests may place fake programs in it.
+  const std::filesystem::path& bin() const { return bin_; }
+
+ private:
+  std::unique_ptr<DiretorioTemporario> raiz_;
+  std::filesystem::path home_, configuracao_, bin_;
+  std::unique_ptr<PlataformaLocal> plataforma_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,44 @@
+// The local substitute platform as a child process of a test: started on a free loopback
+// port, stopped (and its exit checked) when the object goes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct OpcoesDaPlataforma {
+  std::string token = "tok_e2e_fixo";
+  // Duration of one step of the platform's long work; short so that tests run fast.
+  int passoMs = 20;
+  std::vector<std::string> extras;
+};
+
+class PlataformaLocal {
+ public:
+  explicit PlataformaLocal(OpcoesDaPlataforma opcoes = {});
+  ~PlataformaLocal();
+  PlataformaLocal(const PlataformaLocal&) = delete;
+  PlataformaLocal& operator=(const PlataformaLocal&) = delete;
+
+  // False when it did not start; `falha` tells why.
+  bool pronta() const { return porta_ > 0; }
+  const std::string& falha() const { return falha_; }
+
+  int porta() const { return porta_; }
+  // "http://127.0.0.1:PORTA", where the sign-in endpoints live.
+  std::string raiz() const;
+  // The API base address, ending in /api/v1.
+  std::string api() const;
+  const std::string& token() const { return opcoes_.token; }
+
+ private:
+  OpcoesDaPlataforma opcoes_;
+  pid_t pid_ = -1;
+  int porta_ = 0;
+  std::string falha_;
+};
+
+}  // namespace e2e

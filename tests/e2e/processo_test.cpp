@@ -1,0 +1,72 @@
+// The harness itself: what the end-to-end tests conclude is only as good as the way it runs
+// the binary.
+#include "processo.h"
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+namespace {
+
+Pedido shell(std::string script, ModoDeEntrada entrada = ModoDeEntrada::Nula,
+             std::string texto = "") {
+  Pedido p;
+  p.programa = "/bin/sh";
+  p.args = {"-c", std::move(script)};
+  p.ambiente = {"PATH=/usr/bin:/bin"};
+  p.entrada = entrada;
+  p.texto = std::move(texto);
+  p.limite = std::chrono::seconds(10);
+  return p;
+}
+
+TEST(Processo, SaidasSeparadasECodigoDeSaida) {
+  auto ex = executar(shell("echo fora; echo erro >&2; echo ${HOME:-sem-home}; exit 3"));
+  EXPECT_EQ(ex.saida, "fora\nsem-home\n");
+  EXPECT_EQ(ex.erro, "erro\n");
+  EXPECT_EQ(ex.codigo, 3);
+  EXPECT_FALSE(ex.estourou);
+}
+
+TEST(Processo, EntradaPorCanoNulaOuTerminal) {
+  const char* script =
+      "if test -t 0; then echo terminal; else echo outro; fi; "
+      "read linha; echo \"[$linha]\"";
+  auto cano = executar(shell(script, ModoDeEntrada::Texto, "abc\n"));
+  EXPECT_EQ(cano.saida, "outro\n[abc]\n");
+  auto nula = executar(shell(script, ModoDeEntrada::Nula));
+  EXPECT_EQ(nula.saida, "outro\n[]\n");
+  auto tty = executar(shell(script, ModoDeEntrada::Terminal, "xyz\n"));
+  EXPECT_EQ(tty.saida, "terminal\n[xyz]\n");
+  EXPECT_EQ(tty.codigo, 0);
+}
+
+TEST(Processo, InterrupcaoDepoisDeUmTempoEMedidaAteOFim) {
+  Pedido p = shell(
+      "trap 'echo interrompido >&2; exit 130' INT; "
+      "while :; do sleep 0.02; done");
+  p.interromperApos = std::chrono::milliseconds(100);
+  auto ex = executar(p);
+  EXPECT_EQ(ex.codigo, 130);
+  EXPECT_EQ(ex.erro, "interrompido\n");
+  ASSERT_TRUE(ex.aposInterrupcao.has_value());
+  EXPECT_LT(ex.aposInterrupcao->count(), 200);
+}
+
+TEST(Processo, LimiteMataOGrupoInteiro) {
+  Pedido p = shell("sleep 30 & sleep 30");
+  p.limite = std::chrono::milliseconds(200);
+  auto ex = executar(p);
+  EXPECT_TRUE(ex.estourou);
+  EXPECT_EQ(ex.codigo, 128 + 9);
+  EXPECT_LT(ex.duracao.count(), 2000);
+}
+
+TEST(Processo, NetoQueSeguraOsCanosNaoPrendeORetorno) {
+  auto ex = executar(shell("sleep 30 & echo pronto"));
+  EXPECT_EQ(ex.saida, "pronto\n");
+  EXPECT_EQ(ex.codigo, 0);
+  EXPECT_LT(ex.duracao.count(), 2000);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,125 @@
+// The shell end to end: help, version, unknown commands and usage errors, byte for byte.
+#include <string_view>
+
+#include "cenario.h"
+
+namespace tarv::build {
+extern const std::string_view Versao;
+extern const std::string_view Revisao;
+}  // namespace tarv::build
+
+namespace e2e {
+namespace {
+
+const char* const AjudaGeral =
+    "tarv — a linha de comando da plataforma Tarv.\n"
+    "\n"
+    "  Ela fala com a MESMA API que o console, a mesma que os agentes. Não existe\n"
+    "  caminho privado: nenhum comando aqui alcança Kubernetes, OpenStack ou o banco.\n"
+    "\n"
+    "Uso:\n"
+    "  tarv <comando> [argumentos]\n"
+    "\n"
+    "Comandos:\n"
+    "  access       concede, altera e revoga o acesso de alguém ao Tarv\n"
+    "  artifacts    as versões já construídas de um serviço, com o digest de cada uma\n"
+    "  auth         guarda a credencial e prova que ela funciona\n"
+    "  deploy       publica um serviço e acompanha até o fim\n"
+    "  environments lista, cria e detalha ambientes\n"
+    "  logs         acompanha a saída de uma publicação ou da aplicação\n"
+    "  orgs         lista as organizações e escolhe a que fica em escopo\n"
+    "  projects     lista, cria e exclui projetos\n"
+    "  promote      sobe num serviço a versão já construída e verificada de outro\n"
+    "  releases     o histórico imutável de ativações de um serviço\n"
+    "  security     a análise de vulnerabilidades da imagem que está no ar\n"
+    "  services     lista e cria serviços\n"
+    "  source       de onde o projeto publica\n"
+    "  status       o retrato de um projeto: ambientes, serviços e o que está no ar\n"
+    "  users        as pessoas do realm da organização, e o acesso de cada uma\n"
+    "  version      a procedência deste binário\n"
+    "\n"
+    "Ambiente:\n"
+    "  TARV_API_BASE_URL   endereço da API; sobrescreve o configurado\n"
+    "  TARV_TOKEN          credencial; sobrescreve a gravada e NÃO é gravada\n"
+    "  TARV_ORGANIZATION   organização em escopo\n"
+    "  TARV_CONFIG         caminho do arquivo de configuração\n"
+    "\n"
+    "Rode `tarv <comando> --help` para o detalhe de um comando.\n";
+
+const char* const AjudaDoStatus =
+    "tarv status — o retrato de um projeto: ambientes, serviços e o que está no ar\n"
+    "\n"
+    "Uso:\n"
+    "  tarv status <projeto> [--json]\n";
+
+std::string ouDesconhecida(std::string_view v) {
+  return v.find_first_not_of(" \t\n") == std::string_view::npos ? "desconhecida" : std::string(v);
+}
+
+using Shell = Cenario;
+
+TEST_F(Shell, AjudaGeralSemArgumentosOuPedida) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, {"--help"}, {"-h"}, {"help"}, {"help", "projects"}}) {
+    auto ex = tarv(args);
+    EXPECT_EQ(ex.saida, AjudaGeral) << "args: " << ::testing::PrintToString(args);
+    EXPECT_EQ(ex.erro, "");
+    EXPECT_EQ(ex.codigo, 0);
+  }
+}
+
+TEST_F(Shell, AjudaDeUmComandoSemRodarOComando) {
+  // --help anywhere among the arguments, even as a flag's value.
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"status", "--help"}, {"status", "loja", "-h"}}) {
+    auto ex = tarv(args);
+    EXPECT_EQ(ex.saida, AjudaDoStatus);
+    EXPECT_EQ(ex.erro, "");
+    EXPECT_EQ(ex.codigo, 0);
+  }
+}
+
+TEST_F(Shell, ComandoDesconhecidoComSugestao) {
+  auto ex = tarv({"projcts"});
+  EXPECT_EQ(ex.saida, "");
+  EXPECT_EQ(ex.erro,
+            "tarv: comando desconhecido: \"projcts\"\n"
+            "      você quis dizer \"projects\"?\n"
+            "\n"
+            "Rode `tarv --help` para a lista.\n");
+  EXPECT_EQ(ex.codigo, 2);
+}
+
+TEST_F(Shell, ComandoDesconhecidoSemSugestao) {
+  for (const char* palavra : {"xyz", "--HELP", "ambientes"}) {
+    auto ex = tarv({palavra});
+    EXPECT_EQ(ex.saida, "");
+    EXPECT_EQ(ex.erro, "tarv: comando desconhecido: \"" + std::string(palavra) +
+                           "\"\n\nRode `tarv --help` para a lista.\n");
+    EXPECT_EQ(ex.codigo, 2);
+  }
+}
+
+TEST_F(Shell, ErroDeUsoMostraAMensagemEAAjudaDoComando) {
+  auto ex = tarv({"status"});
+  EXPECT_EQ(ex.erro, "tarv status: diga qual projeto: `tarv status <projeto>`\n\n");
+  EXPECT_EQ(ex.saida, AjudaDoStatus);
+  EXPECT_EQ(ex.codigo, 2);
+}
+
+TEST_F(Shell, Versao) {
+  const std::string versao = ouDesconhecida(tarv::build::Versao);
+  const std::string revisao = ouDesconhecida(tarv::build::Revisao);
+  auto ex = tarv({"version"});
+  EXPECT_EQ(ex.saida, "tarv " + versao + " (" + revisao + ")\n");
+  EXPECT_EQ(ex.erro, "");
+  EXPECT_EQ(ex.codigo, 0);
+
+  auto json = tarv({"version", "--json", "ignorado"});
+  EXPECT_EQ(json.saida,
+            "{\n  \"revisao\": \"" + revisao + "\",\n  \"versao\": \"" + versao + "\"\n}\n");
+  EXPECT_EQ(json.codigo, 0);
+}
+
+}  // namespace
+}  // namespace e2e

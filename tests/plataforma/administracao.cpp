@@ -1,0 +1,203 @@
+// Endpoints for tests and the demo, under /_plataforma/, without authentication. Parameters
+// come in the query, so `curl -X POST` is enough:
+//   GET    /_plataforma/saude
+//   GET    /_plataforma/requisicoes          every request seen, raw target included
+//   DELETE /_plataforma/requisicoes
+//   POST   /_plataforma/falhas?tipo=lenta&ms=3000&caminho=/api/v1/organizations&vezes=1
+//   DELETE /_plataforma/falhas
+//   GET    /_plataforma/dispositivo          pending sign-ins and their short codes
+//   POST   /_plataforma/dispositivo/aprovar?codigo=BCDF-GHJK   (no code: every pending one)
+//   POST   /_plataforma/dispositivo/recusar?codigo=...
+//   POST   /_plataforma/dispositivo/roteiro?veredito=aprovar&pendentes=1
+//   POST   /_plataforma/entrada?estado=disponivel|indisponivel|excesso
+//   POST   /_plataforma/tokens?validade=SEGUNDOS
+//   POST   /_plataforma/oidc/sessao?email=...  a provider-bound session for tests
+#include <charconv>
+#include <tuple>
+
+#include "plataforma.h"
+
+namespace plataforma {
+
+namespace {
+
+struct CabecalhoVisto {
+  std::string nome;
+  std::string valor;
+  static constexpr auto campos = std::tuple{tarv::campo("nome", &CabecalhoVisto::nome),
+                                            tarv::campo("valor", &CabecalhoVisto::valor)};
+};
+
+struct RequisicaoRegistrada {
+  std::string metodo;
+  std::string alvo;
+  std::vector<CabecalhoVisto> cabecalhos;
+  std::string corpo;
+  static constexpr auto campos =
+      std::tuple{tarv::campo("metodo", &RequisicaoRegistrada::metodo),
+                 tarv::campo("alvo", &RequisicaoRegistrada::alvo),
+                 tarv::campo("cabecalhos", &RequisicaoRegistrada::cabecalhos),
+                 tarv::campo("corpo", &RequisicaoRegistrada::corpo)};
+};
+
+struct AutorizacaoVista {
+  std::string user_code;
+  std::string email;
+  std::string estado;
+  static constexpr auto campos = std::tuple{tarv::campo("user_code", &AutorizacaoVista::user_code),
+                                            tarv::campo("email", &AutorizacaoVista::email),
+                                            tarv::campo("estado", &AutorizacaoVista::estado)};
+};
+
+void json(httplib::Response& res, int status, const std::string& corpo) {
+  res.status = status;
+  res.set_content(corpo, "application/json");
+}
+
+void ok(httplib::Response& res) {
+  json(res, 200, "{\"ok\":true}");
+}
+
+void recusar(httplib::Response& res, const std::string& erro) {
+  tarv::ObjetoJSON o;
+  o.membros.emplace_back("erro", erro);
+  json(res, 400, emJSON(o));
+}
+
+std::vector<std::pair<std::string, std::string>> parametros(const httplib::Request& req) {
+  auto pos = req.target.find('?');
+  if (pos == std::string::npos) return {};
+  return lerFormulario(std::string_view(req.target).substr(pos + 1));
+}
+
+std::string parametro(const httplib::Request& req, const std::string& nome) {
+  for (const auto& [n, v] : parametros(req))
+    if (n == nome) return v;
+  return "";
+}
+
+void requisicoes(Plataforma& p, httplib::Response& res) {
+  std::vector<RequisicaoRegistrada> lista;
+  for (const auto& r : p.registro.todas()) {
+    RequisicaoRegistrada v{r.metodo, r.alvo, {}, r.corpo};
+    for (const auto& [nome, valor] : r.cabecalhos) v.cabecalhos.push_back({nome, valor});
+    lista.push_back(std::move(v));
+  }
+  json(res, 200, emJSON(lista));
+}
+
+const char* nomeDoEstado(Autorizacao::Estado e) {
+  switch (e) {
+    case Autorizacao::Estado::Pendente:
+      return "pendente";
+    case Autorizacao::Estado::Aprovada:
+      return "aprovada";
+    case Autorizacao::Estado::Recusada:
+      return "recusada";
+    case Autorizacao::Estado::Trocada:
+      return "trocada";
+  }
+  return "";
+}
+
+void decidir(Plataforma& p, const httplib::Request& req, httplib::Response& res, bool aprovar) {
+  const std::string codigo = parametro(req, "codigo");
+  int decididas = 0;
+  for (auto& a : p.autorizacoes) {
+    if (a.estado != Autorizacao::Estado::Pendente) continue;
+    if (!codigo.empty() && a.codigoDoUsuario != codigo && a.codigoDoDispositivo != codigo) continue;
+    a.estado = aprovar ? Autorizacao::Estado::Aprovada : Autorizacao::Estado::Recusada;
+    ++decididas;
+  }
+  if (decididas == 0)
+    return json(res, 404, "{\"erro\":\"nenhuma entrada pendente com este código\"}");
+  ok(res);
+}
+
+void dispositivo(Plataforma& p, const httplib::Request& req, httplib::Response& res,
+                 const std::string& acao) {
+  if (acao == "" && req.method == "GET") {
+    std::vector<AutorizacaoVista> lista;
+    for (const auto& a : p.autorizacoes)
+      lista.push_back({a.codigoDoUsuario, a.email, nomeDoEstado(a.estado)});
+    return json(res, 200, emJSON(lista));
+  }
+  if (req.method != "POST") return recusar(res, "use POST");
+  if (acao == "/aprovar") return decidir(p, req, res, true);
+  if (acao == "/recusar") return decidir(p, req, res, false);
+  if (acao == "/roteiro") {
+    Roteiro r{parametro(req, "veredito"), 0};
+    const std::string pendentes = parametro(req, "pendentes");
+    std::from_chars(pendentes.data(), pendentes.data() + pendentes.size(), r.pendentes);
+    if (r.veredito != "aprovar" && r.veredito != "recusar" && r.veredito != "expirar" &&
+        r.veredito != "devagar")
+      return recusar(res, "veredito: aprovar, recusar, expirar ou devagar");
+    p.roteiros.push_back(r);
+    return ok(res);
+  }
+  recusar(res, "ação desconhecida");
+}
+
+}  // namespace
+
+void atenderAdministracao(Plataforma& p, const httplib::Request& req, httplib::Response& res) {
+  const std::string caminho(caminhoDoAlvo(req.target));
+  const std::string acao = caminho.substr(std::string("/_plataforma").size());
+  if (acao == "/saude") return ok(res);
+  if (acao == "/requisicoes") {
+    if (req.method == "DELETE") {
+      p.registro.esquecer();
+      return ok(res);
+    }
+    return requisicoes(p, res);
+  }
+  if (acao == "/falhas") {
+    if (req.method == "DELETE") {
+      p.falhas.limpar();
+      return ok(res);
+    }
+    std::string erro;
+    auto f = lerFalha(parametros(req), erro);
+    if (!f) return recusar(res, erro);
+    p.falhas.programar(*f);
+    return ok(res);
+  }
+  std::lock_guard trava(p.mtx);
+  if (acao == "/dispositivo" || acao.starts_with("/dispositivo/"))
+    return dispositivo(p, req, res, acao.substr(std::string("/dispositivo").size()));
+  if (acao == "/entrada" && req.method == "POST") {
+    const std::string estado = parametro(req, "estado");
+    if (estado == "disponivel")
+      p.entrada = EstadoDaEntrada::Disponivel;
+    else if (estado == "indisponivel")
+      p.entrada = EstadoDaEntrada::Indisponivel;
+    else if (estado == "excesso")
+      p.entrada = EstadoDaEntrada::Excesso;
+    else
+      return recusar(res, "estado: disponivel, indisponivel ou excesso");
+    return ok(res);
+  }
+  if (acao == "/tokens" && req.method == "POST") {
+    const std::string v = parametro(req, "validade");
+    int segundos = 0;
+    auto [fim, e] = std::from_chars(v.data(), v.data() + v.size(), segundos);
+    if (e != std::errc() || fim != v.data() + v.size() || segundos < 0)
+      return recusar(res, "validade: segundos");
+    p.sessoes.definirValidade(segundos);
+    return ok(res);
+  }
+  if (acao == "/oidc/sessao" && req.method == "POST") {
+    std::string email = parametro(req, "email");
+    if (email.empty()) email = "oidc@tarv.example";
+    SessaoEmitida s = p.sessoes.emitir(email, false);
+    tarv::ObjetoJSON o;
+    o.membros.emplace_back("access_token", s.acesso);
+    o.membros.emplace_back("refresh_token", s.renovacao);
+    o.membros.emplace_back("expires_in", static_cast<int64_t>(p.sessoes.validadeSeg()));
+    o.membros.emplace_back("emissor", p.raiz() + "/oidc");
+    return json(res, 200, emJSON(o));
+  }
+  json(res, 404, "{\"erro\":\"nada mora aqui\"}");
+}
+
+}  // namespace plataforma

@@ -1,0 +1,75 @@
+// plataforma: the local substitute of the Tarv platform, for tests and the demo.
+//
+//   plataforma [--endereco 127.0.0.1] [--porta 0] [--token TOKEN] [--passo MS]
+//              [--intervalo S] [--validade-do-codigo S] [--validade-do-token S]
+//              [--eventos-do-fluxo-longo N]
+//
+// The first line on standard output is the port it listens on (useful with --porta 0).
+// SIGINT or SIGTERM stop it cleanly.
+#include <signal.h>
+
+#include <iostream>
+#include <thread>
+
+#include "plataforma.h"
+
+namespace {
+
+const char* const Uso =
+    "uso: plataforma [--endereco IP] [--porta N] [--token TOKEN] [--passo MS]\n"
+    "                [--intervalo S] [--validade-do-codigo S] [--validade-do-token S]\n"
+    "                [--eventos-do-fluxo-longo N]\n";
+
+std::string hostDaRaiz(const std::string& endereco) {
+  if (endereco == "0.0.0.0" || endereco.empty()) return "127.0.0.1";
+  if (endereco.find(':') != std::string::npos) return "[" + endereco + "]";
+  return endereco;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  plataforma::Opcoes opcoes;
+  std::string erro;
+  if (!plataforma::lerOpcoes(argc, argv, opcoes, erro)) {
+    std::cerr << "plataforma: " << erro << "\n" << Uso;
+    return 2;
+  }
+
+  // One thread waits for the stop signals; every other thread has them blocked.
+  sigset_t sinais;
+  sigemptyset(&sinais);
+  sigaddset(&sinais, SIGINT);
+  sigaddset(&sinais, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  plataforma::Plataforma p(opcoes);
+  httplib::Server servidor;
+  servidor.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  p.instalar(servidor);
+
+  int porta = opcoes.porta;
+  if (porta == 0)
+    porta = servidor.bind_to_any_port(opcoes.endereco);
+  else if (!servidor.bind_to_port(opcoes.endereco, porta))
+    porta = -1;
+  if (porta <= 0) {
+    std::cerr << "plataforma: não foi possível escutar em " << opcoes.endereco << ":"
+              << opcoes.porta << "\n";
+    return 1;
+  }
+  p.definirRaiz("http://" + hostDaRaiz(opcoes.endereco) + ":" + std::to_string(porta));
+  std::cout << porta << std::endl;
+
+  std::thread vigia([&] {
+    int sinal = 0;
+    sigwait(&sinais, &sinal);
+    p.parar();
+    servidor.stop();
+  });
+  const bool escutou = servidor.listen_after_bind();
+  if (!p.parando()) kill(getpid(), SIGTERM);  // release the watcher
+  vigia.join();
+  return escutou || p.parando() ? 0 : 1;
+}

@@ -1,0 +1,28 @@
+// How the platform was started: where it listens, the fixed token, and the pace of its work.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace plataforma {
+
+struct Opcoes {
+  std::string endereco = "127.0.0.1";
+  int porta = 0;
+  // Accepted as a bearer credential beside the tokens that sign-in issues.
+  std::string token = "tok_demo";
+  // One step of long work (operations, publications); the demo uses a second, tests a few ms.
+  std::chrono::milliseconds passo{1000};
+  // Device sign-in: how often the terminal may ask, and how long a code lives.
+  int intervaloSeg = 5;
+  int validadeDoCodigoSeg = 600;
+  // Lifetime of the access tokens that sign-in and renewal issue.
+  int validadeDoTokenSeg = 3600;
+  // Events of the long deployment stream that the benchmarks follow.
+  int eventosDoFluxoLongo = 100000;
+};
+
+// Reads the command line; on a mistake fills `erro` and returns false.
+bool lerOpcoes(int argc, char** argv, Opcoes& opcoes, std::string& erro);
+
+}  // namespace plataforma

@@ -50,8 +50,6 @@ class EscritorJSON {
   // The text written so far, with the final newline when asked for; or the first failure.
   Resultado<std::string> concluir() &&;
 
-  const std::string& textoParcial() const { return saida_; }
-
   // Token-level access for `bruto`: a key or a scalar exactly as written.
   void chaveLiteral(std::string_view token);
   void escalarLiteral(std::string_view token);

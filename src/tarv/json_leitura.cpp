@@ -99,7 +99,12 @@ Erro erroDeDecodificacao(const Leitura& l) {
     return Erro::novo(erro.motivo + " (posição " + std::to_string(erro.posicao + 1) + ")");
   }
   if (l.caminho.empty()) return Erro::novo(l.motivo);
-  return Erro::novo(l.caminho + ": " + l.motivo);
+  std::string onde;
+  for (auto it = l.caminho.rbegin(); it != l.caminho.rend(); ++it) {
+    if (!onde.empty() && it->front() != '[') onde += '.';
+    onde += *it;
+  }
+  return Erro::novo(onde + ": " + l.motivo);
 }
 
 }  // namespace json::detalhe

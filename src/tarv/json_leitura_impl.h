@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "tarv/json_leitura.h"
 #include "tarv/json_sintaxe.h"
@@ -32,7 +33,8 @@ namespace od = simdjson::ondemand;
 struct Leitura {
   std::string_view documento;
   std::string motivo;
-  std::string caminho;
+  // Where, innermost first: keys, and item positions as "[n]".
+  std::vector<std::string> caminho;
   // The failure came from the parser (bad JSON), not from a value of the wrong type.
   bool sintaxe = false;
 
@@ -41,13 +43,12 @@ struct Leitura {
     return false;
   }
   bool falhaDoParser(simdjson::error_code e);
-  void dentroDaChave(std::string_view k) {
-    if (!caminho.empty() && caminho.front() != '[') caminho.insert(0, 1, '.');
-    caminho.insert(0, k);
-  }
+  void dentroDaChave(std::string_view k) { caminho.emplace_back(k); }
   void dentroDoItem(std::size_t i) {
-    if (!caminho.empty() && caminho.front() != '[') caminho.insert(0, 1, '.');
-    caminho.insert(0, "[" + std::to_string(i) + "]");
+    std::string s(1, '[');
+    s += std::to_string(i);
+    s += ']';
+    caminho.push_back(std::move(s));
   }
 };
 
@@ -76,7 +77,10 @@ inline constexpr auto chaves = chavesDe<T>(std::make_index_sequence<numeroDeCamp
 
 template <class T, std::size_t I>
 bool lerCampo(T& r, od::value& v, Leitura& l) {
-  return lerValor(v, r.*(std::get<I>(T::campos).membro), l);
+  auto& membro = r.*(std::get<I>(T::campos).membro);
+  // A repeated key replaces the whole nested record, not just the keys it repeats.
+  if constexpr (Registro<std::remove_cvref_t<decltype(membro)>>) membro = {};
+  return lerValor(v, membro, l);
 }
 template <class T, std::size_t... I>
 constexpr auto leitoresDe(std::index_sequence<I...>) {
@@ -111,11 +115,11 @@ std::size_t indiceDaChaveBruta(const char* bruta, std::size_t dica) {
   return n;
 }
 
+// Fills `r`, which comes fresh (or reset by the caller).
 template <class T>
 bool lerRegistro(od::value& v, T& r, Leitura& l) {
   od::object o;
   if (auto e = v.get_object().get(o)) return l.falhaDoParser(e);
-  r = T{};
   constexpr std::size_t n = numeroDeCampos<T>;
   std::size_t dica = 0;
   for (auto res : o) {
@@ -148,6 +152,11 @@ bool lerLista(od::value& v, std::vector<V>& lista, Leitura& l) {
   od::array a;
   if (auto e = v.get_array().get(a)) return l.falhaDoParser(e);
   lista.clear();
+  // Counting first (a quick pass over the structure) spares moving big records as the list
+  // grows.
+  std::size_t n = 0;
+  if (auto e = a.count_elements().get(n)) return l.falhaDoParser(e);
+  lista.reserve(n);
   for (auto res : a) {
     od::value item;
     if (auto e = std::move(res).get(item)) return l.falhaDoParser(e);
@@ -186,6 +195,11 @@ bool lerPresente(od::value& v, od::json_type t, T& d, Leitura& l) {
   if constexpr (Registro<T>) {
     if (t != od::json_type::object) return esperava(l, "um objeto", t);
     return lerRegistro(v, d, l);
+  } else if constexpr (ComCodecDeTexto<T>) {
+    std::string texto;
+    if (!lerPresente(v, t, texto, l)) return false;
+    if (!CodecDeTexto<T>::ler(texto, d)) return l.falhaDeTipo("valor inválido: " + texto);
+    return true;
   } else if constexpr (std::is_same_v<T, bool>) {
     if (t != od::json_type::boolean) return esperava(l, "um booleano", t);
     if (auto e = v.get_bool().get(d)) return l.falhaDoParser(e);
@@ -200,6 +214,15 @@ bool lerPresente(od::value& v, od::json_type t, T& d, Leitura& l) {
     return true;
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (t != od::json_type::string) return esperava(l, "um texto", t);
+    // Most strings carry no escape: copy their bytes straight from the input (already checked
+    // for UTF-8 and control characters), and leave unescaping to the parser otherwise.
+    std::string_view bruto = v.raw_json_token();
+    std::size_t fim = bruto.find_last_of('"');
+    if (fim != std::string_view::npos && fim > 0 &&
+        std::memchr(bruto.data() + 1, '\\', fim - 1) == nullptr) {
+      d.assign(bruto.data() + 1, fim - 1);
+      return true;
+    }
     std::string_view s;
     if (auto e = v.get_string().get(s)) return l.falhaDoParser(e);
     d.assign(s);

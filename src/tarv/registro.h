@@ -19,6 +19,7 @@
 //   MapaDeTextos, MapaDeValores               objects of text / any JSON values, keys sorted
 //   JSONBruto                                 any JSON value kept as its tokens (a null
 //                                             included); left out only when the key was missing
+//   a type with a CodecDeTexto                always written, as text
 //
 // `escreverJSON` (here) and `decodificarJSON` (tarv/json_leitura.h) walk that declaration.
 #pragma once
@@ -94,6 +95,19 @@ template <class R, class M>
 constexpr Campo<R, M> campo(std::string_view chave, M R::*membro) {
   return {chave, membro};
 }
+
+// A value of our own written as JSON text (an instant, say). Specialize for T with
+//   static std::string escrever(const T&);
+//   static bool ler(std::string_view texto, T& destino);  // false: not a valid T
+// and T can be a member like any text.
+template <class T>
+struct CodecDeTexto;
+
+template <class T>
+concept ComCodecDeTexto = requires(const T& v, T& d, std::string_view s) {
+  { CodecDeTexto<T>::escrever(v) } -> std::convertible_to<std::string>;
+  { CodecDeTexto<T>::ler(s, d) } -> std::same_as<bool>;
+};
 
 // A record: a type that declares its fields.
 template <class T>
@@ -176,6 +190,8 @@ void escreverJSON(EscritorJSON& w, const T& v) {
     w.abrirObjeto();
     std::apply([&](const auto&... c) { (escreverCampo(w, v, c), ...); }, T::campos);
     w.fecharObjeto();
+  } else if constexpr (ComCodecDeTexto<T>) {
+    w.texto(CodecDeTexto<T>::escrever(v));
   } else if constexpr (std::is_same_v<T, bool>) {
     w.booleano(v);
   } else if constexpr (std::is_integral_v<T>) {

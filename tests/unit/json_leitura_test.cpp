@@ -177,6 +177,8 @@ TEST(Decodificacao, Erros) {
       {R"({"y": [1,,2]})", "esperava um valor, veio ',' (posição 10)"},
       {R"({"y": {"a" 1}})", "esperava ':' depois da chave, veio '1' (posição 12)"},
       {R"({"bruto": [1,}})", "esperava um valor, veio '}' (posição 14)"},
+      {R"({"omitida":["a",]})", "esperava um valor, veio ']' (posição 17)"},
+      {R"({"lista":[{},})", "esperava um valor, veio '}' (posição 14)"},
       {R"({"sempre":1})", "sempre: esperava um texto, veio um número"},
       {R"({"inteiro":"1"})", "inteiro: esperava um inteiro, veio um texto"},
       {R"({"inteiro":1.5})", "inteiro: esperava um inteiro, veio o número 1.5"},
@@ -197,6 +199,25 @@ TEST(Decodificacao, Erros) {
     auto r = decodificarJSON<Amostra>(c.entrada);
     ASSERT_FALSE(r.has_value()) << c.entrada;
     EXPECT_EQ(r.error().mensagem(), c.mensagem) << c.entrada;
+  }
+}
+
+TEST(Decodificacao, TextosComESemEscapes) {
+  struct CasoDeTexto {
+    std::string_view json;
+    std::string_view texto;
+  };
+  const CasoDeTexto casos[] = {
+      {R"({"sempre":"simples é"})", "simples é"},
+      {R"({"sempre":""})", ""},
+      {R"({"sempre":"a\"b\\c\/d"})", "a\"b\\c/d"},
+      {R"({"sempre":"\u00e9\n\t\ud83d\ude00"})", "é\n\t😀"},
+      {R"({"sempre" : "com espaço depois"   })", "com espaço depois"},
+  };
+  for (const auto& c : casos) {
+    auto r = decodificarJSON<Amostra>(c.json);
+    ASSERT_TRUE(r.has_value()) << c.json;
+    EXPECT_EQ(r->Sempre, c.texto) << c.json;
   }
 }
 
@@ -246,6 +267,47 @@ TEST(Decodificacao, LeitorReaproveitadoEPreenchido) {
   auto r = leitor.decodificarPreenchido<Amostra>(preenchido);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->Inteiro, 5);
+}
+
+}  // namespace
+}  // namespace tarv
+
+namespace tarv {
+
+// A value of our own that travels as text.
+struct Segundos {
+  int64_t n = 0;
+};
+template <>
+struct CodecDeTexto<Segundos> {
+  static std::string escrever(const Segundos& s) { return std::to_string(s.n) + "s"; }
+  static bool ler(std::string_view t, Segundos& d) {
+    if (t.empty() || t.back() != 's') return false;
+    d.n = std::stoll(std::string(t.substr(0, t.size() - 1)));
+    return true;
+  }
+};
+
+namespace {
+
+struct ComTextoProprio {
+  Segundos Duracao;
+  OmitidoSeVazio<std::string> Nota;
+  static constexpr auto campos = std::tuple{campo("duracao", &ComTextoProprio::Duracao),
+                                            campo("nota", &ComTextoProprio::Nota)};
+};
+
+TEST(Decodificacao, TipoProprioComoTextoETextoOmitidoSeVazio) {
+  auto r = decodificarJSON<ComTextoProprio>(R"({"duracao":"90s","nota":""})");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->Duracao.n, 90);
+  EXPECT_EQ(paraJSON(*r, {.indentar = false}).value(), R"({"duracao":"90s"})");
+  r->Nota = std::string("<n>");
+  EXPECT_EQ(paraJSON(*r, {.indentar = false}).value(),
+            R"({"duracao":"90s","nota":"\u003cn\u003e"})");
+  auto ruim = decodificarJSON<ComTextoProprio>(R"({"duracao":"90"})");
+  ASSERT_FALSE(ruim.has_value());
+  EXPECT_EQ(ruim.error().mensagem(), "duracao: valor inválido: 90");
 }
 
 }  // namespace

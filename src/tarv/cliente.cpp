@@ -186,14 +186,14 @@ Erro prazoEstourado(std::string_view metodo, std::string_view caminho, Duracao p
   return erroDaAPI(std::move(e), std::move(causa));
 }
 
-Erro respostaIlegivel(const RespostaHTTP& r, std::string_view corpo, Erro causa) {
+Erro respostaIlegivel(int status, std::string idDaRequisicao, std::string_view corpo, Erro causa) {
   Error e;
   e.Code = "RESPOSTA_ILEGIVEL";
   e.Title = "A API respondeu algo que não é o JSON esperado";
-  e.Detail = "Status " + std::to_string(r.status()) +
+  e.Detail = "Status " + std::to_string(status) +
              ". Primeiros 200 bytes: " + std::string(corpo.substr(0, 200));
-  e.Status = r.status();
-  e.RequestID = r.cabecalho("X-Request-Id");
+  e.Status = status;
+  e.RequestID = std::move(idDaRequisicao);
   return erroDaAPI(std::move(e), std::move(causa));
 }
 
@@ -347,9 +347,13 @@ Resultado<void> Client::chamarDecodificando(
   std::string texto;
   if (auto lido = resposta.lerAte(texto); !lido)
     return falha(Erro::embrulhar(lido.error(), "tarv: resposta interrompida: "));
+  const int status = resposta.status();
+  std::string idDaRequisicao = resposta.cabecalho("X-Request-Id");
+  // The transfer and its deadline end here; only the text is needed from now on.
+  resposta.fechar();
   if (emBranco(texto)) return {};
   if (auto decodificado = decodificar(texto); !decodificado)
-    return falha(respostaIlegivel(resposta, texto, decodificado.error()));
+    return falha(respostaIlegivel(status, std::move(idDaRequisicao), texto, decodificado.error()));
   return {};
 }
 

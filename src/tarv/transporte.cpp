@@ -101,6 +101,8 @@ class Transferencia {
     if (!arquivoCA.empty()) opcao(CURLOPT_CAINFO, arquivoCA.c_str());
     if (!diretorioCA.empty()) opcao(CURLOPT_CAPATH, diretorioCA.c_str());
     opcao(CURLOPT_NOSIGNAL, 1L);
+    // An abandoned transfer (interrupt, deadline) never waits for a name lookup to finish.
+    opcao(CURLOPT_QUICK_EXIT, 1L);
     // One request per connection and pausing that behaves the same everywhere.
     opcao(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     opcao(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);

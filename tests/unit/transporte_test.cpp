@@ -140,6 +140,39 @@ TEST(Transporte, TLSVerificaOCertificadoEAceitaSSLCertFile) {
   }
 }
 
+TEST(Transporte, ProxyComoALibcurlLe) {
+  ServidorDeTeste destino, proxy;
+  std::string noDestino, noProxy;
+  destino->Get(".*",
+               [&](const httplib::Request& req, httplib::Response&) { noDestino = req.target; });
+  proxy->Get(".*", [&](const httplib::Request& req, httplib::Response&) { noProxy = req.target; });
+  destino.iniciar();
+  proxy.iniciar();
+  Contexto ctx;
+  ClienteHTTP http;
+  const std::string url = destino.url() + "/x";
+  teste::VariavelDeAmbiente todos("all_proxy", nullptr), todosM("ALL_PROXY", nullptr);
+  teste::VariavelDeAmbiente semExcecao("no_proxy", nullptr), semExcecaoM("NO_PROXY", nullptr);
+  {
+    teste::VariavelDeAmbiente p("http_proxy", proxy.url().c_str());
+    ASSERT_TRUE(http.enviar(ctx, daquiA(5s), get(url)));
+    EXPECT_EQ(noProxy, url);
+    EXPECT_EQ(noDestino, "");
+    teste::VariavelDeAmbiente excecao("no_proxy", "127.0.0.1");
+    ASSERT_TRUE(http.enviar(ctx, daquiA(5s), get(url)));
+    EXPECT_EQ(noDestino, "/x");
+  }
+  noProxy = noDestino = "";
+  {
+    // An upper-case HTTP_PROXY may come from a CGI request header: libcurl ignores it.
+    teste::VariavelDeAmbiente p("http_proxy", nullptr),
+        maiusculo("HTTP_PROXY", proxy.url().c_str());
+    ASSERT_TRUE(http.enviar(ctx, daquiA(5s), get(url)));
+    EXPECT_EQ(noDestino, "/x");
+    EXPECT_EQ(noProxy, "");
+  }
+}
+
 TEST(Transporte, PrazoAntesDosCabecalhos) {
   ServidorDeTeste s;
   s->Get("/", [&](const httplib::Request&, httplib::Response&) { s.segurar(); });

@@ -1,6 +1,77 @@
+#include <ostream>
+
+#include "cli/cliente.h"
 #include "cli/comandos.h"
+#include "cli/config.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/saida.h"
 
 namespace tarv::cli {
+
+namespace {
+
+Resultado<void> listarOrgs(const Contexto& ctx, Ambiente& amb, const Config& cfg, bool json) {
+  TRY(cliente, clienteDe(cfg));
+  TRY(resposta, cliente.ListOrganizations(ctx));
+  const auto& orgs = resposta.Items;
+  if (json) return emitirJSON(*amb.Saida, orgs);
+  if (orgs.empty()) {
+    *amb.Erro << "você não participa de nenhuma organização.\n";
+    return {};
+  }
+  std::vector<std::vector<std::string>> linhas;
+  for (const auto& o : orgs)
+    linhas.push_back({o.ID == cfg.Organization ? "*" : " ", o.ID, o.Name, o.Role, o.Status});
+  tabela(*amb.Saida, {"", "ID", "NOME", "PAPEL", "ESTADO"}, linhas);
+  return {};
+}
+
+Resultado<void> usarOrg(const Contexto& ctx, Ambiente& amb, Config& cfg, const Args& args) {
+  if (args.size() < 2) return usoInvalido("diga qual organização: `tarv orgs use <id>`");
+  const std::string& alvo = args[1];
+  TRY(cliente, clienteDe(cfg));
+  TRY(resposta, cliente.ListOrganizations(ctx));
+  const Organization* escolhida = nullptr;
+  for (const auto& o : resposta.Items)
+    if (o.ID == alvo || o.Slug == alvo) {
+      escolhida = &o;
+      break;
+    }
+  if (!escolhida)
+    return falha(formatar(
+        "você não participa de %q.\n      Rode `tarv orgs list` para ver as suas.", {alvo}));
+  cfg.Organization = escolhida->ID;
+  cfg.OrganizationName = escolhida->Name;
+  TRYV(cfg.Salvar());
+  *amb.Erro << "em escopo: " << escolhida->Name << " (" << escolhida->ID << ")\n";
+  return {};
+}
+
+Resultado<void> orgAtual(Ambiente& amb, const Config& cfg, bool json) {
+  if (cfg.Organization.empty()) {
+    *amb.Erro << "nenhuma organização em escopo.\n";
+    return {};
+  }
+  if (json)
+    return emitirJSON(*amb.Saida, ObjetoJSON{{{"id", std::string(cfg.Organization)},
+                                              {"name", std::string(cfg.OrganizationName)}}});
+  *amb.Saida << std::string(cfg.Organization) << '\n';
+  return {};
+}
+
+Resultado<void> executarOrgs(const Contexto& ctx, Ambiente& amb, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  if (resto.empty()) resto.push_back("list");
+  TRY(cfg, CarregarConfig());
+  const std::string& sub = resto[0];
+  if (sub == "list") return listarOrgs(ctx, amb, cfg, json);
+  if (sub == "use") return usarOrg(ctx, amb, cfg, resto);
+  if (sub == "current") return orgAtual(amb, cfg, json);
+  return usoInvalido("subcomando desconhecido: %q", {sub});
+}
+
+}  // namespace
 
 void registrarOrgs() {
   registrar({
@@ -14,7 +85,7 @@ void registrarOrgs() {
                  "Toda chamada da API carrega o escopo de tenant. A única que não carrega é a\n"
                  "listagem — ela responde justamente \"de quais organizações eu faço parte?\", e\n"
                  "exigir escopo nela seria exigir a resposta como pergunta.",
-      .Executar = naoDisponivel,
+      .Executar = executarOrgs,
   });
 }
 

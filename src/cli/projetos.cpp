@@ -1,6 +1,112 @@
+#include <ostream>
+
+#include "cli/cliente.h"
 #include "cli/comandos.h"
+#include "cli/config.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/projetos.h"
+#include "cli/saida.h"
+#include "cli/tempo.h"
 
 namespace tarv::cli {
+
+std::string situacaoDoProjeto(std::string_view lifecycleState) {
+  if (lifecycleState == "deleting") return "excluindo";
+  if (lifecycleState == "deletion_failed") return "a exclusão falhou";
+  if (lifecycleState == "deletion_requested") return "exclusão pedida";
+  return "";
+}
+
+namespace {
+
+Resultado<void> listarProjetos(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
+                               const tarv::CallOption& org, bool json) {
+  TRY(resposta, cliente.ListProjects(ctx, {org}));
+  const auto& projetos = resposta.Items;
+  if (json) return emitirJSON(*amb.Saida, projetos);
+  if (projetos.empty()) {
+    *amb.Erro << "nenhum projeto ainda. Rode `tarv projects create <nome>`.\n";
+    return {};
+  }
+  std::vector<std::vector<std::string>> linhas;
+  for (const auto& p : projetos) {
+    std::string nome = p.Name;
+    if (const std::string rotulo = situacaoDoProjeto(p.LifecycleState); !rotulo.empty())
+      nome += " (" + rotulo + ")";
+    linhas.push_back({p.ID, nome, std::to_string(p.EnvironmentCount), quando(p.CreatedAt)});
+  }
+  tabela(*amb.Saida, {"ID", "NOME", "AMBIENTES", "CRIADO"}, linhas);
+  return {};
+}
+
+Resultado<void> criarProjeto(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
+                             const tarv::CallOption& org, const Args& args, bool json) {
+  if (args.size() < 2) return usoInvalido("diga o nome: `tarv projects create <nome>`");
+  tarv::ProjectCreate corpo;
+  corpo.Name = args[1];
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    std::optional<std::string>* destino = nullptr;
+    if (flag == "--display-name")
+      destino = &corpo.DisplayName;
+    else if (flag == "--description")
+      destino = &corpo.Description;
+    else if (flag == "--hostname")
+      destino = &corpo.HostnameLabel;
+    else
+      return usoInvalido("argumento desconhecido: %q", {flag});
+    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {flag});
+    *destino = args[++i];
+  }
+  tarv::Opcoes opcoes{org};
+  for (auto& o : comIdempotencia()) opcoes.push_back(std::move(o));
+  TRY(projeto, cliente.CreateProject(ctx, corpo, opcoes));
+  if (json) return emitirJSON(*amb.Saida, projeto);
+  *amb.Saida << projeto.ID << '\n';
+  amb.Saida->flush();
+  *amb.Erro << "projeto " << citar(projeto.Name) << " criado.\n";
+  for (const auto& e : projeto.Environments)
+    *amb.Erro << "  ambiente " << e.Name << " (" << e.ID << ") — " << texto(e.DisplayStatus)
+              << '\n';
+  return {};
+}
+
+Resultado<void> detalharProjeto(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
+                                const tarv::CallOption& org, const Args& args, bool json) {
+  if (args.size() < 2) return usoInvalido("diga qual projeto: `tarv projects get <id>`");
+  TRY(projeto, cliente.GetProject(ctx, args[1], {org}));
+  if (json) return emitirJSON(*amb.Saida, projeto);
+  *amb.Saida << projeto.ID << "  " << projeto.Name << '\n';
+  if (const std::string rotulo = situacaoDoProjeto(projeto.LifecycleState); !rotulo.empty())
+    *amb.Saida << "situação: " << rotulo << " (operação "
+               << textoOuTraco(projeto.DeletionOperationID) << ")\n";
+  if (projeto.Environments.empty()) return {};
+  std::vector<std::vector<std::string>> linhas;
+  for (const auto& e : projeto.Environments)
+    linhas.push_back(
+        {e.ID, e.Name, e.Kind, texto(e.DisplayStatus), std::to_string(e.ServiceCount.value_or(0))});
+  *amb.Saida << '\n';
+  tabela(*amb.Saida, {"AMBIENTE", "NOME", "TIPO", "ESTADO", "SERVIÇOS"}, linhas);
+  return {};
+}
+
+Resultado<void> executarProjects(const Contexto& ctx, Ambiente& amb, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  if (resto.empty()) resto.push_back("list");
+  TRY(cfg, CarregarConfig());
+  TRY(cliente, clienteDe(cfg));
+  TRY(org, exigirOrganizacao(cfg));
+  const std::string& sub = resto[0];
+  if (sub == "list") return listarProjetos(ctx, amb, cliente, org, json);
+  if (sub == "create") return criarProjeto(ctx, amb, cliente, org, resto, json);
+  if (sub == "get") return detalharProjeto(ctx, amb, cliente, org, resto, json);
+  if (sub == "delete")
+    return excluirProjeto(ctx, amb, cliente, org, Args(resto.begin() + 1, resto.end()), json);
+  return usoInvalido("subcomando desconhecido: %q", {sub});
+}
+
+}  // namespace
 
 void registrarProjetos() {
   registrar({
@@ -36,7 +142,7 @@ void registrarProjetos() {
           "publicações passadas. Sem `--yes`, a CLI pede o NOME do projeto,\n"
           "digitado. A exclusão é assíncrona, e o código de saída reflete o RESULTADO:\n"
           "0 quando ela termina, 1 quando falha — repetir o comando tenta de novo.",
-      .Executar = naoDisponivel,
+      .Executar = executarProjects,
   });
 }
 

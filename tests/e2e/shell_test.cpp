@@ -101,10 +101,19 @@ TEST_F(Shell, ComandoDesconhecidoSemSugestao) {
 }
 
 TEST_F(Shell, ErroDeUsoMostraAMensagemEAAjudaDoComando) {
-  auto ex = tarv({"status"});
-  EXPECT_EQ(ex.erro, "tarv status: diga qual projeto: `tarv status <projeto>`\n\n");
-  EXPECT_EQ(ex.saida, AjudaDoStatus);
+  auto ex = tarv({"orgs", "use"});
+  EXPECT_EQ(ex.erro, "tarv orgs: diga qual organização: `tarv orgs use <id>`\n\n");
+  EXPECT_TRUE(ex.saida.starts_with(
+      "tarv orgs — lista as organizações e escolhe a que fica em escopo\n\nUso:\n"
+      "  tarv orgs <list|use|current> [id] [--json]\n\n  list "));
   EXPECT_EQ(ex.codigo, 2);
+}
+
+TEST_F(Shell, ComandoAindaNaoDisponivel) {
+  auto ex = tarv({"status", "p1"});
+  EXPECT_EQ(ex.erro, "erro: ainda não disponível nesta versão\n");
+  EXPECT_EQ(ex.saida, "");
+  EXPECT_EQ(ex.codigo, 1);
 }
 
 TEST_F(Shell, Versao) {

@@ -1,0 +1,60 @@
+#include "cli/cliente.h"
+
+#include "cli/saida.h"
+#include "cli/texto.h"
+
+namespace tarv::cli {
+
+namespace {
+
+constexpr std::string_view kUserAgent = "tarv-cli";
+
+Erro semCredencial() {
+  return Erro::novo(
+      formatar("nenhuma credencial configurada.\n      Rode `tarv auth login`, ou defina %s.",
+               {"TARV_TOKEN"}));
+}
+
+}  // namespace
+
+Resultado<tarv::TokenSource> fonteDeToken(const Config& cfg) {
+  std::string credencial = cfg.tokenDoAmbiente;
+  if (credencial.empty()) credencial = cfg.TokenColado();
+  if (!credencial.empty()) return tarv::StaticToken(std::move(credencial));
+  // The stored session answers here once sessions can be kept; until then there is none.
+  return falha(semCredencial());
+}
+
+Resultado<tarv::Client> clienteDe(const Config& cfg) {
+  if (vazioOuEspacos(cfg.BaseURL))
+    return falha(
+        formatar("o endereço da API está vazio.\n"
+                 "      Apague %s do ambiente para usar o padrão (%s),\n"
+                 "      ou aponte uma instalação com `tarv auth login --api <url>`.",
+                 {"TARV_API_BASE_URL", kEnderecoPadrao}));
+  TRY(fonte, fonteDeToken(cfg));
+  return tarv::New(tarv::NormalizarBase(cfg.BaseURL), std::move(fonte), cfg.Organization,
+                   tarv::Duracao::zero(), nullptr, std::string(kUserAgent));
+}
+
+Resultado<tarv::CallOption> exigirOrganizacao(const Config& cfg) {
+  if (!vazioOuEspacos(cfg.Organization)) return tarv::WithOrganization(cfg.Organization);
+  return falha(
+      "nenhuma organização em escopo.\n"
+      "      Rode `tarv orgs list` para ver as suas e `tarv orgs use <id>` para escolher.");
+}
+
+Resultado<ClienteComEscopo> clienteComEscopo() {
+  TRY(cfg, CarregarConfig());
+  TRY(cliente, clienteDe(cfg));
+  TRY(org, exigirOrganizacao(cfg));
+  return ClienteComEscopo{std::move(cliente), std::move(org)};
+}
+
+tarv::Opcoes comIdempotencia() {
+  std::string chave = chaveDeIdempotencia();
+  if (chave.empty()) return {};
+  return {tarv::WithIdempotencyKey(std::move(chave))};
+}
+
+}  // namespace tarv::cli

@@ -1,0 +1,32 @@
+// How a command obtains its API client: the credential of the run, the configured address and
+// organization, the organization option of scoped calls and idempotency keys.
+#pragma once
+
+#include "cli/config.h"
+#include "tarv/cliente.h"
+#include "tarv/erro.h"
+
+namespace tarv::cli {
+
+// The client of the configured installation, with the run's credential.
+Resultado<tarv::Client> clienteDe(const Config& cfg);
+
+// TARV_TOKEN, else the pasted token, else the stored session; the no-credential error when
+// there is none.
+Resultado<tarv::TokenSource> fonteDeToken(const Config& cfg);
+
+// The option that names the organization in scope, or the error that asks for one.
+Resultado<tarv::CallOption> exigirOrganizacao(const Config& cfg);
+
+struct ClienteComEscopo {
+  tarv::Client Cliente;
+  tarv::CallOption Organizacao;
+};
+
+// Loads the configuration and gives the client with the organization option.
+Resultado<ClienteComEscopo> clienteComEscopo();
+
+// One option carrying a fresh idempotency key, or none when no key could be made.
+tarv::Opcoes comIdempotencia();
+
+}  // namespace tarv::cli

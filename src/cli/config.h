@@ -1,0 +1,56 @@
+// The configuration: which installation to talk to, a pasted credential and the organization
+// in scope. One small JSON file per user, overridden for one run by four TARV_* variables.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "tarv/erro.h"
+#include "tarv/registro.h"
+
+namespace tarv::cli {
+
+// The official installation's API, fixed when the executable is built.
+inline constexpr std::string_view kEnderecoPadrao = TARV_API_PADRAO;
+
+struct Config {
+  // As the user gave it; the client normalises it.
+  std::string BaseURL;
+  // A service or application token pasted with `tarv auth login --token`.
+  OmitidoSeVazio<std::string> Token;
+  OmitidoSeVazio<std::string> Organization;
+  // For messages only.
+  OmitidoSeVazio<std::string> OrganizationName;
+
+  static constexpr auto campos = std::tuple{
+      campo("base_url", &Config::BaseURL),
+      campo("token", &Config::Token),
+      campo("organization", &Config::Organization),
+      campo("organization_name", &Config::OrganizationName),
+  };
+
+  // The file this record came from or goes to.
+  const std::string& Caminho() const { return caminho; }
+  // The pasted token without surrounding white space.
+  std::string TokenColado() const;
+  // Whether TARV_TOKEN gave this run a credential.
+  bool TokenDoAmbiente() const { return !tokenDoAmbiente.empty(); }
+
+  // Writes the file atomically (a ".novo" file renamed over it), mode 0600, directories 0700.
+  Resultado<void> Salvar();
+  // Removes the file; one already gone is no error.
+  Resultado<void> Apagar() const;
+
+  std::string caminho;
+  // TARV_TOKEN, trimmed; never written anywhere.
+  std::string tokenDoAmbiente;
+};
+
+// TARV_CONFIG, or "tarv/config.json" under the user's configuration directory.
+Resultado<std::string> CaminhoDaConfig();
+
+// The configuration with the environment's overrides applied; a missing file is no error.
+Resultado<Config> CarregarConfig();
+
+}  // namespace tarv::cli

@@ -1,0 +1,166 @@
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+
+#include "cli/cliente.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/mensagem_de_erro.h"
+#include "cli/projetos.h"
+#include "cli/saida.h"
+#include "tarv/erros_api.h"
+
+namespace tarv::cli {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kStatusFinais = {"succeeded", "failed", "cancelled",
+                                                           "superseded"};
+constexpr std::chrono::seconds kIntervaloDeSondagem{2};
+
+bool terminou(std::string_view status) {
+  for (std::string_view s : kStatusFinais)
+    if (s == status) return true;
+  return false;
+}
+
+struct OpcoesDeExclusao {
+  bool sim = false;
+  bool desacoplar = false;
+  std::optional<std::string> motivo;
+};
+
+Resultado<OpcoesDeExclusao> lerOpcoes(const Args& args) {
+  OpcoesDeExclusao o;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--yes") {
+      o.sim = true;
+    } else if (a == "--detach") {
+      o.desacoplar = true;
+    } else if (a == "--reason") {
+      if (i + 1 == args.size()) return usoInvalido("--reason precisa de um texto");
+      o.motivo = args[++i];
+    } else {
+      return usoInvalido("argumento desconhecido: %q", {a});
+    }
+  }
+  return o;
+}
+
+// Why a failed operation failed, worded like any API error but without a request id.
+std::string motivoDaFalha(const tarv::Operation& op) {
+  if (!op.Error) return "a operação não disse por quê";
+  tarv::Error erro;
+  static_cast<tarv::Problem&>(erro) = *op.Error;
+  return mensagemDeErro(tarv::erroDaAPI(std::move(erro)));
+}
+
+std::string segundosDecorridos(std::chrono::steady_clock::duration d) {
+  char texto[32], coluna[40];
+  std::snprintf(texto, sizeof texto, "%.0fs", std::chrono::duration<double>(d).count());
+  std::snprintf(coluna, sizeof coluna, "%6s", texto);
+  return coluna;
+}
+
+}  // namespace
+
+Resultado<void> confirmarExclusao(Ambiente& amb, const tarv::Project& projeto) {
+  if (!entradaInterativa(amb))
+    return usoInvalido(
+        "excluir %q pede confirmação, e a entrada não é um terminal.\n"
+        "      Num script, confirme explicitamente com --yes.",
+        {projeto.Name});
+  std::string aviso = formatar("Isto exclui o projeto %q (%s) e tudo que existe dentro dele:\n",
+                               {projeto.Name, projeto.ID}) +
+                      "ambientes, serviços, a origem e a credencial dela, e o endereço.\n"
+                      "O histórico — auditoria, operações e publicações — continua registrado.\n";
+  const std::string operacao = textoOuTraco(projeto.DeletionOperationID);
+  if (projeto.LifecycleState == "deletion_failed")
+    aviso += "\nA exclusão anterior falhou (operação " + operacao + "); confirmar tenta de novo.\n";
+  else if (projeto.LifecycleState == "deleting" || projeto.LifecycleState == "deletion_requested")
+    aviso +=
+        "\nUma exclusão já está em curso (operação " + operacao + "); confirmar só a acompanha.\n";
+  aviso += "\nDigite o nome do projeto para confirmar: ";
+  *amb.Erro << aviso;
+  amb.Erro->flush();
+  // A read error counts as whatever was typed before it, but an interrupt stays an interrupt.
+  const Linha resposta = amb.LerLinha();
+  if (resposta.erro && resposta.erro->contem(ErrCancelado)) return falha(*resposta.erro);
+  if (resposta.texto.empty()) return falha("nenhuma confirmação — nada foi excluído");
+  if (resposta.texto != projeto.Name)
+    return falha(formatar("%q não é o nome do projeto (%q) — nada foi excluído",
+                          {resposta.texto, projeto.Name}));
+  return {};
+}
+
+Resultado<tarv::Operation> acompanharOperacao(const Contexto& ctx, Ambiente& amb,
+                                              const tarv::Client& cliente,
+                                              std::string_view operacao,
+                                              const tarv::CallOption& organizacao) {
+  const auto inicio = std::chrono::steady_clock::now();
+  std::string ultimoRotulo;
+  for (;;) {
+    TRY(op, cliente.GetOperation(ctx, operacao, {organizacao}));
+    const std::string rotulo =
+        op.DisplayStatus && !vazioOuEspacos(*op.DisplayStatus) ? *op.DisplayStatus : op.Status;
+    if (rotulo != ultimoRotulo) {
+      *amb.Erro << "  " << segundosDecorridos(std::chrono::steady_clock::now() - inicio) << "  "
+                << rotulo << '\n';
+      ultimoRotulo = rotulo;
+    }
+    if (terminou(op.Status)) return op;
+    TRYV(ctx.dormir(kIntervaloDeSondagem));
+  }
+}
+
+Resultado<void> excluirProjeto(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
+                               const tarv::CallOption& organizacao, const Args& args, bool json) {
+  if (args.empty() || args[0].starts_with("-"))
+    return usoInvalido("diga qual projeto: `tarv projects delete <projeto>`");
+  TRY(opcoes, lerOpcoes(args));
+  TRY(projeto, cliente.GetProject(ctx, args[0], {organizacao}));
+  if (!opcoes.sim) TRYV(confirmarExclusao(amb, projeto));
+
+  std::optional<tarv::ProjectDeleteRequest> pedido;
+  if (opcoes.motivo) pedido = tarv::ProjectDeleteRequest{.Reason = opcoes.motivo};
+  tarv::Opcoes chamada{organizacao};
+  for (auto& o : comIdempotencia()) chamada.push_back(std::move(o));
+  TRY(ref, cliente.DeleteProject(ctx, projeto.ID, pedido, chamada));
+
+  if (opcoes.desacoplar) {
+    if (json) return emitirJSON(*amb.Saida, ref);
+    *amb.Saida << ref.OperationID << '\n';
+    amb.Saida->flush();
+    *amb.Erro << formatar(
+        "exclusão de %q pedida (operação %s). Acompanhe com `tarv projects get %s`.\n",
+        {projeto.Name, ref.OperationID, projeto.ID});
+    return {};
+  }
+  if (!json) {
+    *amb.Saida << ref.OperationID << '\n';
+    amb.Saida->flush();
+  }
+  *amb.Erro << formatar("excluindo %q — operação %s\n\n", {projeto.Name, ref.OperationID});
+
+  TRY(op, acompanharOperacao(ctx, amb, cliente, ref.OperationID, organizacao));
+  if (json) TRYV(emitirJSON(*amb.Saida, op));
+
+  if (op.Status == "succeeded") {
+    *amb.Erro << formatar(
+        "\nprojeto %q excluído. O histórico — auditoria, operações e publicações — continua "
+        "registrado.\n",
+        {projeto.Name});
+    return {};
+  }
+  if (op.Status == "failed")
+    return falha(formatar(
+        "a exclusão de %q falhou: %s\n\n      O projeto continua existindo, em `deletion_failed`. "
+        "Rodar\n      `tarv projects delete %s` de novo tenta outra vez.",
+        {projeto.Name, motivoDaFalha(op), projeto.ID}));
+  return falha(
+      formatar("a exclusão de %q terminou em %q, e não em `succeeded`", {projeto.Name, op.Status}));
+}
+
+}  // namespace tarv::cli

@@ -1,0 +1,31 @@
+// What the projects command and project deletion share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/ambiente.h"
+#include "cli/comando.h"
+#include "tarv/cliente.h"
+#include "tarv/registros_entregas.h"
+#include "tarv/registros_projetos.h"
+
+namespace tarv::cli {
+
+// The Portuguese label of a deletion state, or empty for every other state.
+std::string situacaoDoProjeto(std::string_view lifecycleState);
+
+// `tarv projects delete`: confirms, deletes and follows the operation to its end.
+Resultado<void> excluirProjeto(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
+                               const tarv::CallOption& organizacao, const Args& args, bool json);
+
+// No error when the user typed the project's name at the prompt.
+Resultado<void> confirmarExclusao(Ambiente& amb, const tarv::Project& projeto);
+
+// Polls the operation until it ends, one progress line per label change.
+Resultado<tarv::Operation> acompanharOperacao(const Contexto& ctx, Ambiente& amb,
+                                              const tarv::Client& cliente,
+                                              std::string_view operacao,
+                                              const tarv::CallOption& organizacao);
+
+}  // namespace tarv::cli

@@ -1,0 +1,93 @@
+// Server-sent event streams: blocks of lines separated by blank lines, with data, event and
+// id fields and comments, read from the answer's body as it arrives.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarv/erro.h"
+#include "tarv/json_leitura.h"
+#include "tarv/transporte.h"
+
+namespace tarv {
+
+struct Event {
+  // The identifier in force when the event came (its own or one carried over).
+  std::string ID;
+  // "message" when the block names none.
+  std::string Name;
+  // The data lines joined by "\n".
+  std::string Data;
+
+  // The platform's end of the stream.
+  bool Fim() const { return Name == "fim"; }
+  // The platform's notice that lines were skipped.
+  bool Salto() const { return Name == "salto"; }
+
+  // `Data` decoded as JSON into `destino`; the stream goes on whatever this says.
+  template <class T>
+  Resultado<void> Decode(T& destino) const {
+    TRY(valor, decodificarJSON<T>(Data));
+    destino = std::move(valor);
+    return {};
+  }
+
+  bool operator==(const Event&) const = default;
+};
+
+// Where a stream's bytes come from: an answer's body, or a test's chunks.
+class FonteDoFluxo {
+ public:
+  virtual ~FonteDoFluxo() = default;
+  // Up to `n` bytes; 0 at the end.
+  virtual Resultado<std::size_t> ler(char* destino, std::size_t n) = 0;
+  virtual Resultado<void> fechar() = 0;
+};
+
+// The body of an answer as a stream source; closing it ends the transfer.
+std::unique_ptr<FonteDoFluxo> fonteDaResposta(RespostaHTTP resposta);
+
+// Read with `Next` in a loop, `Event` after each true, `Err` after the loop, and `Close` on
+// every way out. Memory grows with the largest block, not with the stream.
+class Stream {
+ public:
+  static constexpr std::size_t kTamanhoDoBuffer = 32 * 1024;
+
+  explicit Stream(std::unique_ptr<FonteDoFluxo> fonte);
+  Stream(Stream&&) noexcept = default;
+  Stream& operator=(Stream&&) noexcept = default;
+  ~Stream();
+
+  // Advances to the next event: false at the end of the body, after an error or after Close.
+  bool Next();
+  const tarv::Event& Event() const { return atual_; }
+  // The first error other than the normal end of the body.
+  const std::optional<Erro>& Err() const { return err_; }
+  // The last event identifier seen, for resuming.
+  const std::string& LastEventID() const { return ultimoID_; }
+  // Closes the body; a second Close does nothing.
+  Resultado<void> Close();
+
+ private:
+  // The next block of lines, "\n" after each; nothing at the end of the body.
+  Resultado<std::optional<std::string>> proximoBloco();
+  // One line up to and including "\n"; false when the body ended first.
+  Resultado<bool> lerLinha(std::string& linha);
+  std::optional<tarv::Event> decodificar(std::string_view bloco);
+
+  std::unique_ptr<FonteDoFluxo> fonte_;
+  std::vector<char> buffer_;
+  std::size_t inicio_ = 0;
+  std::size_t fim_ = 0;
+  tarv::Event atual_;
+  std::optional<Erro> err_;
+  std::string ultimoID_;
+  bool fechado_ = false;
+  bool acabou_ = false;
+};
+
+}  // namespace tarv

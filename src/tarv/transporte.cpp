@@ -1,0 +1,378 @@
+#include "tarv/transporte.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace tarv {
+
+namespace {
+
+struct LiberaEasy {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct LiberaMulti {
+  void operator()(CURLM* h) const { curl_multi_cleanup(h); }
+};
+struct LiberaLista {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+// Unread body bytes kept before curl is asked to pause the transfer.
+constexpr std::size_t kRetencaoMaxima = 64 * 1024;
+constexpr long kMaximoDeRedirecionamentos = 10;
+
+Resultado<void> iniciarCurl() {
+  // Once per process, and only when a request is about to leave.
+  static const CURLcode codigo = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (codigo != CURLE_OK)
+    return falha(std::string("tarv: libcurl não iniciou: ") + curl_easy_strerror(codigo));
+  return {};
+}
+
+std::string variavel(const char* nome) {
+  const char* v = std::getenv(nome);
+  return v ? v : "";
+}
+
+bool mesmoNome(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+std::string_view aparar(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+bool seraSeguido(long codigo, const Cabecalhos& bloco) {
+  if (codigo != 301 && codigo != 302 && codigo != 303 && codigo != 307 && codigo != 308)
+    return false;
+  return std::ranges::any_of(
+      bloco, [](const Cabecalho& c) { return mesmoNome(c.nome, "Location") && !c.valor.empty(); });
+}
+
+}  // namespace
+
+class Transferencia {
+ public:
+  Transferencia(const Contexto& ctx, Prazo prazo, const PedidoHTTP& pedido)
+      : ctx_(ctx), prazo_(prazo), prefixo_(pedido.metodo + " \"" + pedido.url + "\": ") {}
+
+  ~Transferencia() {
+    if (multi_ && easy_) curl_multi_remove_handle(multi_.get(), easy_.get());
+  }
+
+  Transferencia(const Transferencia&) = delete;
+  Transferencia& operator=(const Transferencia&) = delete;
+
+  Resultado<void> montar(PedidoHTTP pedido, const std::string& arquivoCA,
+                         const std::string& diretorioCA) {
+    easy_.reset(curl_easy_init());
+    multi_.reset(curl_multi_init());
+    if (!easy_ || !multi_) return falha(prefixo_ + "libcurl não criou a transferência");
+    corpo_ = std::move(pedido.corpo);
+    url_ = std::move(pedido.url);
+
+    CURL* h = easy_.get();
+    bool ok = true;
+    const auto opcao = [&](CURLoption o, auto valor) {
+      ok = ok && curl_easy_setopt(h, o, valor) == CURLE_OK;
+    };
+    opcao(CURLOPT_URL, url_.c_str());
+    // "/a/../b" reaches the server as written, after redirects too.
+    opcao(CURLOPT_PATH_AS_IS, 1L);
+    opcao(CURLOPT_PROTOCOLS_STR, "http,https");
+    opcao(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    opcao(CURLOPT_FOLLOWLOCATION, 1L);
+    opcao(CURLOPT_MAXREDIRS, kMaximoDeRedirecionamentos);
+    // Authorization stays with the host, port and scheme it was meant for.
+    opcao(CURLOPT_UNRESTRICTED_AUTH, 0L);
+    opcao(CURLOPT_SSL_VERIFYPEER, 1L);
+    opcao(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!arquivoCA.empty()) opcao(CURLOPT_CAINFO, arquivoCA.c_str());
+    if (!diretorioCA.empty()) opcao(CURLOPT_CAPATH, diretorioCA.c_str());
+    opcao(CURLOPT_NOSIGNAL, 1L);
+    // An abandoned transfer (interrupt, deadline) never waits for a name lookup to finish.
+    opcao(CURLOPT_QUICK_EXIT, 1L);
+    // One request per connection and pausing that behaves the same everywhere.
+    opcao(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    opcao(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    opcao(CURLOPT_TCP_KEEPALIVE, 1L);
+    opcao(CURLOPT_ERRORBUFFER, erroCurl_);
+    opcao(CURLOPT_WRITEFUNCTION, &Transferencia::aoReceber);
+    opcao(CURLOPT_WRITEDATA, this);
+    opcao(CURLOPT_HEADERFUNCTION, &Transferencia::aoCabecalho);
+    opcao(CURLOPT_HEADERDATA, this);
+
+    const std::string& metodo = pedido.metodo;
+    const bool semCorpoMasComTamanho =
+        !corpo_ && (metodo == "POST" || metodo == "PUT" || metodo == "PATCH");
+    if (semCorpoMasComTamanho) corpo_ = std::string();
+    if (corpo_) {
+      opcao(CURLOPT_POST, 1L);
+      opcao(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corpo_->size()));
+      opcao(CURLOPT_POSTFIELDS, corpo_->c_str());
+      if (metodo != "POST") opcao(CURLOPT_CUSTOMREQUEST, metodo.c_str());
+    } else if (metodo == "GET") {
+      opcao(CURLOPT_HTTPGET, 1L);
+    } else {
+      opcao(CURLOPT_CUSTOMREQUEST, metodo.c_str());
+    }
+
+    bool temTipo = false, temAceita = false;
+    for (const Cabecalho& c : pedido.cabecalhos) {
+      temTipo = temTipo || mesmoNome(c.nome, "Content-Type");
+      temAceita = temAceita || mesmoNome(c.nome, "Accept");
+      // "Name;" is how curl sends a header whose value is empty.
+      const std::string linha = c.valor.empty() ? c.nome + ";" : c.nome + ": " + c.valor;
+      if (!acrescentar(linha)) return falha(prefixo_ + "sem memória para os cabeçalhos");
+    }
+    // Nothing curl would add on its own: no form type, no "Accept: */*", no
+    // "Expect: 100-continue".
+    const bool completa = (!corpo_ || temTipo || acrescentar("Content-Type:")) &&
+                          (temAceita || acrescentar("Accept:")) && acrescentar("Expect:");
+    if (!completa) return falha(prefixo_ + "sem memória para os cabeçalhos");
+    opcao(CURLOPT_HTTPHEADER, lista_.get());
+    if (!ok) return falha(prefixo_ + "libcurl recusou a configuração da transferência");
+
+    if (curl_multi_add_handle(multi_.get(), h) != CURLM_OK)
+      return falha(prefixo_ + "libcurl recusou a transferência");
+    return {};
+  }
+
+  // Runs curl until the final answer's headers are in, or the transfer fails.
+  Resultado<void> esperarCabecalhos() {
+    TRYV(bombear([this] { return cabecalhosProntos_; }));
+    if (cabecalhosProntos_) return {};
+    // Finished without a header block we recognised (no body, odd redirects): take what
+    // curl knows.
+    if (codigo_ != CURLE_OK) return falha(erroDaTransferencia());
+    cabecalhos_ = std::move(bloco_);
+    cabecalhosProntos_ = true;
+    status_ = codigoDaResposta();
+    return {};
+  }
+
+  Resultado<std::size_t> ler(char* destino, std::size_t n) {
+    if (n == 0) return 0;
+    if (naoLidos() == 0) {
+      if (pausado_) {
+        pausado_ = false;
+        // May hand back the held chunk right away, through aoReceber.
+        curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
+      }
+      TRYV(bombear([this] { return naoLidos() > 0; }));
+    }
+    if (naoLidos() > 0) {
+      const std::size_t k = std::min(n, naoLidos());
+      std::memcpy(destino, pendente_.data() + lidos_, k);
+      lidos_ += k;
+      if (lidos_ == pendente_.size()) {
+        pendente_.clear();
+        lidos_ = 0;
+      }
+      return k;
+    }
+    if (codigo_ != CURLE_OK) return falha(erroDaTransferencia());
+    return 0;
+  }
+
+  int status() const { return status_; }
+  const Cabecalhos& cabecalhos() const { return cabecalhos_; }
+
+ private:
+  std::size_t naoLidos() const { return pendente_.size() - lidos_; }
+
+  bool acrescentar(const std::string& linha) {
+    curl_slist* nova = curl_slist_append(lista_.get(), linha.c_str());
+    if (!nova) return false;
+    (void)lista_.release();
+    lista_.reset(nova);
+    return true;
+  }
+
+  long codigoDaResposta() const {
+    long codigo = 0;
+    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &codigo);
+    return codigo;
+  }
+
+  Erro erroDaTransferencia() const {
+    const std::string detalhe = erroCurl_[0] ? erroCurl_ : curl_easy_strerror(codigo_);
+    return Erro::novo(prefixo_ + detalhe);
+  }
+
+  // Drives curl until `pronto` holds or the transfer ends; fails on cancellation and on the
+  // deadline. The run's cancellation descriptor sits in the same poll as curl's sockets, so
+  // an interrupt wakes this at once.
+  Resultado<void> bombear(const std::function<bool()>& pronto) {
+    for (;;) {
+      if (pronto() || terminou_) return {};
+      if (ctx_.cancelado()) return falha(Erro::embrulhar(ErrCancelado, prefixo_));
+      const auto agora = Relogio::now();
+      if (prazo_ && agora >= *prazo_) return falha(Erro::embrulhar(ErrPrazoEsgotado, prefixo_));
+
+      int ativos = 0;
+      const CURLMcode mc = curl_multi_perform(multi_.get(), &ativos);
+      if (mc != CURLM_OK) return falha(prefixo_ + curl_multi_strerror(mc));
+      colherMensagens();
+      if (pronto() || terminou_) return {};
+
+      int espera = 1000;
+      if (prazo_) {
+        const auto resta =
+            std::chrono::ceil<std::chrono::milliseconds>(*prazo_ - Relogio::now()).count();
+        espera = static_cast<int>(std::clamp<long long>(resta, 0, espera));
+      }
+      curl_waitfd extra{};
+      extra.fd = ctx_.descritor();
+      extra.events = CURL_WAIT_POLLIN;
+      const unsigned nExtra = extra.fd >= 0 ? 1 : 0;
+      const CURLMcode mp = curl_multi_poll(multi_.get(), &extra, nExtra, espera, nullptr);
+      if (mp != CURLM_OK) return falha(prefixo_ + curl_multi_strerror(mp));
+    }
+  }
+
+  void colherMensagens() {
+    int restantes = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi_.get(), &restantes)) {
+      if (m->msg != CURLMSG_DONE) continue;
+      terminou_ = true;
+      codigo_ = m->data.result;
+    }
+  }
+
+  static std::size_t aoReceber(char* dados, std::size_t, std::size_t n, void* eu) {
+    auto& t = *static_cast<Transferencia*>(eu);
+    if (!t.cabecalhosProntos_) t.tomarCabecalhos();
+    if (t.naoLidos() > 0 && t.naoLidos() + n > kRetencaoMaxima) {
+      t.pausado_ = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    t.pendente_.append(dados, n);
+    return n;
+  }
+
+  static std::size_t aoCabecalho(char* dados, std::size_t, std::size_t n, void* eu) {
+    auto& t = *static_cast<Transferencia*>(eu);
+    // Trailers and anything after the final answer's headers are not kept.
+    if (t.cabecalhosProntos_) return n;
+    const std::string_view linha = aparar(std::string_view(dados, n));
+    const std::string_view bruta(dados, n);
+    if (linha.starts_with("HTTP/")) {
+      t.bloco_.clear();
+      return n;
+    }
+    if (linha.empty()) {
+      const long codigo = t.codigoDaResposta();
+      // Interim answers and redirects curl is about to follow are not the answer.
+      if (codigo / 100 == 1 || seraSeguido(codigo, t.bloco_)) {
+        t.bloco_.clear();
+        return n;
+      }
+      t.tomarCabecalhos();
+      return n;
+    }
+    if ((bruta.front() == ' ' || bruta.front() == '\t') && !t.bloco_.empty()) {
+      t.bloco_.back().valor += " " + std::string(linha);
+      return n;
+    }
+    const std::size_t dois = linha.find(':');
+    if (dois == std::string_view::npos) return n;
+    t.bloco_.push_back(
+        {std::string(linha.substr(0, dois)), std::string(aparar(linha.substr(dois + 1)))});
+    return n;
+  }
+
+  void tomarCabecalhos() {
+    cabecalhos_ = std::move(bloco_);
+    bloco_.clear();
+    status_ = static_cast<int>(codigoDaResposta());
+    cabecalhosProntos_ = true;
+  }
+
+  const Contexto& ctx_;
+  Prazo prazo_;
+  std::string prefixo_;
+  std::string url_;
+  std::optional<std::string> corpo_;
+  std::unique_ptr<curl_slist, LiberaLista> lista_;
+  std::unique_ptr<CURLM, LiberaMulti> multi_;
+  std::unique_ptr<CURL, LiberaEasy> easy_;
+  char erroCurl_[CURL_ERROR_SIZE] = {};
+
+  Cabecalhos bloco_;
+  Cabecalhos cabecalhos_;
+  bool cabecalhosProntos_ = false;
+  int status_ = 0;
+  std::string pendente_;
+  std::size_t lidos_ = 0;
+  bool pausado_ = false;
+  bool terminou_ = false;
+  CURLcode codigo_ = CURLE_OK;
+};
+
+RespostaHTTP::RespostaHTTP(std::unique_ptr<Transferencia> t) : t_(std::move(t)) {}
+RespostaHTTP::RespostaHTTP(RespostaHTTP&&) noexcept = default;
+RespostaHTTP& RespostaHTTP::operator=(RespostaHTTP&&) noexcept = default;
+RespostaHTTP::~RespostaHTTP() = default;
+
+int RespostaHTTP::status() const {
+  return t_ ? t_->status() : 0;
+}
+
+const Cabecalhos& RespostaHTTP::cabecalhos() const {
+  static const Cabecalhos nenhum;
+  return t_ ? t_->cabecalhos() : nenhum;
+}
+
+std::string RespostaHTTP::cabecalho(std::string_view nome) const {
+  for (const Cabecalho& c : cabecalhos())
+    if (mesmoNome(c.nome, nome)) return c.valor;
+  return "";
+}
+
+Resultado<std::size_t> RespostaHTTP::ler(char* destino, std::size_t n) {
+  if (!t_) return 0;
+  return t_->ler(destino, n);
+}
+
+Resultado<void> RespostaHTTP::lerAte(std::string& destino, std::size_t limite) {
+  char bloco[16 * 1024];
+  std::size_t lidos = 0;
+  while (lidos < limite) {
+    TRY(n, ler(bloco, std::min(sizeof bloco, limite - lidos)));
+    if (n == 0) return {};
+    destino.append(bloco, n);
+    lidos += n;
+  }
+  return {};
+}
+
+void RespostaHTTP::fechar() {
+  t_.reset();
+}
+
+ClienteHTTP::ClienteHTTP()
+    : arquivoDeCertificados_(variavel("SSL_CERT_FILE")),
+      diretorioDeCertificados_(variavel("SSL_CERT_DIR")) {}
+
+Resultado<RespostaHTTP> ClienteHTTP::enviar(const Contexto& ctx, Prazo prazo,
+                                            PedidoHTTP pedido) const {
+  TRYV(iniciarCurl());
+  auto t = std::make_unique<Transferencia>(ctx, prazo, pedido);
+  TRYV(t->montar(std::move(pedido), arquivoDeCertificados_, diretorioDeCertificados_));
+  TRYV(t->esperarCabecalhos());
+  return RespostaHTTP(std::move(t));
+}
+
+}  // namespace tarv

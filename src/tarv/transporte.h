@@ -1,0 +1,85 @@
+// HTTP over libcurl's multi interface, read on demand: the caller asks for bytes and curl is
+// pumped until they arrive, the body ends, the call's deadline passes or the run is
+// cancelled. Every reader of an answer (whole JSON bodies, error bodies under a limit, event
+// streams) goes through `RespostaHTTP::ler`, so each sets its own limit and holds only what
+// it asked for.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarv/contexto.h"
+#include "tarv/erro.h"
+
+namespace tarv {
+
+using Relogio = std::chrono::steady_clock;
+// The instant by which a call must be over; none for calls bounded only by cancellation.
+using Prazo = std::optional<Relogio::time_point>;
+
+struct Cabecalho {
+  std::string nome;
+  std::string valor;
+};
+using Cabecalhos = std::vector<Cabecalho>;
+
+struct PedidoHTTP {
+  std::string metodo;
+  std::string url;
+  // Sent exactly these, in this order (plus Host and Content-Length).
+  Cabecalhos cabecalhos;
+  std::optional<std::string> corpo;
+};
+
+class Transferencia;
+
+// An answer whose headers arrived. Its body is read on demand; destroying it (or `fechar`)
+// ends the transfer and releases every handle.
+class RespostaHTTP {
+ public:
+  RespostaHTTP(RespostaHTTP&&) noexcept;
+  RespostaHTTP& operator=(RespostaHTTP&&) noexcept;
+  ~RespostaHTTP();
+
+  int status() const;
+  const Cabecalhos& cabecalhos() const;
+  // The first value of the header `nome` (compared without case), empty when absent.
+  std::string cabecalho(std::string_view nome) const;
+
+  // Up to `n` bytes of the body; 0 at its end. Fails when the transfer breaks, the deadline
+  // passes (the error holds ErrPrazoEsgotado) or the run is cancelled (ErrCancelado).
+  Resultado<std::size_t> ler(char* destino, std::size_t n);
+  // Appends the body to `destino` until its end or until `limite` bytes were appended.
+  Resultado<void> lerAte(std::string& destino, std::size_t limite = SIZE_MAX);
+  void fechar();
+
+ private:
+  friend class ClienteHTTP;
+  explicit RespostaHTTP(std::unique_ptr<Transferencia> t);
+  std::unique_ptr<Transferencia> t_;
+};
+
+// The HTTP client: TLS peer and host always verified; certificate roots from the system
+// store, or from SSL_CERT_FILE and SSL_CERT_DIR when set; proxies from the usual variables as
+// libcurl reads them; redirects followed only to http and https, never carrying the
+// Authorization header to another host, port or scheme; paths sent as written, dot segments
+// included. curl and TLS are set up on the first request, not before.
+class ClienteHTTP {
+ public:
+  ClienteHTTP();
+
+  // Sends the request and waits for the answer's headers.
+  Resultado<RespostaHTTP> enviar(const Contexto& ctx, Prazo prazo, PedidoHTTP pedido) const;
+
+ private:
+  std::string arquivoDeCertificados_;
+  std::string diretorioDeCertificados_;
+};
+
+}  // namespace tarv

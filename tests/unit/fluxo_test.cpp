@@ -1,0 +1,150 @@
+#include "tarv/fluxo.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace tarv {
+
+void PrintTo(const Event& e, std::ostream* os) {
+  *os << "{id=" << e.ID << " name=" << e.Name << " data=" << e.Data << "}";
+}
+
+namespace {
+
+const Erro ErrConexaoCaiu = Erro::fixo("conexão caiu");
+
+// Hands the stream's text over in the chunks given, then the end (or an error).
+class FonteEmPedacos final : public FonteDoFluxo {
+ public:
+  FonteEmPedacos(std::deque<std::string> pedacos, bool falharNoFim = false,
+                 int* fechamentos = nullptr)
+      : pedacos_(std::move(pedacos)), falharNoFim_(falharNoFim), fechamentos_(fechamentos) {}
+
+  Resultado<std::size_t> ler(char* destino, std::size_t n) override {
+    while (!pedacos_.empty() && pedacos_.front().empty()) pedacos_.pop_front();
+    if (pedacos_.empty()) {
+      if (falharNoFim_) return falha(ErrConexaoCaiu);
+      return 0;
+    }
+    std::string& p = pedacos_.front();
+    const std::size_t k = std::min(n, p.size());
+    p.copy(destino, k);
+    p.erase(0, k);
+    return k;
+  }
+  Resultado<void> fechar() override {
+    if (fechamentos_) ++*fechamentos_;
+    return {};
+  }
+
+ private:
+  std::deque<std::string> pedacos_;
+  bool falharNoFim_;
+  int* fechamentos_;
+};
+
+struct Lido {
+  std::vector<Event> eventos;
+  std::optional<Erro> erro;
+  std::string ultimoID;
+};
+
+Lido lerTudo(std::deque<std::string> pedacos, bool falharNoFim = false) {
+  Stream s(std::make_unique<FonteEmPedacos>(std::move(pedacos), falharNoFim));
+  Lido l;
+  while (s.Next()) l.eventos.push_back(s.Event());
+  l.erro = s.Err();
+  l.ultimoID = s.LastEventID();
+  EXPECT_TRUE(s.Close());
+  return l;
+}
+
+// Every rule at once: CRLF and LF, comments, the one space removed, ids carried over, blocks
+// without data, several blank lines, fields in any case and a last block never closed.
+const std::string kFluxo =
+    "\n\n"
+    ": comentário inicial\n\n"
+    "data: a\n"
+    "data:b\n\n"
+    "event: fim\r\n"
+    "data: {}\r\n"
+    "\r\n"
+    "id: 7\n\n\n\n"
+    "data:  dois espaços\n"
+    "retry: 10\n"
+    "Data: ignorado\n\n"
+    "event\n"
+    "id\n"
+    "data\n"
+    ":só comentário\n\n"
+    "event: salto\n"
+    "id: 9\n"
+    "data: x:y\r\r\n\n"
+    "data: sem fim";
+
+const std::vector<Event> kEsperados = {
+    {"", "message", "a\nb"}, {"", "fim", "{}"}, {"7", "message", " dois espaços"}, {"", "", ""},
+    {"9", "salto", "x:y"},
+};
+
+TEST(Fluxo, DecodificaAsRegrasDoFormato) {
+  const Lido l = lerTudo({kFluxo});
+  EXPECT_EQ(l.eventos, kEsperados);
+  EXPECT_FALSE(l.erro);
+  EXPECT_EQ(l.ultimoID, "9");
+  EXPECT_TRUE(l.eventos[1].Fim());
+  EXPECT_FALSE(l.eventos[0].Fim());
+  EXPECT_TRUE(l.eventos[4].Salto());
+}
+
+TEST(Fluxo, MesmoResultadoComQualquerCorte) {
+  for (std::size_t i = 0; i <= kFluxo.size(); ++i) {
+    for (std::size_t j = i; j <= kFluxo.size(); j += 7) {
+      const Lido l = lerTudo({kFluxo.substr(0, i), kFluxo.substr(i, j - i), kFluxo.substr(j)});
+      ASSERT_EQ(l.eventos, kEsperados) << "cortes em " << i << " e " << j;
+      ASSERT_FALSE(l.erro);
+    }
+  }
+  std::deque<std::string> bytes;
+  for (char c : kFluxo) bytes.emplace_back(1, c);
+  EXPECT_EQ(lerTudo(bytes).eventos, kEsperados);
+}
+
+TEST(Fluxo, BlocoMaiorQueOBuffer) {
+  const std::string grande(3 * Stream::kTamanhoDoBuffer + 5, 'z');
+  const std::string texto = "data: " + grande + "\ndata: fim\n\ndata: depois\n\n";
+  const Lido l = lerTudo({texto.substr(0, 100), texto.substr(100)});
+  ASSERT_EQ(l.eventos.size(), 2u);
+  EXPECT_EQ(l.eventos[0].Data, grande + "\nfim");
+  EXPECT_EQ(l.eventos[1].Data, "depois");
+}
+
+TEST(Fluxo, ErroDeLeituraFicaEmErr) {
+  const Lido l = lerTudo({"data: um\n\ndata: meio"}, true);
+  ASSERT_EQ(l.eventos.size(), 1u);
+  ASSERT_TRUE(l.erro);
+  EXPECT_TRUE(l.erro->contem(ErrConexaoCaiu));
+}
+
+TEST(Fluxo, CloseUmaVezSo) {
+  int fechamentos = 0;
+  {
+    Stream s(std::make_unique<FonteEmPedacos>(std::deque<std::string>{"data: a\n\ndata: b\n\n"},
+                                              false, &fechamentos));
+    ASSERT_TRUE(s.Next());
+    EXPECT_TRUE(s.Close());
+    EXPECT_TRUE(s.Close());
+    EXPECT_FALSE(s.Next());
+    EXPECT_FALSE(s.Err());
+  }
+  EXPECT_EQ(fechamentos, 1);
+  {
+    // Dropped without Close: the body is closed all the same.
+    Stream s(std::make_unique<FonteEmPedacos>(std::deque<std::string>{}, false, &fechamentos));
+  }
+  EXPECT_EQ(fechamentos, 2);
+}
+
+}  // namespace
+}  // namespace tarv

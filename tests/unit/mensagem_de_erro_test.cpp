@@ -1,0 +1,91 @@
+#include "cli/mensagem_de_erro.h"
+
+#include <gtest/gtest.h>
+
+#include "tarv/erros_api.h"
+#include "tarv/erros_de_sessao.h"
+
+namespace tarv::cli {
+namespace {
+
+Error problema(std::string codigo, std::string titulo) {
+  Error e;
+  e.Code = std::move(codigo);
+  e.Title = std::move(titulo);
+  return e;
+}
+
+TEST(MensagemDeErro, ErrosDeSessaoPelaCadeia) {
+  const Erro renovacao = Erro::embrulhar(Erro::embrulhar(ErrSessaoInvalida, "renovar: "),
+                                         "tarv: credencial indisponível: ");
+  EXPECT_EQ(mensagemDeErro(renovacao),
+            "a sua sessão não vale mais — ela expirou ou foi encerrada.\n"
+            "      Rode `tarv auth login` para entrar de novo.");
+  EXPECT_EQ(mensagemDeErro(Erro::embrulhar(ErrNenhumaSessao, "tarv: credencial indisponível: ")),
+            "nenhuma credencial configurada.\n"
+            "      Rode `tarv auth login`, ou defina TARV_TOKEN.");
+  // The session advice wins over an API record in the same chain.
+  EXPECT_EQ(mensagemDeErro(erroDaAPI(problema("X", "Y"), ErrNenhumaSessao)).rfind("nenhuma", 0),
+            0u);
+}
+
+TEST(MensagemDeErro, OutrosErrosComSuaPropriaMensagem) {
+  EXPECT_EQ(mensagemDeErro(Erro::novo("GET \"https://x\": Could not resolve host: x")),
+            "GET \"https://x\": Could not resolve host: x");
+}
+
+TEST(MensagemDeErro, LayoutDoErroDaAPI) {
+  struct Caso {
+    const char* nome;
+    Error erro;
+    std::string texto;
+  };
+  Error soTitulo = problema("NAO_ACHEI", "Projeto não encontrado");
+  soTitulo.Detail = "";
+  soTitulo.Action = "";
+  soTitulo.Retryable = false;
+
+  Error comDetalhe = problema("HTTP_502", "A API respondeu 502");
+  comDetalhe.Detail = "Bad gateway";
+  comDetalhe.Retryable = true;
+  comDetalhe.RequestID = "req-1";
+
+  Error completo = problema("VALIDACAO", "Dados inválidos");
+  completo.Detail = "Três campos.";
+  completo.Fields = {{"name", "obrigatório"}, {"slug", "curto"}, {"region", "desconhecida"}};
+  completo.Action = "Corrija e tente de novo.";
+  completo.Retryable = true;
+  completo.RequestID = "req-2";
+
+  Error semTitulo = problema("C", "");
+
+  const Caso casos[] = {
+      {"só título", soTitulo, "Projeto não encontrado\n\n      código: NAO_ACHEI"},
+      {"detalhe e repetir", comDetalhe,
+       "A API respondeu 502\n"
+       "      Bad gateway\n"
+       "      (repetir a mesma chamada pode dar certo)\n"
+       "\n"
+       "      código: HTTP_502 · requisição: req-1"},
+      {"completo", completo,
+       "Dados inválidos\n"
+       "      Três campos.\n"
+       "      · name: obrigatório\n"
+       "      · slug: curto\n"
+       "      · region: desconhecida\n"
+       "\n"
+       "      Corrija e tente de novo.\n"
+       "      (repetir a mesma chamada pode dar certo)\n"
+       "\n"
+       "      código: VALIDACAO · requisição: req-2"},
+      {"título vazio", semTitulo, "\n\n      código: C"},
+  };
+  for (const Caso& c : casos) {
+    EXPECT_EQ(mensagemDeErro(erroDaAPI(c.erro)), c.texto) << c.nome;
+    // Wrapped, the first record in the chain is what is shown.
+    EXPECT_EQ(mensagemDeErro(Erro::embrulhar(erroDaAPI(c.erro), "fora: ")), c.texto) << c.nome;
+  }
+}
+
+}  // namespace
+}  // namespace tarv::cli

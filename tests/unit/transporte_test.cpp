@@ -1,0 +1,325 @@
+#include "tarv/transporte.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "servidor_de_teste.h"
+
+namespace tarv {
+namespace {
+
+using namespace std::chrono_literals;
+using teste::ServidorDeTeste;
+
+Prazo daquiA(std::chrono::milliseconds d) {
+  return Relogio::now() + d;
+}
+
+PedidoHTTP get(const std::string& url, Cabecalhos cabecalhos = {}) {
+  return PedidoHTTP{"GET", url, std::move(cabecalhos), std::nullopt};
+}
+
+std::string lerTudo(RespostaHTTP& r) {
+  std::string corpo;
+  EXPECT_TRUE(r.lerAte(corpo));
+  return corpo;
+}
+
+TEST(Transporte, CaminhoChegaComoFoiEscrito) {
+  ServidorDeTeste s;
+  std::string alvo;
+  s->Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+    alvo = req.target;
+    if (req.path == "/desvio") {
+      res.status = 302;
+      res.set_header("Location", "/x/../y%2Fz");
+    }
+  });
+  s.iniciar();
+  Contexto ctx;
+  ClienteHTTP http;
+
+  auto r = http.enviar(ctx, daquiA(5s), get(s.url() + "/api/v1/projects/.."));
+  ASSERT_TRUE(r) << r.error().mensagem();
+  EXPECT_EQ(alvo, "/api/v1/projects/..");
+
+  r = http.enviar(ctx, daquiA(5s), get(s.url() + "/a/./b%20c/../d"));
+  ASSERT_TRUE(r) << r.error().mensagem();
+  EXPECT_EQ(alvo, "/a/./b%20c/../d");
+
+  r = http.enviar(ctx, daquiA(5s), get(s.url() + "/desvio"));
+  ASSERT_TRUE(r) << r.error().mensagem();
+  EXPECT_EQ(r->status(), 200);
+  EXPECT_EQ(alvo, "/x/../y%2Fz");
+}
+
+TEST(Transporte, AutorizacaoNaoVaiParaOutroHost) {
+  ServidorDeTeste outro;
+  std::string autorizacaoNoOutro = "nenhuma requisição";
+  outro->Get("/alvo", [&](const httplib::Request& req, httplib::Response& res) {
+    autorizacaoNoOutro = req.get_header_value("Authorization");
+    res.set_content("ok", "text/plain");
+  });
+  outro.iniciar();
+
+  ServidorDeTeste s;
+  std::string autorizacaoAqui;
+  s->Get("/fora", [&](const httplib::Request&, httplib::Response& res) {
+    res.status = 307;
+    res.set_header("Location", outro.url("localhost") + "/alvo");
+  });
+  s->Get("/dentro", [&](const httplib::Request&, httplib::Response& res) {
+    res.status = 302;
+    res.set_header("Location", "/aqui");
+  });
+  s->Get("/aqui", [&](const httplib::Request& req, httplib::Response&) {
+    autorizacaoAqui = req.get_header_value("Authorization");
+  });
+  s.iniciar();
+  Contexto ctx;
+  ClienteHTTP http;
+  const Cabecalhos credencial{{"Authorization", "Bearer segredo"}};
+
+  auto r = http.enviar(ctx, daquiA(5s), get(s.url() + "/dentro", credencial));
+  ASSERT_TRUE(r) << r.error().mensagem();
+  EXPECT_EQ(autorizacaoAqui, "Bearer segredo");
+
+  r = http.enviar(ctx, daquiA(5s), get(s.url() + "/fora", credencial));
+  ASSERT_TRUE(r) << r.error().mensagem();
+  EXPECT_EQ(lerTudo(*r), "ok");
+  EXPECT_EQ(autorizacaoNoOutro, "");
+}
+
+TEST(Transporte, RedirecionamentoSoParaHttpEHttps) {
+  ServidorDeTeste s;
+  s->Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+    res.status = 302;
+    res.set_header("Location", req.path == "/ftp" ? "ftp://127.0.0.1/x" : "file:///etc/passwd");
+  });
+  s.iniciar();
+  Contexto ctx;
+  ClienteHTTP http;
+  EXPECT_FALSE(http.enviar(ctx, daquiA(5s), get(s.url() + "/ftp")));
+  EXPECT_FALSE(http.enviar(ctx, daquiA(5s), get(s.url() + "/arquivo")));
+}
+
+TEST(Transporte, TLSVerificaOCertificadoEAceitaSSLCertFile) {
+  teste::DiretorioTemporario dir;
+  const teste::Certificado cert = teste::gerarCertificado(dir.caminho());
+  ServidorDeTeste s(cert);
+  s->Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("seguro", "text/plain");
+  });
+  s.iniciar();
+  Contexto ctx;
+  {
+    teste::VariavelDeAmbiente arquivo("SSL_CERT_FILE", nullptr);
+    teste::VariavelDeAmbiente diretorio("SSL_CERT_DIR", nullptr);
+    ClienteHTTP http;
+    auto r = http.enviar(ctx, daquiA(5s), get(s.url() + "/"));
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().mensagem().find("certificate"), std::string::npos) << r.error().mensagem();
+  }
+  {
+    teste::VariavelDeAmbiente arquivo("SSL_CERT_FILE", cert.certificado.c_str());
+    ClienteHTTP http;
+    auto r = http.enviar(ctx, daquiA(5s), get(s.url() + "/"));
+    ASSERT_TRUE(r) << r.error().mensagem();
+    EXPECT_EQ(lerTudo(*r), "seguro");
+    // The name in the certificate is checked too.
+    r = http.enviar(ctx, daquiA(5s), get(s.url("localhost") + "/"));
+    ASSERT_TRUE(r) << r.error().mensagem();
+  }
+  {
+    teste::VariavelDeAmbiente arquivo("SSL_CERT_FILE", nullptr);
+    teste::VariavelDeAmbiente diretorio("SSL_CERT_DIR", dir.caminho().c_str());
+    // A directory without hashed names holds no usable root.
+    ClienteHTTP http;
+    EXPECT_FALSE(http.enviar(ctx, daquiA(5s), get(s.url() + "/")));
+  }
+}
+
+TEST(Transporte, ProxyComoALibcurlLe) {
+  ServidorDeTeste destino, proxy;
+  std::string noDestino, noProxy;
+  destino->Get(".*",
+               [&](const httplib::Request& req, httplib::Response&) { noDestino = req.target; });
+  proxy->Get(".*", [&](const httplib::Request& req, httplib::Response&) { noProxy = req.target; });
+  destino.iniciar();
+  proxy.iniciar();
+  Contexto ctx;
+  ClienteHTTP http;
+  const std::string url = destino.url() + "/x";
+  teste::VariavelDeAmbiente todos("all_proxy", nullptr), todosM("ALL_PROXY", nullptr);
+  teste::VariavelDeAmbiente semExcecao("no_proxy", nullptr), semExcecaoM("NO_PROXY", nullptr);
+  {
+    teste::VariavelDeAmbiente p("http_proxy", proxy.url().c_str());
+    ASSERT_TRUE(http.enviar(ctx, daquiA(5s), get(url)));
+    EXPECT_EQ(noProxy, url);
+    EXPECT_EQ(noDestino, "");
+    teste::VariavelDeAmbiente excecao("no_proxy", "127.0.0.1");
+    ASSERT_TRUE(http.enviar(ctx, daquiA(5s), get(url)));
+    EXPECT_EQ(noDestino, "/x");
+  }
+  noProxy = noDestino = "";
+  {
+    // An upper-case HTTP_PROXY may come from a CGI request header: libcurl ignores it.
+    teste::VariavelDeAmbiente p("http_proxy", nullptr),
+        maiusculo("HTTP_PROXY", proxy.url().c_str());
+    ASSERT_TRUE(http.enviar(ctx, daquiA(5s), get(url)));
+    EXPECT_EQ(noDestino, "/x");
+    EXPECT_EQ(noProxy, "");
+  }
+}
+
+TEST(Transporte, PrazoAntesDosCabecalhos) {
+  ServidorDeTeste s;
+  s->Get("/", [&](const httplib::Request&, httplib::Response&) { s.segurar(); });
+  s.iniciar();
+  Contexto ctx;
+  ClienteHTTP http;
+  const auto inicio = Relogio::now();
+  auto r = http.enviar(ctx, daquiA(300ms), get(s.url() + "/"));
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().contem(ErrPrazoEsgotado)) << r.error().mensagem();
+  EXPECT_FALSE(r.error().contem(ErrCancelado));
+  EXPECT_LT(Relogio::now() - inicio, 2s);
+}
+
+TEST(Transporte, CorpoParadoDepoisDosCabecalhos) {
+  ServidorDeTeste s;
+  s->Get("/", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [&](std::size_t, httplib::DataSink& sink) {
+      sink.write("abc", 3);
+      s.segurar();
+      return false;
+    });
+  });
+  s.iniciar();
+  Contexto ctx;
+  ClienteHTTP http;
+  auto r = http.enviar(ctx, daquiA(500ms), get(s.url() + "/"));
+  ASSERT_TRUE(r) << r.error().mensagem();
+  EXPECT_EQ(r->status(), 200);
+  std::string corpo;
+  auto lido = r->lerAte(corpo);
+  ASSERT_FALSE(lido);
+  EXPECT_TRUE(lido.error().contem(ErrPrazoEsgotado)) << lido.error().mensagem();
+  EXPECT_EQ(corpo, "abc");
+}
+
+TEST(Transporte, ServidorFechaNoMeioDoCorpo) {
+  ServidorDeTeste s;
+  s->Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(1000, "text/plain",
+                             [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                               sink.write(std::string(100, 'x').data(), 100);
+                               return false;
+                             });
+  });
+  s.iniciar();
+  Contexto ctx;
+  ClienteHTTP http;
+  auto r = http.enviar(ctx, daquiA(5s), get(s.url() + "/"));
+  ASSERT_TRUE(r) << r.error().mensagem();
+  std::string corpo;
+  auto lido = r->lerAte(corpo);
+  ASSERT_FALSE(lido);
+  EXPECT_FALSE(lido.error().contem(ErrPrazoEsgotado));
+  EXPECT_EQ(corpo, std::string(100, 'x'));
+}
+
+TEST(Transporte, InterrupcaoAbortaNaHora) {
+  ServidorDeTeste s;
+  s->Get("/", [&](const httplib::Request&, httplib::Response&) { s.segurar(); });
+  s.iniciar();
+  Contexto ctx;
+  ClienteHTTP http;
+  std::thread interrupcao([&] {
+    std::this_thread::sleep_for(100ms);
+    ctx.cancelar();
+  });
+  const auto inicio = Relogio::now();
+  auto r = http.enviar(ctx, std::nullopt, get(s.url() + "/"));
+  const auto decorrido = Relogio::now() - inicio;
+  interrupcao.join();
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().contem(ErrCancelado)) << r.error().mensagem();
+  EXPECT_LT(decorrido, 300ms);
+}
+
+TEST(Transporte, CorpoGrandeChegaInteiro) {
+  std::string grande(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < grande.size(); ++i) grande[i] = static_cast<char>('a' + i % 26);
+  ServidorDeTeste s;
+  s->Get("/", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(grande, "application/octet-stream");
+  });
+  s.iniciar();
+  Contexto ctx;
+  ClienteHTTP http;
+  auto r = http.enviar(ctx, daquiA(10s), get(s.url() + "/"));
+  ASSERT_TRUE(r) << r.error().mensagem();
+  // Reads that stop under the whole body leave the rest unread.
+  std::string inicio;
+  ASSERT_TRUE(r->lerAte(inicio, 10));
+  EXPECT_EQ(inicio, "abcdefghij");
+  EXPECT_EQ(inicio + lerTudo(*r), grande);
+}
+
+TEST(Transporte, CorpoECabecalhosDoPedido) {
+  ServidorDeTeste s;
+  httplib::Headers recebidos;
+  std::string corpo, metodo;
+  const auto registrar = [&](const httplib::Request& req, httplib::Response&) {
+    recebidos = req.headers;
+    corpo = req.body;
+    metodo = req.method;
+  };
+  s->Post("/", registrar);
+  s->Patch("/", registrar);
+  s->Delete("/", registrar);
+  s.iniciar();
+  Contexto ctx;
+  ClienteHTTP http;
+
+  ASSERT_TRUE(http.enviar(ctx, daquiA(5s), PedidoHTTP{"POST", s.url() + "/", {}, std::nullopt}));
+  EXPECT_EQ(metodo, "POST");
+  EXPECT_EQ(recebidos.count("Content-Type"), 0u);
+  EXPECT_EQ(recebidos.find("Content-Length")->second, "0");
+
+  const std::string grande(5000, 'j');
+  ASSERT_TRUE(http.enviar(
+      ctx, daquiA(5s),
+      PedidoHTTP{"PATCH", s.url() + "/", {{"Content-Type", "application/json"}}, grande}));
+  EXPECT_EQ(metodo, "PATCH");
+  EXPECT_EQ(corpo, grande);
+  EXPECT_EQ(recebidos.find("Content-Type")->second, "application/json");
+  EXPECT_EQ(recebidos.count("Expect"), 0u);
+
+  ASSERT_TRUE(http.enviar(ctx, daquiA(5s), PedidoHTTP{"DELETE", s.url() + "/", {}, std::nullopt}));
+  EXPECT_EQ(metodo, "DELETE");
+  EXPECT_EQ(recebidos.count("Content-Length"), 0u);
+  EXPECT_EQ(recebidos.count("Accept"), 0u);
+  EXPECT_EQ(recebidos.count("User-Agent"), 0u);
+}
+
+TEST(Transporte, FalhaDeConexaoNomeiaAURL) {
+  int porta;
+  {
+    ServidorDeTeste s;
+    s.iniciar();
+    porta = s.porta();
+  }
+  Contexto ctx;
+  ClienteHTTP http;
+  const std::string url = "http://127.0.0.1:" + std::to_string(porta) + "/x";
+  auto r = http.enviar(ctx, daquiA(5s), get(url));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().mensagem().rfind("GET \"" + url + "\": ", 0), 0u) << r.error().mensagem();
+  EXPECT_FALSE(r.error().contem(ErrPrazoEsgotado));
+}
+
+}  // namespace
+}  // namespace tarv

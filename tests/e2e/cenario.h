@@ -38,6 +38,19 @@ struct Rodada {
   std::chrono::milliseconds limite{20000};
 };
 
+// The usual variations of a run.
+inline Rodada comAmbiente(std::vector<std::string> ambiente) {
+  Rodada r;
+  r.ambiente = std::move(ambiente);
+  return r;
+}
+inline Rodada comEntrada(ModoDeEntrada modo, std::string texto) {
+  Rodada r;
+  r.entrada = modo;
+  r.texto = std::move(texto);
+  return r;
+}
+
 class Cenario : public ::testing::Test {
  protected:
   void SetUp() override;

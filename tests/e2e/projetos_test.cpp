@@ -127,6 +127,8 @@ TEST_F(Projetos, ExclusaoQueFalhaSaiCom1) {
 }
 
 TEST_F(Projetos, ExcluirSemAcompanhar) {
+  // Slow steps, so that the deletion is still only requested when the project is read back.
+  opcoesDaPlataforma.passoMs = 60000;
   auto ex = projects({"delete", "legado", "--yes", "--detach"});
   ASSERT_EQ(ex.codigo, 0) << ex.erro;
   const std::string op = ex.saida.substr(0, ex.saida.size() - 1);

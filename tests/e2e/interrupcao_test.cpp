@@ -22,9 +22,11 @@ TEST_F(Interrupcao, PedidoParadoNoServidor) {
 }
 
 TEST_F(Interrupcao, EsperaEntreConsultasDaOperacao) {
+  opcoesDaPlataforma.passoMs = 1000;
   Rodada r;
   r.ambiente = {"TARV_ORGANIZATION=org-acme"};
-  r.interromperApos = std::chrono::milliseconds(500);
+  // After the first poll, during the two-second wait before the next.
+  r.interromperApos = std::chrono::milliseconds(900);
   auto ex = tarvNaPlataforma({"projects", "delete", "blog", "--yes"}, r);
   EXPECT_TRUE(ex.erro.ends_with("      0s  na fila\n\ninterrompido\n")) << ex.erro;
   EXPECT_EQ(ex.codigo, 130);

@@ -90,6 +90,8 @@ TEST_F(Projetos, IdentificadorComBarraViajaEscapado) {
 }
 
 TEST_F(Projetos, ExcluirComYesAcompanhaAteOFim) {
+  // Done in 1.5 s: queued at the first poll, over at the second, two seconds later.
+  opcoesDaPlataforma.passoMs = 500;
   auto ex = projects({"delete", "blog", "--yes"});
   ASSERT_EQ(ex.codigo, 0) << ex.erro;
   ASSERT_TRUE(ex.saida.starts_with("op-"));
@@ -105,6 +107,7 @@ TEST_F(Projetos, ExcluirComYesAcompanhaAteOFim) {
 }
 
 TEST_F(Projetos, ExclusaoQueFalhaSaiCom1) {
+  opcoesDaPlataforma.passoMs = 500;
   auto ex = projects({"delete", "legado", "--yes"});
   const std::string op = ex.saida.substr(0, ex.saida.find('\n'));
   EXPECT_EQ(ex.erro,

@@ -5,6 +5,14 @@
 namespace e2e {
 namespace {
 
+// How soon after Ctrl-C the process must be gone. Under the sanitizers their own work at exit
+// (the leak scan) comes on top.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long LimiteMs = 600;
+#else
+constexpr long LimiteMs = 200;
+#endif
+
 using Interrupcao = ApiDireta;
 
 TEST_F(Interrupcao, PedidoParadoNoServidor) {
@@ -18,7 +26,7 @@ TEST_F(Interrupcao, PedidoParadoNoServidor) {
   EXPECT_EQ(ex.erro, "\ninterrompido\n");
   EXPECT_EQ(ex.codigo, 130);
   ASSERT_TRUE(ex.aposInterrupcao.has_value());
-  EXPECT_LT(ex.aposInterrupcao->count(), 200);
+  EXPECT_LT(ex.aposInterrupcao->count(), LimiteMs);
 }
 
 TEST_F(Interrupcao, EsperaEntreConsultasDaOperacao) {
@@ -31,7 +39,7 @@ TEST_F(Interrupcao, EsperaEntreConsultasDaOperacao) {
   EXPECT_TRUE(ex.erro.ends_with("      0s  na fila\n\ninterrompido\n")) << ex.erro;
   EXPECT_EQ(ex.codigo, 130);
   ASSERT_TRUE(ex.aposInterrupcao.has_value());
-  EXPECT_LT(ex.aposInterrupcao->count(), 200);
+  EXPECT_LT(ex.aposInterrupcao->count(), LimiteMs);
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST_F(Plataforma, FluxoRetomaDepoisDoUltimoEventoVisto) {
 }
 
 TEST_F(Plataforma, FluxoAoVivoSegueOPassoDaPublicacao) {
-  opcoesDaPlataforma.passoMs = 40;
+  opcoesDaPlataforma.passoMs = 200;
   auto ref = api("POST", "/services/worker/deployments", "{}");
   ASSERT_EQ(ref.status, 202);
   // Registered after a moment: the list is empty at first.
@@ -169,8 +169,9 @@ TEST_F(Plataforma, FluxoAoVivoSegueOPassoDaPublicacao) {
   }
   ASSERT_FALSE(dep.empty());
   auto fluxo = api("GET", "/deployments/" + dep + "/events/stream");
-  // Six steps of 40 ms: the stream lasts about as long as the publication.
-  EXPECT_GE(fluxo.segundos, 0.1);
+  // Six steps of 200 ms, one of them gone while the deployment was found: the stream lasts
+  // about as long as the rest of the publication.
+  EXPECT_GE(fluxo.segundos, 0.5);
   auto lista = eventos(fluxo.corpo);
   ASSERT_FALSE(lista.empty());
   EXPECT_EQ(lista.back().substr(lista.back().find(' ') + 1), "fim");

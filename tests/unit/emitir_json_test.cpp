@@ -10,8 +10,7 @@ namespace {
 
 TEST(EmitirJSON, ObjetoAdHocSemEscaparHTMLComNovaLinha) {
   std::ostringstream out;
-  ObjetoJSON o{
-      {{"organization", std::string("org_<1>")}, {"organization_name", std::string("A & B")}}};
+  ObjetoJSON o{{"organization", "org_<1>"}, {"organization_name", "A & B"}};
   ASSERT_TRUE(emitirJSON(out, o).has_value());
   EXPECT_EQ(out.str(),
             "{\n  \"organization\": \"org_<1>\",\n  \"organization_name\": \"A & B\"\n}\n");

@@ -176,12 +176,16 @@ TEST(EscritorJSON, BrutoInvalidoFalha) {
 }
 
 TEST(EscritorJSON, ObjetoAdHocNaOrdemDada) {
-  ObjetoJSON o{{{"revisao", std::string("abc")},
-                {"versao", std::string("")},
-                {"n", int64_t{3}},
-                {"nada", nullptr}}};
+  std::string revisao = "abc";
+  ObjetoJSON o{{"revisao", revisao},
+               {"versao", ""},
+               {"n", 3},
+               {"x", 1.5},
+               {"sim", true},
+               {"nada", nullptr},
+               {"bruto", JSONBruto("[1.0]")}};
   EXPECT_EQ(paraJSON(o, {.indentar = false}).value(),
-            R"({"revisao":"abc","versao":"","n":3,"nada":null})");
+            R"({"revisao":"abc","versao":"","n":3,"x":1.5,"sim":true,"nada":null,"bruto":[1.0]})");
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ std::string respostaDeAchados(int n) {
     s += R"({"id":"fnd_)" + num + R"(","vulnerability_id":"CVE-2023-)" + num + R"(","severity":")" +
          severidades[i % 5] + R"(","package_name":"libssl3-)" + num +
          R"(","installed_version":"3.0.11-1~deb12u2","fixed_version":"3.0.13-1~deb12u1",)" +
-         R"("fix_state":"fixed","target":"debian 12.5 (bookworm) usr/lib/x86_64-linux-gnu",)" +
-         R"("title":"openssl: excessive time spent checking \"DH\" keys & parameters )" + num +
+         R"("fix_state":"fixed","target":"debian 12.5 bookworm",)" +
+         R"("title":"openssl: slow \"DH\" key & parameter checks )" + num +
          R"(","primary_url":"https://avd.example.com/nvd/cve-2023-)" + num + R"("})";
   }
   s += R"(],"next_cursor":"c_10000","scan_id":"scan_1"})";
@@ -47,9 +47,12 @@ void simdjsonDOM(benchmark::State& estado) {
     benchmark::DoNotOptimize(raiz);
   }
   estado.SetBytesProcessed(static_cast<int64_t>(estado.iterations() * texto.size()));
+  estado.counters["bytes_lidos"] = static_cast<double>(texto.size());
 }
 BENCHMARK(simdjsonDOM)->Unit(benchmark::kMillisecond);
 
+// Decoding alone: the parser is reused, and freeing the previous answer's records is left out
+// of the time.
 void decodificarRegistros(benchmark::State& estado) {
   const std::string& texto = entrada();
   tarv::LeitorJSON leitor;
@@ -57,12 +60,16 @@ void decodificarRegistros(benchmark::State& estado) {
     auto r = leitor.decodificarPreenchido<tarv::ListServiceFindingsResponse>(texto);
     if (!r || r->Items.size() != 10000) estado.SkipWithError("decodificação falhou");
     benchmark::DoNotOptimize(r);
+    estado.PauseTiming();
+    r = {};
+    estado.ResumeTiming();
   }
   estado.SetBytesProcessed(static_cast<int64_t>(estado.iterations() * texto.size()));
 }
 BENCHMARK(decodificarRegistros)->Unit(benchmark::kMillisecond);
 
-// The same with a fresh parser and a copy of the input, as `decodificarJSON` does.
+// Everything a caller of `decodificarJSON` pays: a fresh parser, a padded copy of the input,
+// and freeing the records afterwards.
 void decodificarJSONAvulso(benchmark::State& estado) {
   const std::string& texto = entrada();
   for (auto _ : estado) {

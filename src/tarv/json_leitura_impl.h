@@ -4,6 +4,7 @@
 
 #include <simdjson.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -64,6 +65,48 @@ Erro erroDeDecodificacao(const Leitura& l);
 template <class T>
 bool lerValor(od::value& v, T& destino, Leitura& l);
 
+// Whether `n` bytes at `p` hold a backslash, eight at a time.
+inline bool temBarra(const char* p, std::size_t n) {
+  constexpr uint64_t uns = 0x0101010101010101ull, altos = 0x8080808080808080ull;
+  constexpr uint64_t barras = uns * static_cast<unsigned char>('\\');
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, p + i, 8);
+    x ^= barras;
+    if ((x - uns) & ~x & altos) return true;
+  }
+  for (; i < n; ++i)
+    if (p[i] == '\\') return true;
+  return false;
+}
+
+// Most strings carry no escape: when this one is a string without escapes, copies its bytes
+// straight from the input (already checked for UTF-8 and control characters) and says so.
+[[gnu::always_inline]] inline bool textoSemEscapes(od::value& v, std::string& d) {
+  std::string_view bruto = v.raw_json_token();
+  if (bruto.empty() || bruto.front() != '"') return false;
+  std::size_t fim = bruto.find_last_of('"');
+  if (fim == std::string_view::npos || fim == 0 || temBarra(bruto.data() + 1, fim - 1))
+    return false;
+  d.assign(bruto.data() + 1, fim - 1);
+  return true;
+}
+
+// Text first, without asking for the type: it is most of what records hold.
+template <class T>
+[[gnu::always_inline]] inline bool textoRapido(od::value& v, T& d) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return textoSemEscapes(v, d);
+  } else if constexpr (tarv::detalhe::ehOptional<T>::value || tarv::detalhe::ehAnulavel<T>::value) {
+    if constexpr (std::is_same_v<typename T::value_type, std::string>) {
+      if (textoSemEscapes(v, d.emplace())) return true;
+      d.reset();
+    }
+  }
+  return false;
+}
+
 template <class T>
 inline constexpr std::size_t numeroDeCampos =
     std::tuple_size_v<std::remove_cvref_t<decltype(T::campos)>>;
@@ -80,6 +123,7 @@ bool lerCampo(T& r, od::value& v, Leitura& l) {
   auto& membro = r.*(std::get<I>(T::campos).membro);
   // A repeated key replaces the whole nested record, not just the keys it repeats.
   if constexpr (Registro<std::remove_cvref_t<decltype(membro)>>) membro = {};
+  if (textoRapido(v, membro)) return true;
   return lerValor(v, membro, l);
 }
 template <class T, std::size_t... I>
@@ -214,15 +258,7 @@ bool lerPresente(od::value& v, od::json_type t, T& d, Leitura& l) {
     return true;
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (t != od::json_type::string) return esperava(l, "um texto", t);
-    // Most strings carry no escape: copy their bytes straight from the input (already checked
-    // for UTF-8 and control characters), and leave unescaping to the parser otherwise.
-    std::string_view bruto = v.raw_json_token();
-    std::size_t fim = bruto.find_last_of('"');
-    if (fim != std::string_view::npos && fim > 0 &&
-        std::memchr(bruto.data() + 1, '\\', fim - 1) == nullptr) {
-      d.assign(bruto.data() + 1, fim - 1);
-      return true;
-    }
+    if (textoSemEscapes(v, d)) return true;
     std::string_view s;
     if (auto e = v.get_string().get(s)) return l.falhaDoParser(e);
     d.assign(s);
@@ -254,6 +290,7 @@ bool lerPresente(od::value& v, od::json_type t, T& d, Leitura& l) {
 
 template <class T>
 bool lerValor(od::value& v, T& d, Leitura& l) {
+  if (textoRapido(v, d)) return true;
   od::json_type t;
   if (auto e = v.type().get(t)) return l.falhaDoParser(e);
   // A null leaves the member empty (absent, for the optional rules); a verbatim value keeps it.

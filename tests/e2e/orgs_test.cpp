@@ -72,9 +72,11 @@ TEST_F(Orgs, UseFixaAOrganizacaoQueListEMarcaECurrentMostra) {
   EXPECT_EQ(use.codigo, 0);
   EXPECT_EQ(configGravada(), configEsperada("org-boreal", "Boreal Dados"));
 
-  auto lista = orgs({"list"});
+  auto lista = orgs({"list", "sobra"});
   EXPECT_EQ(lista.saida, tabelaDeOrgs(" ", "*"));
   EXPECT_EQ(lista.codigo, 0);
+  // The listing needs no scope, but the client still carries the chosen one.
+  EXPECT_EQ(requisicoes().back().cabecalho("x-tarv-organization"), "org-boreal");
   auto atual = orgs({"current"});
   EXPECT_EQ(atual.saida, "org-boreal\n");
   EXPECT_EQ(atual.erro, "");

@@ -1,5 +1,6 @@
 #include "plataforma_observada.h"
 
+#include <cctype>
 #include <regex>
 #include <tuple>
 

@@ -1,95 +1,209 @@
-// `tarv orgs` against the platform: the listing, the scope that `use` stores and `current`
-// reads back, and what went over the wire.
-#include "api_direta.h"
-#include "tarv/registros_projetos.h"
+// `tarv orgs` end to end: the listing with its scope marker, choosing the organization in
+// scope (and what lands in the configuration file), and what is in scope now.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "plataforma_observada.h"
 
 namespace e2e {
 namespace {
 
-const char* const Lista =
-    "   ID          NOME           PAPEL      ESTADO\n"
-    "   org-acme    Acme Comércio  owner      active\n"
-    "   org-boreal  Boreal Dados   developer  active\n";
+const char* const AjudaDoOrgs =
+    "tarv orgs — lista as organizações e escolhe a que fica em escopo\n"
+    "\n"
+    "Uso:\n"
+    "  tarv orgs <list|use|current> [id] [--json]\n"
+    "\n"
+    "  list      as organizações de que você participa, com o seu papel\n"
+    "  use <id>  fixa a organização em escopo para os próximos comandos\n"
+    "  current   qual está em escopo agora\n"
+    "\n"
+    "Toda chamada da API carrega o escopo de tenant. A única que não carrega é a\n"
+    "listagem — ela responde justamente \"de quais organizações eu faço parte?\", e\n"
+    "exigir escopo nela seria exigir a resposta como pergunta.\n";
 
-const char* const ListaComAcme =
-    "   ID          NOME           PAPEL      ESTADO\n"
-    "*  org-acme    Acme Comércio  owner      active\n"
-    "   org-boreal  Boreal Dados   developer  active\n";
+// The seeded organizations, with the marker column left for each test to fill.
+std::string tabelaDeOrgs(const char* acme, const char* boreal) {
+  return std::string("   ID          NOME           PAPEL      ESTADO\n") + acme +
+         "  org-acme    Acme Comércio  owner      active\n" + boreal +
+         "  org-boreal  Boreal Dados   developer  active\n";
+}
 
-using Orgs = ApiDireta;
+class Orgs : public PlataformaObservada {
+ protected:
+  Execucao orgs(std::vector<std::string> args, std::vector<std::string> ambiente = {}) {
+    args.insert(args.begin(), "orgs");
+    Rodada r;
+    r.ambiente = std::move(ambiente);
+    return tarvNaPlataforma(std::move(args), std::move(r));
+  }
 
-TEST_F(Orgs, ListarUsarPeloSlugEVerOEscopo) {
-  auto lista = tarvNaPlataforma({"orgs"});
-  EXPECT_EQ(lista.saida, Lista);
-  EXPECT_EQ(lista.erro, "");
+  std::filesystem::path arquivoDeConfig() const { return configuracao() / "tarv" / "config.json"; }
+  std::string configGravada() const {
+    std::ifstream f(arquivoDeConfig());
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  std::string configEsperada(const std::string& id, const std::string& nome) {
+    return "{\n  \"base_url\": \"" + plataforma().api() + "\",\n  \"organization\": \"" + id +
+           "\",\n  \"organization_name\": \"" + nome + "\"\n}\n";
+  }
+};
+
+TEST_F(Orgs, UseFixaAOrganizacaoQueListEMarcaECurrentMostra) {
+  auto nada = orgs({});
+  EXPECT_EQ(nada.saida, tabelaDeOrgs(" ", " "));
+  EXPECT_EQ(nada.erro, "");
+  EXPECT_EQ(nada.codigo, 0);
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"current"}, {"current", "--json"}}) {
+    auto atual = orgs(args);
+    EXPECT_EQ(atual.saida, "");
+    EXPECT_EQ(atual.erro, "nenhuma organização em escopo.\n");
+    EXPECT_EQ(atual.codigo, 0);
+  }
+
+  // By slug, with --json (ignored by `use`) and a stray argument (ignored too).
+  auto use = orgs({"--json", "use", "boreal", "sobra"});
+  EXPECT_EQ(use.saida, "");
+  EXPECT_EQ(use.erro, "em escopo: Boreal Dados (org-boreal)\n");
+  EXPECT_EQ(use.codigo, 0);
+  EXPECT_EQ(configGravada(), configEsperada("org-boreal", "Boreal Dados"));
+
+  auto lista = orgs({"list", "sobra"});
+  EXPECT_EQ(lista.saida, tabelaDeOrgs(" ", "*"));
   EXPECT_EQ(lista.codigo, 0);
-
-  auto nenhuma = tarvNaPlataforma({"orgs", "current"});
-  EXPECT_EQ(nenhuma.saida, "");
-  EXPECT_EQ(nenhuma.erro, "nenhuma organização em escopo.\n");
-  EXPECT_EQ(nenhuma.codigo, 0);
-
-  auto usar = tarvNaPlataforma({"orgs", "use", "acme", "--json"});
-  EXPECT_EQ(usar.saida, "");
-  EXPECT_EQ(usar.erro, "em escopo: Acme Comércio (org-acme)\n");
-  EXPECT_EQ(usar.codigo, 0);
-
-  EXPECT_EQ(tarvNaPlataforma({"orgs", "list"}).saida, ListaComAcme);
-  EXPECT_EQ(tarvNaPlataforma({"orgs", "current"}).saida, "org-acme\n");
-  EXPECT_EQ(tarvNaPlataforma({"orgs", "current", "--json"}).saida,
-            "{\n  \"id\": \"org-acme\",\n  \"name\": \"Acme Comércio\"\n}\n");
-  // The variable replaces the stored scope and empties its name.
-  EXPECT_EQ(
-      tarvNaPlataforma({"orgs", "current", "--json"}, comAmbiente({"TARV_ORGANIZATION=x"})).saida,
-      "{\n  \"id\": \"x\",\n  \"name\": \"\"\n}\n");
-}
-
-TEST_F(Orgs, ListaEmJSONEhAListaDeRegistros) {
-  auto json = tarvNaPlataforma({"orgs", "--json"});
+  // The listing needs no scope, but the client still carries the chosen one.
+  EXPECT_EQ(requisicoes().back().cabecalho("x-tarv-organization"), "org-boreal");
+  auto atual = orgs({"current"});
+  EXPECT_EQ(atual.saida, "org-boreal\n");
+  EXPECT_EQ(atual.erro, "");
+  EXPECT_EQ(atual.codigo, 0);
+  auto json = orgs({"current", "--json"});
+  EXPECT_EQ(json.saida, "{\n  \"id\": \"org-boreal\",\n  \"name\": \"Boreal Dados\"\n}\n");
   EXPECT_EQ(json.codigo, 0);
-  auto lidas = tarv::decodificarJSON<std::vector<tarv::Organization>>(json.saida);
-  ASSERT_TRUE(lidas.has_value()) << json.saida;
-  ASSERT_EQ(lidas->size(), 2u);
-  EXPECT_EQ((*lidas)[1].Slug, "boreal");
-  EXPECT_TRUE(json.saida.starts_with("[\n  {\n    \"id\": \"org-acme\",\n"));
+
+  // By identifier, replacing the earlier choice.
+  auto outra = orgs({"use", "org-acme"});
+  EXPECT_EQ(outra.saida, "");
+  EXPECT_EQ(outra.erro, "em escopo: Acme Comércio (org-acme)\n");
+  EXPECT_EQ(configGravada(), configEsperada("org-acme", "Acme Comércio"));
+  EXPECT_EQ(orgs({}).saida, tabelaDeOrgs("*", " "));
 }
 
-TEST_F(Orgs, QuemNaoParticipaESemCredencial) {
-  auto fora = tarvNaPlataforma({"orgs", "use", "ACME"});
-  EXPECT_EQ(
-      fora.erro,
-      "erro: você não participa de \"ACME\".\n      Rode `tarv orgs list` para ver as suas.\n");
-  EXPECT_EQ(fora.codigo, 1);
+TEST_F(Orgs, TARV_ORGANIZATIONValeSoParaAExecucaoESemNome) {
+  ASSERT_EQ(orgs({"use", "boreal"}).codigo, 0);
+  const std::vector<std::string> acme{"TARV_ORGANIZATION=org-acme"};
 
-  auto semToken = tarv({"orgs"}, comAmbiente({"TARV_API_BASE_URL=" + plataforma().api()}));
-  EXPECT_EQ(semToken.erro,
-            "erro: nenhuma credencial configurada.\n      Rode `tarv auth login`, ou defina "
-            "TARV_TOKEN.\n");
-  EXPECT_EQ(semToken.codigo, 1);
+  auto json = orgs({"--json", "current"}, acme);
+  EXPECT_EQ(json.saida, "{\n  \"id\": \"org-acme\",\n  \"name\": \"\"\n}\n");
+  EXPECT_EQ(json.erro, "");
+  EXPECT_EQ(json.codigo, 0);
+  EXPECT_EQ(orgs({"current"}, acme).saida, "org-acme\n");
+  EXPECT_EQ(orgs({"list"}, acme).saida, tabelaDeOrgs("*", " "));
+  // Nothing was written: the file still names the chosen one.
+  EXPECT_EQ(configGravada(), configEsperada("org-boreal", "Boreal Dados"));
 
-  auto recusado = tarvNaPlataforma({"orgs"}, comAmbiente({"TARV_TOKEN=outro"}));
-  EXPECT_TRUE(
-      recusado.erro.starts_with("erro: Credencial ausente ou inválida\n"
-                                "      A chamada não trouxe um token que a plataforma reconheça.\n"
-                                "\n"
-                                "      Rode `tarv auth login` ou confira TARV_TOKEN.\n"
-                                "\n"
-                                "      código: NAO_AUTENTICADO · requisição: req_"))
-      << recusado.erro;
-  EXPECT_EQ(recusado.codigo, 1);
+  // An organization the caller is not in is still shown as in scope: nothing checks it here.
+  auto alheia = orgs({"list"}, {"TARV_ORGANIZATION=org-outra"});
+  EXPECT_EQ(alheia.saida, tabelaDeOrgs(" ", " "));
+  EXPECT_EQ(alheia.codigo, 0);
 }
 
-TEST_F(Orgs, OQueAListagemEnvia) {
-  tarvNaPlataforma({"orgs", "list"}, comAmbiente({"TARV_ORGANIZATION=org-boreal"}));
-  auto log = raiz("GET", "/_plataforma/requisicoes").corpo;
-  EXPECT_NE(log.find("\"metodo\":\"GET\",\"alvo\":\"/api/v1/organizations\""), std::string::npos);
-  EXPECT_NE(log.find("{\"nome\":\"accept\",\"valor\":\"application/json\"}"), std::string::npos);
-  EXPECT_NE(log.find("{\"nome\":\"user-agent\",\"valor\":\"tarv-cli\"}"), std::string::npos);
-  EXPECT_NE(log.find("{\"nome\":\"x-tarv-organization\",\"valor\":\"org-boreal\"}"),
-            std::string::npos);
-  EXPECT_NE(
-      log.find("{\"nome\":\"authorization\",\"valor\":\"Bearer " + plataforma().token() + "\"}"),
-      std::string::npos);
+TEST_F(Orgs, ListaEmJSONComoAAPIMandou) {
+  const std::string esperado =
+      "[\n"
+      "  {\n"
+      "    \"id\": \"org-acme\",\n"
+      "    \"name\": \"Acme Comércio\",\n"
+      "    \"slug\": \"acme\",\n"
+      "    \"status\": \"active\",\n"
+      "    \"plan\": \"team\",\n"
+      "    \"role\": \"owner\",\n"
+      "    \"created_at\": \"<data>\"\n"
+      "  },\n"
+      "  {\n"
+      "    \"id\": \"org-boreal\",\n"
+      "    \"name\": \"Boreal Dados\",\n"
+      "    \"slug\": \"boreal\",\n"
+      "    \"status\": \"active\",\n"
+      "    \"plan\": \"starter\",\n"
+      "    \"role\": \"developer\",\n"
+      "    \"created_at\": \"<data>\"\n"
+      "  }\n"
+      "]\n";
+  for (std::vector<std::string> args : {std::vector<std::string>{"--json"}, {"list", "--json"}}) {
+    auto ex = orgs(args);
+    EXPECT_EQ(semDatas(ex.saida), esperado);
+    EXPECT_EQ(ex.erro, "");
+    EXPECT_EQ(ex.codigo, 0);
+  }
+  // The listing needs no organization, and carries none when nothing is in scope.
+  for (const auto& r : requisicoes()) EXPECT_EQ(r.cabecalho("x-tarv-organization"), "") << r.alvo;
+}
+
+TEST_F(Orgs, ListaVaziaOuAusente) {
+  const std::string caminho = "/api/v1/organizations";
+  responderCom("GET", caminho, 200, R"({"items":[]})");
+  auto vazia = orgs({"list"});
+  EXPECT_EQ(vazia.saida, "");
+  EXPECT_EQ(vazia.erro, "você não participa de nenhuma organização.\n");
+  EXPECT_EQ(vazia.codigo, 0);
+
+  responderCom("GET", caminho, 200, R"({"items":[]})");
+  auto json = orgs({"--json"});
+  EXPECT_EQ(json.saida, "[]\n");
+  EXPECT_EQ(json.erro, "");
+  EXPECT_EQ(json.codigo, 0);
+
+  responderCom("GET", caminho, 200, R"({})");
+  auto ausente = orgs({"--json"});
+  EXPECT_EQ(ausente.saida, "null\n");
+  EXPECT_EQ(ausente.codigo, 0);
+}
+
+TEST_F(Orgs, UseDeOrganizacaoDeQueNaoParticipa) {
+  // Identifier or slug, exact: no other organization, no other case, no trimming, no name.
+  for (const char* alvo : {"org-outra", "Boreal", " boreal", "ORG-ACME", "Acme Comércio", ""}) {
+    auto ex = orgs({"use", alvo});
+    EXPECT_EQ(ex.saida, "");
+    EXPECT_EQ(ex.erro, "erro: você não participa de \"" + std::string(alvo) +
+                           "\".\n      Rode `tarv orgs list` para ver as suas.\n");
+    EXPECT_EQ(ex.codigo, 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(arquivoDeConfig()));
+}
+
+TEST_F(Orgs, ErrosDeUso) {
+  for (const char* sub : {"frobnicate", "List", "-l"}) {
+    auto ex = orgs({sub});
+    EXPECT_EQ(ex.erro, "tarv orgs: subcomando desconhecido: \"" + std::string(sub) + "\"\n\n");
+    EXPECT_EQ(ex.saida, AjudaDoOrgs);
+    EXPECT_EQ(ex.codigo, 2);
+  }
+  auto semAlvo = orgs({"use", "--json"});
+  EXPECT_EQ(semAlvo.erro, "tarv orgs: diga qual organização: `tarv orgs use <id>`\n\n");
+  EXPECT_EQ(semAlvo.saida, AjudaDoOrgs);
+  EXPECT_EQ(semAlvo.codigo, 2);
+  EXPECT_TRUE(requisicoes().empty());
+}
+
+TEST_F(Orgs, SemCredencialSoCurrentFunciona) {
+  auto lista = tarv({"orgs"});
+  EXPECT_EQ(lista.saida, "");
+  EXPECT_EQ(lista.erro,
+            "erro: nenhuma credencial configurada.\n"
+            "      Rode `tarv auth login`, ou defina TARV_TOKEN.\n");
+  EXPECT_EQ(lista.codigo, 1);
+
+  Rodada comEscopo;
+  comEscopo.ambiente = {"TARV_ORGANIZATION=org-acme"};
+  auto atual = tarv({"orgs", "current"}, comEscopo);
+  EXPECT_EQ(atual.saida, "org-acme\n");
+  EXPECT_EQ(atual.erro, "");
+  EXPECT_EQ(atual.codigo, 0);
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+#include "plataforma_observada.h"
+
+#include <cctype>
+#include <regex>
+#include <tuple>
+
+#include "tarv/json_leitura_impl.h"
+
+namespace e2e {
+
+namespace {
+
+struct CabecalhoLido {
+  std::string nome, valor;
+  static constexpr auto campos = std::tuple{tarv::campo("nome", &CabecalhoLido::nome),
+                                            tarv::campo("valor", &CabecalhoLido::valor)};
+};
+
+struct RequisicaoLida {
+  std::string metodo, alvo, corpo;
+  std::vector<CabecalhoLido> cabecalhos;
+  static constexpr auto campos = std::tuple{tarv::campo("metodo", &RequisicaoLida::metodo),
+                                            tarv::campo("alvo", &RequisicaoLida::alvo),
+                                            tarv::campo("cabecalhos", &RequisicaoLida::cabecalhos),
+                                            tarv::campo("corpo", &RequisicaoLida::corpo)};
+};
+
+std::string codificarNaConsulta(const std::string& texto) {
+  static const char* const hex = "0123456789ABCDEF";
+  std::string r;
+  for (unsigned char c : texto) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      r += static_cast<char>(c);
+    } else {
+      r += '%';
+      r += hex[c >> 4];
+      r += hex[c & 15];
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+std::string RequisicaoRegistrada::cabecalho(const std::string& nome) const {
+  for (const auto& c : cabecalhos)
+    if (c.nome == nome) return c.valor;
+  return "";
+}
+
+std::vector<RequisicaoRegistrada> PlataformaObservada::requisicoes() {
+  auto r = raiz("GET", "/_plataforma/requisicoes");
+  EXPECT_EQ(r.status, 200) << r.corpo;
+  auto lidas = tarv::decodificarJSON<std::vector<RequisicaoLida>>(r.corpo);
+  if (!lidas) {
+    ADD_FAILURE() << "registro ilegível: " << lidas.error().mensagem();
+    return {};
+  }
+  std::vector<RequisicaoRegistrada> todas;
+  for (auto& l : *lidas) {
+    RequisicaoRegistrada v{std::move(l.metodo), std::move(l.alvo), {}, std::move(l.corpo)};
+    for (auto& c : l.cabecalhos) v.cabecalhos.push_back({std::move(c.nome), std::move(c.valor)});
+    todas.push_back(std::move(v));
+  }
+  return todas;
+}
+
+std::vector<RequisicaoRegistrada> PlataformaObservada::requisicoes(const std::string& metodo) {
+  std::vector<RequisicaoRegistrada> r;
+  for (auto& q : requisicoes())
+    if (q.metodo == metodo) r.push_back(std::move(q));
+  return r;
+}
+
+void PlataformaObservada::responderCom(const std::string& metodo, const std::string& caminho,
+                                       int status, const std::string& corpo, int vezes) {
+  auto r =
+      raiz("POST", "/_plataforma/falhas?tipo=status&status=" + std::to_string(status) +
+                       "&metodo=" + metodo + "&caminho=" + codificarNaConsulta(caminho) +
+                       "&vezes=" + std::to_string(vezes) + "&corpo=" + codificarNaConsulta(corpo));
+  EXPECT_EQ(r.status, 200) << r.corpo;
+}
+
+std::string semDatas(const std::string& texto) {
+  static const std::regex data(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2}))");
+  return std::regex_replace(texto, data, "<data>");
+}
+
+}  // namespace e2e

@@ -1,0 +1,45 @@
+// A fixture for command tests: the platform's log of the requests that `tarv` made, answers
+// scripted for the next requests, and time stamps taken out of output made at run time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "api_direta.h"
+
+namespace e2e {
+
+struct CabecalhoRegistrado {
+  std::string nome;  // in lower case
+  std::string valor;
+};
+
+struct RequisicaoRegistrada {
+  std::string metodo;
+  std::string alvo;  // raw, as it came on the request line
+  std::vector<CabecalhoRegistrado> cabecalhos;
+  std::string corpo;
+
+  // The value of a header, or empty.
+  std::string cabecalho(const std::string& nome) const;
+};
+
+class PlataformaObservada : public ApiDireta {
+ protected:
+  // Every API request the platform saw so far, in order (admin calls are not logged).
+  std::vector<RequisicaoRegistrada> requisicoes();
+  // Only those with this method.
+  std::vector<RequisicaoRegistrada> requisicoes(const std::string& metodo);
+
+  // The next `vezes` requests of `metodo` whose target begins with `caminho` are answered with
+  // `status` and the JSON `corpo`, instead of by the platform. Programmed answers are used in
+  // the order they were programmed.
+  void responderCom(const std::string& metodo, const std::string& caminho, int status,
+                    const std::string& corpo, int vezes = 1);
+};
+
+// Every RFC 3339 time stamp ("2025-01-02T03:04:05Z") replaced by "<data>", so that records the
+// platform dated at run time compare byte for byte.
+std::string semDatas(const std::string& texto);
+
+}  // namespace e2e

@@ -19,10 +19,11 @@ struct CabecalhoLido {
 struct RequisicaoLida {
   std::string metodo, alvo, corpo;
   std::vector<CabecalhoLido> cabecalhos;
-  static constexpr auto campos = std::tuple{tarv::campo("metodo", &RequisicaoLida::metodo),
-                                            tarv::campo("alvo", &RequisicaoLida::alvo),
-                                            tarv::campo("cabecalhos", &RequisicaoLida::cabecalhos),
-                                            tarv::campo("corpo", &RequisicaoLida::corpo)};
+  int64_t porta = 0;
+  static constexpr auto campos = std::tuple{
+      tarv::campo("metodo", &RequisicaoLida::metodo), tarv::campo("alvo", &RequisicaoLida::alvo),
+      tarv::campo("cabecalhos", &RequisicaoLida::cabecalhos),
+      tarv::campo("corpo", &RequisicaoLida::corpo), tarv::campo("porta", &RequisicaoLida::porta)};
 };
 
 std::string codificarNaConsulta(const std::string& texto) {
@@ -58,7 +59,7 @@ std::vector<RequisicaoRegistrada> PlataformaObservada::requisicoes() {
   }
   std::vector<RequisicaoRegistrada> todas;
   for (auto& l : *lidas) {
-    RequisicaoRegistrada v{std::move(l.metodo), std::move(l.alvo), {}, std::move(l.corpo)};
+    RequisicaoRegistrada v{std::move(l.metodo), std::move(l.alvo), {}, std::move(l.corpo), l.porta};
     for (auto& c : l.cabecalhos) v.cabecalhos.push_back({std::move(c.nome), std::move(c.valor)});
     todas.push_back(std::move(v));
   }

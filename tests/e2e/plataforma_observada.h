@@ -2,6 +2,7 @@
 // scripted for the next requests, and time stamps taken out of output made at run time.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct RequisicaoRegistrada {
   std::string alvo;  // raw, as it came on the request line
   std::vector<CabecalhoRegistrado> cabecalhos;
   std::string corpo;
+  // The client's port: requests that share it came over one connection.
+  int64_t porta = 0;
 
   // The value of a header, or empty.
   std::string cabecalho(const std::string& nome) const;

@@ -50,6 +50,12 @@ Resultado<PedidoDeLogs> lerPedido(Args args) {
   return p;
 }
 
+// Where a one-shot page starts: after the cursor given with --since, or at the beginning.
+tarv::CallOption cursor(const PedidoDeLogs& p) {
+  if (!p.desde || p.desde->empty()) return WithQuery("cursor", std::nullopt);
+  return WithQuery("cursor", p.desde);
+}
+
 Resultado<void> escrita(const std::ostream& saida) {
   if (!saida) return falha("escrever a saída: falha de escrita");
   return {};
@@ -74,7 +80,7 @@ Resultado<void> saidaDaAplicacao(const Contexto& ctx, Ambiente& amb, const tarv:
 
 Resultado<void> saidaDoBuild(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
                              const tarv::CallOption& org, const PedidoDeLogs& p) {
-  TRY(pagina, cliente.GetBuildLogs(ctx, p.implantacao, {org, WithQuery("cursor", p.desde)}));
+  TRY(pagina, cliente.GetBuildLogs(ctx, p.implantacao, {org, cursor(p)}));
   if (p.json) return emitirJSON(*amb.Saida, pagina.Items);
   for (const auto& l : pagina.Items) *amb.Saida << ouVazio(l.Message) << '\n';
   return escrita(*amb.Saida);
@@ -82,7 +88,7 @@ Resultado<void> saidaDoBuild(const Contexto& ctx, Ambiente& amb, const tarv::Cli
 
 Resultado<void> narrativa(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
                           const tarv::CallOption& org, const PedidoDeLogs& p) {
-  TRY(pagina, cliente.ListDeploymentLogs(ctx, p.implantacao, {org, WithQuery("cursor", p.desde)}));
+  TRY(pagina, cliente.ListDeploymentLogs(ctx, p.implantacao, {org, cursor(p)}));
   if (p.json) return emitirJSON(*amb.Saida, pagina.Items);
   for (const auto& l : pagina.Items) linhaDatada(*amb.Saida, l);
   TRYV(escrita(*amb.Saida));

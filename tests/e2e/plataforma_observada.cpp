@@ -19,11 +19,10 @@ struct CabecalhoLido {
 struct RequisicaoLida {
   std::string metodo, alvo, corpo;
   std::vector<CabecalhoLido> cabecalhos;
-  int64_t porta = 0;
-  static constexpr auto campos = std::tuple{
-      tarv::campo("metodo", &RequisicaoLida::metodo), tarv::campo("alvo", &RequisicaoLida::alvo),
-      tarv::campo("cabecalhos", &RequisicaoLida::cabecalhos),
-      tarv::campo("corpo", &RequisicaoLida::corpo), tarv::campo("porta", &RequisicaoLida::porta)};
+  static constexpr auto campos = std::tuple{tarv::campo("metodo", &RequisicaoLida::metodo),
+                                            tarv::campo("alvo", &RequisicaoLida::alvo),
+                                            tarv::campo("cabecalhos", &RequisicaoLida::cabecalhos),
+                                            tarv::campo("corpo", &RequisicaoLida::corpo)};
 };
 
 std::string codificarNaConsulta(const std::string& texto) {
@@ -66,7 +65,7 @@ std::vector<RequisicaoRegistrada> PlataformaObservada::requisicoes() {
   }
   std::vector<RequisicaoRegistrada> todas;
   for (auto& l : *lidas) {
-    RequisicaoRegistrada v{std::move(l.metodo), std::move(l.alvo), {}, std::move(l.corpo), l.porta};
+    RequisicaoRegistrada v{std::move(l.metodo), std::move(l.alvo), {}, std::move(l.corpo)};
     for (auto& c : l.cabecalhos) v.cabecalhos.push_back({std::move(c.nome), std::move(c.valor)});
     todas.push_back(std::move(v));
   }

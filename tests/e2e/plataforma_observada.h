@@ -2,7 +2,6 @@
 // scripted for the next requests, and time stamps taken out of output made at run time.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,8 +19,6 @@ struct RequisicaoRegistrada {
   std::string alvo;  // raw, as it came on the request line
   std::vector<CabecalhoRegistrado> cabecalhos;
   std::string corpo;
-  // The client's port: requests that share it came over one connection.
-  int64_t porta = 0;
 
   // The value of a header, or empty.
   std::string cabecalho(const std::string& nome) const;

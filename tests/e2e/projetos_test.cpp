@@ -2,9 +2,9 @@
 // its environments, and deletion: the typed confirmation, the refusal without a terminal, the
 // detached request, and the following of the operation to each of its ends.
 #include <regex>
-#include <set>
 #include <thread>
 
+#include "conexoes.h"
 #include "plataforma_observada.h"
 #include "tarv/registros_entregas.h"
 #include "tarv/registros_projetos.h"
@@ -536,10 +536,8 @@ TEST_F(Projetos, ExclusaoConfirmadaNoTerminalAcompanhadaAteOFim) {
   EXPECT_GE(segundos[1], 2);
   EXPECT_LE(segundos[1], 3);
   EXPECT_EQ(sondagens(), std::vector<std::string>(2, operacao));
-  // The request, the lookup and both polls, seconds apart, came over one connection.
-  std::set<int64_t> portas;
-  for (const auto& q : requisicoes()) portas.insert(q.porta);
-  EXPECT_EQ(portas.size(), 1u);
+  // Every request of the run, seconds apart, came over one connection.
+  EXPECT_EQ(conexoesUsadas(plataforma()), 1u);
   EXPECT_EQ(api("GET", "/projects/blog").status, 404);
 }
 

@@ -284,13 +284,13 @@ TEST_F(Logs, AcompanhaANarrativaAteOFim) {
     EXPECT_EQ(ex.erro, "");
     EXPECT_EQ(ex.codigo, 0);
   }
+  auto pedido = requisicoes("GET").back();
+  EXPECT_EQ(pedido.alvo, "/api/v1/deployments/dep-relatorios-1/events/stream");
+  EXPECT_EQ(pedido.cabecalho("accept"), "text/event-stream");
+  EXPECT_EQ(pedido.cabecalho("last-event-id"), "");
   const auto eventos = fluxo("/deployments/dep-api-3/events/stream");
   EXPECT_TRUE(std::any_of(eventos.begin(), eventos.end(),
                           [](const EventoCru& e) { return e.nome == "salto"; }));
-  auto pedido = requisicoes("GET").back();
-  EXPECT_EQ(pedido.alvo, "/api/v1/deployments/dep-api-3/events/stream");
-  EXPECT_EQ(pedido.cabecalho("accept"), "text/event-stream");
-  EXPECT_EQ(pedido.cabecalho("last-event-id"), "");
 }
 
 // Raw data of every event but the end, the skip notice included, byte for byte.
@@ -304,7 +304,9 @@ TEST_F(Logs, AcompanhaEmJSONComOsDadosCrus) {
     auto ex = logs(build ? std::vector<std::string>{"dep-api-3", "--follow", "--build", "--json"}
                          : std::vector<std::string>{"--json", "dep-api-3", "--follow"});
     EXPECT_EQ(ex.saida, esperado) << caminho;
-    if (!build) EXPECT_NE(ex.saida.find("\"skipped\""), std::string::npos);
+    if (!build) {
+      EXPECT_NE(ex.saida.find("\"skipped\""), std::string::npos);
+    }
     EXPECT_EQ(ex.erro, "");
     EXPECT_EQ(ex.codigo, 0);
   }

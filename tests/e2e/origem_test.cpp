@@ -295,5 +295,20 @@ TEST_F(Origem, DesconectaComAFraseMesmoEmJSON) {
   EXPECT_EQ(nada.codigo, 1);
 }
 
+// Ctrl-C at the prompt ends the run as interrupted; nothing is sent.
+TEST_F(Origem, InterrupcaoNaPerguntaDoToken) {
+  Rodada r = interrompidaQuando(erroContem(Pergunta));
+  r.entrada = ModoDeEntrada::Terminal;
+  r.texto = "ghp_pela_metade";
+  auto ex = source({"set", "blog", "--repo", "acme/blog", "--provider", "github", "--token"},
+                   std::move(r));
+  EXPECT_EQ(ex.saida, "");
+  EXPECT_EQ(ex.erro, std::string(Pergunta) + "\ninterrompido\n");
+  EXPECT_EQ(ex.codigo, 130);
+  ASSERT_TRUE(ex.aposInterrupcao.has_value());
+  EXPECT_LT(*ex.aposInterrupcao, testes::PrazoAposInterrupcao);
+  EXPECT_TRUE(definicoes().empty());
+}
+
 }  // namespace
 }  // namespace e2e

@@ -8,3 +8,6 @@ install(FILES ${TARV_DOCS_DIR}/tarv.bash
 install(FILES ${TARV_DOCS_DIR}/_tarv DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 install(FILES ${TARV_DOCS_DIR}/tarv.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+install(FILES cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+include(cmake/pacote.cmake)

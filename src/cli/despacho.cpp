@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -10,6 +11,7 @@
 
 #include "cli/erros_de_uso.h"
 #include "cli/mensagem_de_erro.h"
+#include "cli/saida_em_descritor.h"
 
 namespace tarv::cli {
 
@@ -41,14 +43,16 @@ void completarStreams(const Contexto& ctx, Ambiente& amb) {
   if (!amb.Entrada) amb.Entrada = std::make_shared<EntradaDeArquivo>(STDIN_FILENO, &ctx);
 }
 
-}  // namespace
-
-int Executar(const Contexto& ctx, Ambiente& amb) {
-  return executarCom(tabelaDeComandos(), ctx, amb);
+// The command's exit status, unless its output could not be written: then that is the
+// failure (a closed pipe aside, which is the reader's choice and ends the ordinary way).
+int concluirSaida(Ambiente& amb, int codigo) {
+  const int falha = falhaDaSaida(*amb.Saida);
+  if (falha == 0 || falha == EPIPE) return codigo;
+  *amb.Erro << "erro: " << mensagemDeErro(erroDeSaida(falha)) << '\n';
+  return codigo == 0 ? 1 : codigo;
 }
 
-int executarCom(const Tabela& tabela, const Contexto& ctx, Ambiente& amb) {
-  completarStreams(ctx, amb);
+int despachar(const Tabela& tabela, const Contexto& ctx, Ambiente& amb) {
   if (amb.Args.empty() || pedeAjuda(amb.Args[0]) || amb.Args[0] == "help") {
     ajudaGeralDe(tabela, amb);
     return 0;
@@ -73,6 +77,17 @@ int executarCom(const Tabela& tabela, const Contexto& ctx, Ambiente& amb) {
   return relatar(amb, cmd, r.error());
 }
 
+}  // namespace
+
+int Executar(const Contexto& ctx, Ambiente& amb) {
+  return executarCom(tabelaDeComandos(), ctx, amb);
+}
+
+int executarCom(const Tabela& tabela, const Contexto& ctx, Ambiente& amb) {
+  completarStreams(ctx, amb);
+  return concluirSaida(amb, despachar(tabela, ctx, amb));
+}
+
 int relatar(Ambiente& amb, const Comando& cmd, const tarv::Erro& erro) {
   if (const auto* indef = erro.como<ErroDeIndefinicao>()) {
     *amb.Erro << indef->Mensagem << '\n';
@@ -84,6 +99,8 @@ int relatar(Ambiente& amb, const Comando& cmd, const tarv::Erro& erro) {
     ajudaDoComando(amb, cmd);
     return 2;
   }
+  // Told by the run's end, once, with the other writes that failed.
+  if (erro.contem(ErrSaidaPerdida)) return 1;
   if (erro.contem(ErrCancelado)) {
     *amb.Erro << "\ninterrompido\n";
     return 130;

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "cli/saida_em_descritor.h"
 #include "tarv/erro.h"
 #include "tarv/registro.h"
 
@@ -18,8 +19,7 @@ template <class T>
 Resultado<void> emitirJSON(std::ostream& saida, const T& valor) {
   TRY(texto, paraJSON(valor, OpcoesDeEmissao));
   saida.write(texto.data(), static_cast<std::streamsize>(texto.size()));
-  saida.flush();
-  if (!saida) return falha("escrever a saída: falha de escrita");
+  if (const int f = falhaDaSaida(saida)) return falha(erroDeSaida(f));
   return {};
 }
 

@@ -55,6 +55,12 @@ inline Rodada comEntrada(ModoDeEntrada modo, std::string texto) {
   return r;
 }
 
+inline Rodada comSaidaPara(std::string arquivo) {
+  Rodada r;
+  r.saidaPara = std::move(arquivo);
+  return r;
+}
+
 // Ctrl-C once `quando` holds, e.g. `interrompidaQuando(erroContem("Digite o nome"))`; then
 // `Execucao::aposInterrupcao` tells how soon the process ended (compare it with
 // `testes::PrazoAposInterrupcao`).

@@ -2,6 +2,7 @@
 // scope (and what lands in the configuration file), and what is in scope now.
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "plataforma_observada.h"
@@ -76,7 +77,12 @@ TEST_F(Orgs, UseFixaAOrganizacaoQueListEMarcaECurrentMostra) {
   EXPECT_EQ(lista.saida, tabelaDeOrgs(" ", "*"));
   EXPECT_EQ(lista.codigo, 0);
   // The listing needs no scope, but the client still carries the chosen one.
-  EXPECT_EQ(requisicoes().back().cabecalho("x-tarv-organization"), "org-boreal");
+  const auto pedido = requisicoes().back();
+  EXPECT_EQ(pedido.metodo + " " + pedido.alvo, "GET /api/v1/organizations");
+  EXPECT_EQ(pedido.cabecalho("x-tarv-organization"), "org-boreal");
+  EXPECT_EQ(pedido.cabecalho("authorization"), "Bearer " + plataforma().token());
+  EXPECT_EQ(pedido.cabecalho("accept"), "application/json");
+  EXPECT_EQ(pedido.cabecalho("user-agent"), "tarv-cli");
   auto atual = orgs({"current"});
   EXPECT_EQ(atual.saida, "org-boreal\n");
   EXPECT_EQ(atual.erro, "");
@@ -141,7 +147,9 @@ TEST_F(Orgs, ListaEmJSONComoAAPIMandou) {
     EXPECT_EQ(ex.codigo, 0);
   }
   // The listing needs no organization, and carries none when nothing is in scope.
-  for (const auto& r : requisicoes()) EXPECT_EQ(r.cabecalho("x-tarv-organization"), "") << r.alvo;
+  const auto pedidos = requisicoes();
+  EXPECT_EQ(pedidos.size(), 2u);
+  for (const auto& r : pedidos) EXPECT_EQ(r.cabecalho("x-tarv-organization"), "") << r.alvo;
 }
 
 TEST_F(Orgs, ListaVaziaOuAusente) {
@@ -162,6 +170,18 @@ TEST_F(Orgs, ListaVaziaOuAusente) {
   auto ausente = orgs({"--json"});
   EXPECT_EQ(ausente.saida, "null\n");
   EXPECT_EQ(ausente.codigo, 0);
+}
+
+// A listing lost to a full disk fails; a pipeline must not go on with a truncated record.
+TEST_F(Orgs, ListaQueNaoPodeSerEscrita) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"orgs", "list"}, {"orgs", "--json"}}) {
+    auto ex = tarvNaPlataforma(args, comSaidaPara("/dev/full"));
+    EXPECT_EQ(ex.erro, "erro: não foi possível escrever a saída: No space left on device\n")
+        << ::testing::PrintToString(args);
+    EXPECT_EQ(ex.codigo, 1);
+  }
+  EXPECT_EQ(requisicoes().size(), 2u);
 }
 
 TEST_F(Orgs, UseDeOrganizacaoDeQueNaoParticipa) {
@@ -190,20 +210,36 @@ TEST_F(Orgs, ErrosDeUso) {
   EXPECT_TRUE(requisicoes().empty());
 }
 
-TEST_F(Orgs, SemCredencialSoCurrentFunciona) {
-  auto lista = tarv({"orgs"});
-  EXPECT_EQ(lista.saida, "");
-  EXPECT_EQ(lista.erro,
-            "erro: nenhuma credencial configurada.\n"
-            "      Rode `tarv auth login`, ou defina TARV_TOKEN.\n");
-  EXPECT_EQ(lista.codigo, 1);
+TEST_F(Orgs, SemCredencialValidaSoCurrentFunciona) {
+  struct Caso {
+    std::vector<std::string> ambiente;
+    std::string erro;
+  };
+  for (const auto& c : {
+           Caso{{"TARV_API_BASE_URL=" + plataforma().api()},
+                "erro: nenhuma credencial configurada.\n"
+                "      Rode `tarv auth login`, ou defina TARV_TOKEN.\n"},
+           // A token the platform refuses: its problem, with the hint for this case.
+           Caso{{"TARV_API_BASE_URL=" + plataforma().api(), "TARV_TOKEN=outro"},
+                "erro: Credencial ausente ou inválida\n"
+                "      A chamada não trouxe um token que a plataforma reconheça.\n"
+                "\n"
+                "      Rode `tarv auth login` ou confira TARV_TOKEN.\n"
+                "\n"
+                "      código: NAO_AUTENTICADO · requisição: req_N\n"},
+       }) {
+    auto lista = tarv({"orgs"}, comAmbiente(c.ambiente));
+    EXPECT_EQ(lista.saida, "");
+    EXPECT_EQ(std::regex_replace(lista.erro, std::regex("req_[0-9]+"), "req_N"), c.erro);
+    EXPECT_EQ(lista.codigo, 1);
 
-  Rodada comEscopo;
-  comEscopo.ambiente = {"TARV_ORGANIZATION=org-acme"};
-  auto atual = tarv({"orgs", "current"}, comEscopo);
-  EXPECT_EQ(atual.saida, "org-acme\n");
-  EXPECT_EQ(atual.erro, "");
-  EXPECT_EQ(atual.codigo, 0);
+    auto ambiente = c.ambiente;
+    ambiente.push_back("TARV_ORGANIZATION=org-acme");
+    auto atual = tarv({"orgs", "current"}, comAmbiente(ambiente));
+    EXPECT_EQ(atual.saida, "org-acme\n");
+    EXPECT_EQ(atual.erro, "");
+    EXPECT_EQ(atual.codigo, 0);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // The platform's own behaviour, which every command's tests rely on: authentication, the
 // organization in scope, raw paths, idempotency, faults on demand and event streams.
-#include <thread>
-
 #include "api_direta.h"
 #include "tarv/problema.h"
 #include "tarv/registros_entregas.h"
@@ -151,27 +149,38 @@ TEST_F(Plataforma, FluxoRetomaDepoisDoUltimoEventoVisto) {
   EXPECT_NE(caido.erro, "");
 }
 
-TEST_F(Plataforma, FluxoAoVivoSegueOPassoDaPublicacao) {
-  opcoesDaPlataforma.passoMs = 200;
-  auto ref = api("POST", "/services/worker/deployments", "{}");
-  ASSERT_EQ(ref.status, 202);
-  // Registered after a moment: the list is empty at first.
+TEST_F(Plataforma, PublicacaoRegistradaSoDepoisDeUmMomento) {
+  // Registration takes half a step, which here no test outlasts.
+  opcoesDaPlataforma.passoMs = 600000;
+  ASSERT_EQ(api("POST", "/services/worker/deployments", "{}").status, 202);
   EXPECT_EQ(api("GET", "/services/worker/deployments").corpo.find("\"operation_id\":\"op-"),
             std::string::npos);
+}
+
+TEST_F(Plataforma, FluxoAoVivoSegueOPassoDaPublicacao) {
+  using Relogio = std::chrono::steady_clock;
+  const std::chrono::milliseconds passo{200};
+  opcoesDaPlataforma.passoMs = static_cast<int>(passo.count());
+  plataforma();
+  const auto pedida = Relogio::now();
+  auto ref = api("POST", "/services/worker/deployments", "{}");
+  ASSERT_EQ(ref.status, 202);
   std::string dep;
-  for (int i = 0; i < 100 && dep.empty(); ++i) {
-    auto lista = tarv::decodificarJSON<tarv::ListDeploymentsResponse>(
-        api("GET", "/services/worker/deployments").corpo);
-    ASSERT_TRUE(lista.has_value());
-    for (const auto& d : lista->Items)
-      if (d.OperationID && ref.corpo.find(*d.OperationID) != std::string::npos) dep = d.ID;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  esperarAte(
+      [&] {
+        auto lista = tarv::decodificarJSON<tarv::ListDeploymentsResponse>(
+            api("GET", "/services/worker/deployments").corpo);
+        if (lista)
+          for (const auto& d : lista->Items)
+            if (d.OperationID && ref.corpo.find(*d.OperationID) != std::string::npos) dep = d.ID;
+        return !dep.empty();
+      },
+      "a publicação apareceu na lista", std::chrono::seconds(30), std::chrono::milliseconds(5));
   ASSERT_FALSE(dep.empty());
   auto fluxo = api("GET", "/deployments/" + dep + "/events/stream");
-  // Six steps of 200 ms, one of them gone while the deployment was found: the stream lasts
-  // about as long as the rest of the publication.
-  EXPECT_GE(fluxo.segundos, 0.5);
+  // The publication ends ("fim") six steps after the platform took the request, itself after
+  // `pedida`: a live stream cannot close before that, however slow this test runs.
+  EXPECT_GE(Relogio::now(), pedida + 6 * passo);
   auto lista = eventos(fluxo.corpo);
   ASSERT_FALSE(lista.empty());
   EXPECT_EQ(lista.back().substr(lista.back().find(' ') + 1), "fim");

@@ -2,6 +2,7 @@
 // its environments, and deletion: the typed confirmation, the refusal without a terminal, the
 // detached request, and the following of the operation to each of its ends.
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "conexoes.h"
@@ -76,10 +77,6 @@ std::string confirmacao(const std::string& nome, const std::string& id,
 std::string excluindo(const std::string& nome, const std::string& operacao) {
   return "excluindo \"" + nome + "\" — operação " + operacao + "\n\n";
 }
-
-const char* const Excluido =
-    "\nprojeto \"blog\" excluído. O histórico — auditoria, operações e publicações — continua "
-    "registrado.\n";
 
 std::string falhou(const std::string& nome, const std::string& motivo, const std::string& id) {
   return "erro: a exclusão de \"" + nome + "\" falhou: " + motivo +
@@ -408,14 +405,21 @@ TEST_F(Projetos, GetComSituacaoEAmbientes) {
             "}\n");
   EXPECT_EQ(json.codigo, 0);
 
-  auto nada = projects({"get", "nada"});
-  EXPECT_EQ(nada.saida, "");
-  EXPECT_EQ(std::regex_replace(nada.erro, std::regex("req_[0-9]+"), "req_N"),
-            "erro: Não encontrado\n"
-            "      O projeto \"nada\" não existe nesta organização.\n"
-            "\n"
-            "      código: PROJETO_NAO_ENCONTRADO · requisição: req_N\n");
-  EXPECT_EQ(nada.codigo, 1);
+  // What the person typed travels as one path segment, escaped.
+  for (const auto& [alvo, caminho] :
+       {std::pair<std::string, std::string>{"nada", "nada"}, {"a/b c", "a%2Fb%20c"}}) {
+    auto nada = projects({"get", alvo});
+    EXPECT_EQ(nada.saida, "");
+    EXPECT_EQ(std::regex_replace(nada.erro, std::regex("req_[0-9]+"), "req_N"),
+              "erro: Não encontrado\n"
+              "      O projeto \"" +
+                  alvo +
+                  "\" não existe nesta organização.\n"
+                  "\n"
+                  "      código: PROJETO_NAO_ENCONTRADO · requisição: req_N\n");
+    EXPECT_EQ(nada.codigo, 1);
+    EXPECT_EQ(requisicoes().back().alvo, "/api/v1/projects/" + caminho);
+  }
 }
 
 TEST_F(Projetos, ExclusaoSemTerminalESemYesNadaExclui) {
@@ -518,27 +522,76 @@ TEST_F(Projetos, DesacoplaSemAcompanhar) {
   EXPECT_EQ(emCurso.codigo, 1);
 }
 
-// The name typed ahead, with spaces around it, in one write before the prompt shows: the
-// confirmation reads it from the run's one line reader, so nothing is lost.
-TEST_F(Projetos, ExclusaoConfirmadaNoTerminalAcompanhadaAteOFim) {
-  auto ex = projects({"delete", "blog"}, terminal("  blog \t\r\n"));
-  const std::string operacao = operacaoSondada();
-  auto segundos = tirarSegundos(ex.erro);
-  EXPECT_EQ(ex.saida, operacao + "\n");
-  EXPECT_EQ(ex.erro, confirmacao("blog", "prj-blog") + excluindo("blog", operacao) +
-                         "  %6s  na fila\n"
-                         "  %6s  concluída\n" +
-                         Excluido);
-  EXPECT_EQ(ex.codigo, 0);
-  // The first poll at once, the next two seconds later.
-  ASSERT_EQ(segundos.size(), 2u);
-  EXPECT_EQ(segundos[0], 0);
-  EXPECT_GE(segundos[1], 2);
-  EXPECT_LE(segundos[1], 3);
-  EXPECT_EQ(sondagens(), std::vector<std::string>(2, operacao));
-  // Every request of the run, seconds apart, came over one connection.
-  EXPECT_EQ(conexoesUsadas(plataforma()), 1u);
-  EXPECT_EQ(api("GET", "/projects/blog").status, 404);
+// Confirmed at a terminal (the name typed ahead, with spaces around it, in one write before
+// the prompt shows: the confirmation reads it from the run's one line reader, so nothing is
+// lost) or with --yes, in text or JSON: followed to the end, the project is gone.
+TEST_F(Projetos, ExclusaoConfirmadaAcompanhadaAteOFim) {
+  // With --json, the operation as it ended.
+  auto concluida = [](const std::string& operacao, const std::string& id) {
+    return "{\n"
+           "  \"id\": \"" +
+           operacao +
+           "\",\n"
+           "  \"kind\": \"project.delete\",\n"
+           "  \"status\": \"succeeded\",\n"
+           "  \"display_status\": \"concluída\",\n"
+           "  \"progress\": 1,\n"
+           "  \"organization_id\": \"org-acme\",\n"
+           "  \"resource_type\": \"project\",\n"
+           "  \"resource_id\": \"" +
+           id +
+           "\",\n"
+           "  \"attempt\": 1,\n"
+           "  \"max_attempts\": 3,\n"
+           "  \"created_at\": \"<data>\",\n"
+           "  \"started_at\": \"<data>\",\n"
+           "  \"finished_at\": \"<data>\"\n"
+           "}\n";
+  };
+  struct Caso {
+    std::string projeto, id;
+    std::vector<std::string> opcoes;
+    Rodada rodada;
+  };
+  for (const auto& c : {
+           Caso{"blog", "prj-blog", {}, terminal("  blog \t\r\n")},
+           Caso{"loja", "prj-loja", {"--yes"}, {}},
+           Caso{"vitrine", "prj-vitrine", {"--yes", "--json"}, {}},
+       }) {
+    if (c.projeto == "vitrine")
+      registro<tarv::Project>(api("POST", "/projects", R"({"name":"vitrine"})"), 201);
+    const auto antes = sondagens().size();
+    const auto portasAntes = portasDasRequisicoes(plataforma()).size();
+    std::vector<std::string> args{"delete", c.projeto};
+    args.insert(args.end(), c.opcoes.begin(), c.opcoes.end());
+    auto ex = projects(args, c.rodada);
+    const auto sondadas = sondagens();
+    ASSERT_EQ(sondadas.size(), antes + 2) << ex.erro;
+    const std::string operacao = sondadas.back();
+    EXPECT_EQ(sondadas[antes], operacao);
+    auto segundos = tirarSegundos(ex.erro);
+    const bool json = c.opcoes.size() == 2;
+    const bool terminal = c.opcoes.empty();
+    EXPECT_EQ(semDatas(ex.saida), json ? concluida(operacao, c.id) : operacao + "\n");
+    EXPECT_EQ(ex.erro, (terminal ? confirmacao(c.projeto, c.id) : "") +
+                           excluindo(c.projeto, operacao) +
+                           "  %6s  na fila\n"
+                           "  %6s  concluída\n"
+                           "\nprojeto \"" +
+                           c.projeto +
+                           "\" excluído. O histórico — auditoria, operações e publicações — "
+                           "continua registrado.\n");
+    EXPECT_EQ(ex.codigo, 0);
+    // Every request of the run, seconds apart, came over one connection.
+    const auto portas = portasDasRequisicoes(plataforma());
+    EXPECT_EQ(std::set<int64_t>(portas.begin() + portasAntes, portas.end()).size(), 1u);
+    // The first poll at once, the next two seconds later.
+    ASSERT_EQ(segundos.size(), 2u);
+    EXPECT_EQ(segundos[0], 0);
+    EXPECT_GE(segundos[1], 2);
+    EXPECT_LE(segundos[1], 3);
+    EXPECT_EQ(api("GET", "/projects/" + c.projeto).status, 404);
+  }
 }
 
 TEST_F(Projetos, ExclusaoQueFalhaEmJSONEscreveAOperacaoAntesDoErro) {

@@ -1,4 +1,5 @@
-// The shell end to end: help, version, unknown commands and usage errors, byte for byte.
+// The shell end to end: help, version, unknown commands and a command not built yet, byte for
+// byte.
 #include <string_view>
 
 #include "cenario.h"
@@ -46,40 +47,22 @@ const char* const AjudaGeral =
     "\n"
     "Rode `tarv <comando> --help` para o detalhe de um comando.\n";
 
-const char* const AjudaDoStatus =
-    "tarv status — o retrato de um projeto: ambientes, serviços e o que está no ar\n"
-    "\n"
-    "Uso:\n"
-    "  tarv status <projeto> [--json]\n";
-
 std::string ouDesconhecida(std::string_view v) {
   return v.find_first_not_of(" \t\n") == std::string_view::npos ? "desconhecida" : std::string(v);
 }
 
 using Shell = Cenario;
 
-TEST_F(Shell, AjudaGeralSemArgumentosOuPedida) {
-  for (std::vector<std::string> args :
-       {std::vector<std::string>{}, {"--help"}, {"-h"}, {"help"}, {"help", "projects"}}) {
-    auto ex = tarv(args);
-    EXPECT_EQ(ex.saida, AjudaGeral) << "args: " << ::testing::PrintToString(args);
-    EXPECT_EQ(ex.erro, "");
-    EXPECT_EQ(ex.codigo, 0);
-  }
+// Every way of asking for help, every unknown word and every usage error is a case in
+// tests/unit/despacho_test.cpp; here, one of each through the real binary.
+TEST_F(Shell, AjudaGeral) {
+  auto ex = tarv({});
+  EXPECT_EQ(ex.saida, AjudaGeral);
+  EXPECT_EQ(ex.erro, "");
+  EXPECT_EQ(ex.codigo, 0);
 }
 
-TEST_F(Shell, AjudaDeUmComandoSemRodarOComando) {
-  // --help anywhere among the arguments, even as a flag's value.
-  for (std::vector<std::string> args :
-       {std::vector<std::string>{"status", "--help"}, {"status", "loja", "-h"}}) {
-    auto ex = tarv(args);
-    EXPECT_EQ(ex.saida, AjudaDoStatus);
-    EXPECT_EQ(ex.erro, "");
-    EXPECT_EQ(ex.codigo, 0);
-  }
-}
-
-TEST_F(Shell, ComandoDesconhecidoComSugestao) {
+TEST_F(Shell, ComandoDesconhecido) {
   auto ex = tarv({"projcts"});
   EXPECT_EQ(ex.saida, "");
   EXPECT_EQ(ex.erro,
@@ -87,25 +70,6 @@ TEST_F(Shell, ComandoDesconhecidoComSugestao) {
             "      você quis dizer \"projects\"?\n"
             "\n"
             "Rode `tarv --help` para a lista.\n");
-  EXPECT_EQ(ex.codigo, 2);
-}
-
-TEST_F(Shell, ComandoDesconhecidoSemSugestao) {
-  for (const char* palavra : {"xyz", "--HELP", "ambientes"}) {
-    auto ex = tarv({palavra});
-    EXPECT_EQ(ex.saida, "");
-    EXPECT_EQ(ex.erro, "tarv: comando desconhecido: \"" + std::string(palavra) +
-                           "\"\n\nRode `tarv --help` para a lista.\n");
-    EXPECT_EQ(ex.codigo, 2);
-  }
-}
-
-TEST_F(Shell, ErroDeUsoMostraAMensagemEAAjudaDoComando) {
-  auto ex = tarv({"orgs", "use"});
-  EXPECT_EQ(ex.erro, "tarv orgs: diga qual organização: `tarv orgs use <id>`\n\n");
-  EXPECT_TRUE(ex.saida.starts_with(
-      "tarv orgs — lista as organizações e escolhe a que fica em escopo\n\nUso:\n"
-      "  tarv orgs <list|use|current> [id] [--json]\n\n  list "));
   EXPECT_EQ(ex.codigo, 2);
 }
 
@@ -128,6 +92,17 @@ TEST_F(Shell, Versao) {
   EXPECT_EQ(json.saida,
             "{\n  \"revisao\": \"" + revisao + "\",\n  \"versao\": \"" + versao + "\"\n}\n");
   EXPECT_EQ(json.codigo, 0);
+}
+
+// Output that cannot be written is a failure, not a success with the output lost.
+TEST_F(Shell, SaidaQueNaoPodeSerEscrita) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"version"}, {"version", "--json"}, {"--help"}}) {
+    auto ex = tarv(args, comSaidaPara("/dev/full"));
+    EXPECT_EQ(ex.erro, "erro: não foi possível escrever a saída: No space left on device\n")
+        << ::testing::PrintToString(args);
+    EXPECT_EQ(ex.codigo, 1);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include "cancelamento_na_espera.h"
+
 namespace tarv::cli {
 namespace {
 
@@ -54,13 +56,29 @@ TEST(LerLinha, PipeCompartilhaOBufferEntreLeituras) {
 TEST(LerLinha, InterrupcaoAcordaALeitura) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
+  {
+    // Cancelled before the read: it does not start.
+    Contexto ctx;
+    ctx.cancelar();
+    Ambiente amb;
+    amb.Entrada = std::make_shared<EntradaDeArquivo>(fds[0], &ctx);
+    auto l = amb.LerLinha();
+    ASSERT_TRUE(l.erro);
+    EXPECT_TRUE(l.erro->contem(ErrCancelado));
+  }
+  // Cancelled while the read waits on a silent pipe: it wakes at once.
   Contexto ctx;
-  ctx.cancelar();
   Ambiente amb;
   amb.Entrada = std::make_shared<EntradaDeArquivo>(fds[0], &ctx);
+  teste::CancelamentoNaEspera cancelamento(
+      ctx, [&] { [[maybe_unused]] auto n = write(fds[1], "\n", 1); });
+  const auto inicio = std::chrono::steady_clock::now();
   auto l = amb.LerLinha();
+  const auto decorrido = std::chrono::steady_clock::now() - inicio;
+  EXPECT_TRUE(cancelamento.terminar());
   ASSERT_TRUE(l.erro);
   EXPECT_TRUE(l.erro->contem(ErrCancelado));
+  EXPECT_LT(decorrido, testes::PrazoAposInterrupcao);
   close(fds[0]);
   close(fds[1]);
 }

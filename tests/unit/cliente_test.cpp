@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "cancelamento_na_espera.h"
 #include "servidor_de_teste.h"
 #include "tarv/erros_api.h"
 #include "tarv/erros_de_sessao.h"
@@ -341,18 +342,15 @@ TEST_F(ClienteTest, InterrupcaoDuranteAChamada) {
   responder_ = [&](const httplib::Request&, httplib::Response&) { servidor_.segurar(); };
   Client c = cliente();
   Coisa coisa;
-  std::thread interrupcao([&] {
-    std::this_thread::sleep_for(100ms);
-    ctx_.cancelar();
-  });
+  teste::CancelamentoNaEspera cancelamento(ctx_);
   const auto inicio = Relogio::now();
   auto r = c.chamar(ctx_, "GET", "/x", semCorpo, coisa, {});
   const auto decorrido = Relogio::now() - inicio;
-  interrupcao.join();
+  EXPECT_TRUE(cancelamento.terminar());
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().contem(ErrCancelado)) << r.error().mensagem();
   EXPECT_EQ(r.error().como<Error>(), nullptr);
-  EXPECT_LT(decorrido, 300ms);
+  EXPECT_LT(decorrido, testes::PrazoAposInterrupcao);
 }
 
 TEST_F(ClienteTest, ChamarSemCorpoDescartaAResposta) {

@@ -1,11 +1,18 @@
 #include "cli/despacho.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "cli/comandos.h"
+#include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
+#include "cli/saida_em_descritor.h"
 
 namespace tarv::cli {
 namespace {
@@ -40,42 +47,28 @@ Execucao rodar(std::vector<std::string> args) {
   return rodar(tabelaReal(), std::move(args));
 }
 
-const char* const kAjudaGeral =
-    "tarv — a linha de comando da plataforma Tarv.\n\n"
-    "  Ela fala com a MESMA API que o console, a mesma que os agentes. Não existe\n"
-    "  caminho privado: nenhum comando aqui alcança Kubernetes, OpenStack ou o banco.\n\n"
-    "Uso:\n"
-    "  tarv <comando> [argumentos]\n\n"
-    "Comandos:\n"
-    "  access       concede, altera e revoga o acesso de alguém ao Tarv\n"
-    "  artifacts    as versões já construídas de um serviço, com o digest de cada uma\n"
-    "  auth         guarda a credencial e prova que ela funciona\n"
-    "  deploy       publica um serviço e acompanha até o fim\n"
-    "  environments lista, cria e detalha ambientes\n"
-    "  logs         acompanha a saída de uma publicação ou da aplicação\n"
-    "  orgs         lista as organizações e escolhe a que fica em escopo\n"
-    "  projects     lista, cria e exclui projetos\n"
-    "  promote      sobe num serviço a versão já construída e verificada de outro\n"
-    "  releases     o histórico imutável de ativações de um serviço\n"
-    "  security     a análise de vulnerabilidades da imagem que está no ar\n"
-    "  services     lista e cria serviços\n"
-    "  source       de onde o projeto publica\n"
-    "  status       o retrato de um projeto: ambientes, serviços e o que está no ar\n"
-    "  users        as pessoas do realm da organização, e o acesso de cada uma\n"
-    "  version      a procedência deste binário\n"
-    "\nAmbiente:\n"
-    "  TARV_API_BASE_URL   endereço da API; sobrescreve o configurado\n"
-    "  TARV_TOKEN          credencial; sobrescreve a gravada e NÃO é gravada\n"
-    "  TARV_ORGANIZATION   organização em escopo\n"
-    "  TARV_CONFIG         caminho do arquivo de configuração\n\n"
-    "Rode `tarv <comando> --help` para o detalhe de um comando.\n";
-
+// The exact text is compared end to end (tests/e2e/shell_test.cpp); here, every way of asking
+// gives it, and it lists the whole table in name order.
 TEST(Despacho, AjudaGeral) {
+  const auto semArgumentos = rodar({});
+  EXPECT_EQ(semArgumentos.codigo, 0);
+  EXPECT_EQ(semArgumentos.erro, "");
+  std::vector<std::string> nomes;
+  for (const auto& [nome, cmd] : tabelaReal()) nomes.push_back(nome);
+  std::sort(nomes.begin(), nomes.end());
+  std::size_t pos = 0;
+  for (const auto& nome : nomes) {
+    const auto linha = semArgumentos.saida.find("\n  " + nome + " ", pos);
+    ASSERT_NE(linha, std::string::npos) << nome;
+    EXPECT_NE(semArgumentos.saida.find(tabelaReal().at(nome).Resumo + "\n", linha),
+              std::string::npos);
+    pos = linha + 1;
+  }
   for (auto args : std::vector<std::vector<std::string>>{
-           {}, {"help"}, {"-h"}, {"--help"}, {"help", "projects"}, {"--help", "xyz"}}) {
+           {"help"}, {"-h"}, {"--help"}, {"help", "projects"}, {"--help", "xyz"}}) {
     const auto r = rodar(args);
     EXPECT_EQ(r.codigo, 0);
-    EXPECT_EQ(r.saida, kAjudaGeral);
+    EXPECT_EQ(r.saida, semArgumentos.saida) << ::testing::PrintToString(args);
     EXPECT_EQ(r.erro, "");
   }
 }
@@ -152,6 +145,10 @@ Resultado<void> devolvePrazo(const Contexto&, Ambiente&, Args) {
 Resultado<void> devolveComum(const Contexto&, Ambiente&, Args) {
   return falha("linha um\n      linha dois");
 }
+Resultado<void> emiteJSON(const Contexto&, Ambiente& amb, Args) {
+  TRYV(emitirJSON(*amb.Saida, std::string("x")));
+  return {};
+}
 Resultado<void> recebeArgs(const Contexto&, Ambiente& amb, Args args) {
   for (const auto& a : args) *amb.Saida << a << ';';
   return {};
@@ -165,7 +162,8 @@ Tabela tabelaDeTeste() {
                                                                   {"cancel", devolveCancelamento},
                                                                   {"prazo", devolvePrazo},
                                                                   {"comum", devolveComum},
-                                                                  {"eco", recebeArgs}})
+                                                                  {"eco", recebeArgs},
+                                                                  {"json", emiteJSON}})
     EXPECT_TRUE(registrarEm(t, {nome, "resumo de " + std::string(nome), std::string(nome) + " <x>",
                                 "detalhe\n\n", fn}));
   return t;
@@ -199,6 +197,53 @@ TEST(Despacho, HelpComoArgumentoChegaAoManipulador) {
   EXPECT_EQ(r.codigo, 0);
   EXPECT_EQ(r.saida, "help;a;");
   EXPECT_EQ(rodar({"auth", "help"}).erro, "erro: ainda não disponível nesta versão\n");
+}
+
+TEST(Despacho, SaidaQueNaoPodeSerEscrita) {
+  const Tabela t = tabelaDeTeste();
+  // Ignored here, so that the write to a closed pipe fails with EPIPE instead of ending the
+  // test; in the program it ends the process, the ordinary way.
+  struct sigaction ignorar {
+  }, antes{};
+  ignorar.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGPIPE, &ignorar, &antes), 0);
+  int cano[2];
+  ASSERT_EQ(pipe2(cano, O_CLOEXEC), 0);
+  close(cano[0]);
+  const int cheio = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(cheio, 0);
+
+  const std::string semEspaco =
+      "erro: não foi possível escrever a saída: No space left on device\n";
+  struct Caso {
+    int fd;
+    std::string comando;
+    int codigo;
+    std::string erro;
+  };
+  const Caso casos[] = {
+      {cheio, "eco", 1, semEspaco},
+      // The command stops at the failed write; the failure is told once.
+      {cheio, "json", 1, semEspaco},
+      // A command that failed keeps its status; the lost output is told as well.
+      {cheio, "uso", 2, "tarv uso: subcomando desconhecido: \"x y\"\n\n" + semEspaco},
+      {cano[1], "eco", 0, ""},
+  };
+  for (const auto& c : casos) {
+    SaidaEmDescritor saida(c.fd);
+    std::ostringstream erro;
+    Ambiente amb;
+    amb.Saida = &saida;
+    amb.Erro = &erro;
+    amb.Entrada = std::make_shared<EntradaDeTexto>("");
+    amb.Args = {c.comando, "x"};
+    Contexto ctx;
+    EXPECT_EQ(executarCom(t, ctx, amb), c.codigo) << c.comando;
+    EXPECT_EQ(erro.str(), c.erro) << c.comando;
+  }
+  close(cheio);
+  close(cano[1]);
+  sigaction(SIGPIPE, &antes, nullptr);
 }
 
 TEST(Despacho, NomeDuplicado) {

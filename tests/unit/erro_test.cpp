@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cancelamento_na_espera.h"
 #include "tarv/contexto.h"
 
 namespace tarv {
@@ -47,13 +48,20 @@ TEST(Erro, TryPropagaOuDesembrulha) {
 TEST(Contexto, CancelarAcordaQuemDorme) {
   Contexto ctx;
   EXPECT_TRUE(ctx.dormir(std::chrono::milliseconds(1)));
-  ctx.cancelar();
-  ctx.cancelar();
+  teste::CancelamentoNaEspera cancelamento(ctx);
   auto inicio = std::chrono::steady_clock::now();
   auto r = ctx.dormir(std::chrono::seconds(10));
+  const auto decorrido = std::chrono::steady_clock::now() - inicio;
+  EXPECT_TRUE(cancelamento.terminar());
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().contem(ErrCancelado));
-  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
+  EXPECT_LT(decorrido, testes::PrazoAposInterrupcao);
+
+  // Once cancelled, a second cancel changes nothing and no sleep begins.
+  ctx.cancelar();
+  inicio = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ctx.dormir(std::chrono::seconds(10)));
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, testes::PrazoAposInterrupcao);
 }
 
 }  // namespace

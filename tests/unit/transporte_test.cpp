@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "cancelamento_na_espera.h"
 #include "servidor_de_teste.h"
 
 namespace tarv {
@@ -238,17 +239,14 @@ TEST(Transporte, InterrupcaoAbortaNaHora) {
   s.iniciar();
   Contexto ctx;
   ClienteHTTP http;
-  std::thread interrupcao([&] {
-    std::this_thread::sleep_for(100ms);
-    ctx.cancelar();
-  });
+  teste::CancelamentoNaEspera cancelamento(ctx);
   const auto inicio = Relogio::now();
   auto r = http.enviar(ctx, std::nullopt, get(s.url() + "/"));
   const auto decorrido = Relogio::now() - inicio;
-  interrupcao.join();
+  EXPECT_TRUE(cancelamento.terminar());
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().contem(ErrCancelado)) << r.error().mensagem();
-  EXPECT_LT(decorrido, 300ms);
+  EXPECT_LT(decorrido, testes::PrazoAposInterrupcao);
 }
 
 TEST(Transporte, CorpoGrandeChegaInteiro) {

@@ -13,14 +13,21 @@ namespace tarv::cli {
 inline constexpr OpcoesDeEscrita OpcoesDeEmissao{
     .indentar = true, .escaparHTML = false, .novaLinhaFinal = true};
 
-// Writes `valor` to `saida`. Fails when the value has no JSON form (a NaN, a malformed verbatim
-// value) or the stream refuses the bytes; nothing is written in the first case.
+// Writes `valor` to `saida` in the given form. Fails when the value has no JSON form (a NaN, a
+// malformed verbatim value) or the stream refuses the bytes; nothing is written in the first
+// case.
 template <class T>
-Resultado<void> emitirJSON(std::ostream& saida, const T& valor) {
-  TRY(texto, paraJSON(valor, OpcoesDeEmissao));
+Resultado<void> escreverEmJSON(std::ostream& saida, const T& valor, OpcoesDeEscrita opcoes) {
+  TRY(texto, paraJSON(valor, opcoes));
   saida.write(texto.data(), static_cast<std::streamsize>(texto.size()));
   if (const int f = falhaDaSaida(saida)) return falha(erroDeSaida(f));
   return {};
+}
+
+// Writes `valor` to `saida` in the --json form.
+template <class T>
+Resultado<void> emitirJSON(std::ostream& saida, const T& valor) {
+  return escreverEmJSON(saida, valor, OpcoesDeEmissao);
 }
 
 }  // namespace tarv::cli

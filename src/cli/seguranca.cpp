@@ -1,6 +1,196 @@
+#include "cli/seguranca.h"
+
+#include <ostream>
+
+#include "cli/cliente.h"
 #include "cli/comandos.h"
+#include "cli/config.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/saida.h"
+#include "cli/tempo.h"
+#include "cli/texto.h"
 
 namespace tarv::cli {
+
+bool analiseConcluiu(const tarv::SecurityScan& analise) {
+  return analise.Scanned && analise.Status == "succeeded";
+}
+
+std::string estadoDaAnalise(std::string_view status) {
+  if (status == "succeeded") return "concluída";
+  if (status == "failed" || status == "scanner_error") return "não concluiu — a ferramenta falhou";
+  if (status == "timed_out") return "não concluiu — passou do tempo";
+  if (status == "invalid_report") return "não concluiu — o relatório não pôde ser lido";
+  if (status == "registry_unavailable") return "não concluiu — não foi possível ler a imagem";
+  return "não concluiu";
+}
+
+std::vector<std::string> versoesCorrigidas(std::string_view corrigidas) {
+  std::vector<std::string> versoes;
+  while (true) {
+    const auto virgula = corrigidas.find(',');
+    const std::string_view peca = aparar(corrigidas.substr(0, virgula));
+    if (!peca.empty()) versoes.emplace_back(peca);
+    if (virgula == std::string_view::npos) break;
+    corrigidas.remove_prefix(virgula + 1);
+  }
+  return versoes;
+}
+
+namespace {
+
+std::string juntar(const std::vector<std::string>& versoes) {
+  std::string r;
+  for (const auto& v : versoes) {
+    if (!r.empty()) r += " / ";
+    r += v;
+  }
+  return r;
+}
+
+}  // namespace
+
+std::string correcao(const tarv::SecurityFinding& achado) {
+  const auto versoes = versoesCorrigidas(achado.FixedVersion.value_or(""));
+  if (achado.FixState == "available") return versoes.empty() ? "disponível" : juntar(versoes);
+  if (achado.FixState == "unavailable") return "sem correção";
+  // A single version under an uncertain state is not shown: it would read as a sure fix.
+  if (versoes.size() < 2) return "desconhecida";
+  return "desconhecida (" + juntar(versoes) + ")";
+}
+
+namespace {
+
+tarv::Erro saidaDeAnaliseIncompleta() {
+  return indefinicao(
+      "a análise de vulnerabilidades não concluiu; não há o que afirmar sobre esta imagem");
+}
+
+struct PedidoDeAnalise {
+  std::string Servico;
+  bool Achados = false;
+  std::string Severidade, Cursor, Limite;
+};
+
+Resultado<PedidoDeAnalise> lerArgumentos(const Args& args) {
+  PedidoDeAnalise p;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    std::string* destino = nullptr;
+    if (arg == "--findings") {
+      p.Achados = true;
+      continue;
+    }
+    if (arg == "--severity")
+      destino = &p.Severidade;
+    else if (arg == "--limit")
+      destino = &p.Limite;
+    else if (arg == "--cursor")
+      destino = &p.Cursor;
+    else if (arg.starts_with("-"))
+      return usoInvalido("opção desconhecida: %s", {arg});
+    if (!destino) {
+      p.Servico = arg;
+      continue;
+    }
+    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {arg});
+    *destino = args[++i];
+  }
+  if (p.Servico.empty()) return usoInvalido("diga qual serviço: `tarv security <serviço>`");
+  return p;
+}
+
+void imprimirContagens(Ambiente& amb, const tarv::SecurityScan& a) {
+  *amb.Saida << '\n';
+  tabela(*amb.Saida,
+         {"CRÍTICAS", "ALTAS", "MÉDIAS", "BAIXAS", "SEM CLASSE", "COM CORREÇÃO", "TOTAL"},
+         {{numero(a.CriticalCount), numero(a.HighCount), numero(a.MediumCount), numero(a.LowCount),
+           numero(a.UnknownCount), numero(a.FixableCount), numero(a.FindingsTotal)}});
+}
+
+Resultado<void> resumirVarredura(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
+                                 const std::string& servico, const tarv::CallOption& org,
+                                 bool json) {
+  TRY(analise, cliente.GetServiceScan(ctx, servico, {org}));
+  const bool concluiu = analiseConcluiu(analise);
+  if (json) {
+    TRYV(emitirJSON(*amb.Saida, analise));
+    if (concluiu) return {};
+    return falha(saidaDeAnaliseIncompleta());
+  }
+  if (!analise.Scanned) {
+    *amb.Erro << "nenhuma análise deste artefato.\n";
+    if (analise.ArtifactDigest.empty())
+      *amb.Erro << "este serviço não tem publicação ativa.\n";
+    else
+      *amb.Erro << "artefato: " << analise.ArtifactDigest << '\n';
+    return falha(saidaDeAnaliseIncompleta());
+  }
+  *amb.Saida << "artefato:  " << analise.ArtifactDigest << '\n'
+             << "análise:   " << estadoDaAnalise(analise.Status) << '\n'
+             << "quando:    " << quando(analise.ScannedAt.value_or("")) << '\n'
+             << "ferramenta: " << texto(analise.Scanner) << ' ' << texto(analise.ScannerVersion)
+             << " (base " << texto(analise.VulnerabilityDbVersion) << ")\n";
+  if (!concluiu) {
+    amb.Saida->flush();
+    if (analise.FailureReason && !analise.FailureReason->empty())
+      *amb.Erro << '\n' << *analise.FailureReason << '\n';
+    *amb.Erro << "as contagens abaixo não existem: não houve relatório.\n";
+    return falha(saidaDeAnaliseIncompleta());
+  }
+  imprimirContagens(amb, analise);
+  if (analise.DecisionReason && !analise.DecisionReason->empty())
+    *amb.Saida << '\n' << *analise.DecisionReason << '\n';
+  if (analise.FindingsTotal.value_or(0) > 0) {
+    amb.Saida->flush();
+    *amb.Erro << "\nPara a lista: tarv security " << servico << " --findings\n";
+  }
+  return {};
+}
+
+Resultado<void> listarAchados(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
+                              const std::string& servico, const tarv::CallOption& org, bool json,
+                              const std::string& severidade, const std::string& cursor,
+                              const std::string& limite) {
+  tarv::Opcoes opcoes{org};
+  if (!severidade.empty()) opcoes.push_back(tarv::WithQuery("severity", severidade));
+  if (!cursor.empty()) opcoes.push_back(tarv::WithQuery("cursor", cursor));
+  if (!limite.empty()) opcoes.push_back(tarv::WithQuery("limit", limite));
+  TRY(resposta, cliente.ListServiceFindings(ctx, servico, opcoes));
+  const auto& achados = resposta.Items;
+  if (json) return emitirJSON(*amb.Saida, achados);
+  if (achados.empty()) {
+    *amb.Erro << "nenhuma vulnerabilidade nesta lista.\n"
+              << "Confira o estado da análise: tarv security " << servico << '\n';
+    return {};
+  }
+  std::vector<std::vector<std::string>> linhas;
+  for (const auto& f : achados)
+    linhas.push_back(
+        {f.VulnerabilityID, f.Severity, f.PackageName, f.InstalledVersion, correcao(f), f.Target});
+  tabela(*amb.Saida, {"VULNERABILIDADE", "SEVERIDADE", "PACOTE", "INSTALADA", "CORREÇÃO", "ONDE"},
+         linhas);
+  if (resposta.NextCursor && !resposta.NextCursor->empty()) {
+    amb.Saida->flush();
+    *amb.Erro << "\nHá mais: --cursor " << *resposta.NextCursor << '\n';
+  }
+  return {};
+}
+
+Resultado<void> executarSecurity(const Contexto& ctx, Ambiente& amb, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  TRY(pedido, lerArgumentos(resto));
+  TRY(cfg, CarregarConfig());
+  TRY(cliente, clienteDe(cfg));
+  TRY(org, exigirOrganizacao(cfg));
+  if (pedido.Achados)
+    return listarAchados(ctx, amb, cliente, pedido.Servico, org, json, pedido.Severidade,
+                         pedido.Cursor, pedido.Limite);
+  return resumirVarredura(ctx, amb, cliente, pedido.Servico, org, json);
+}
+
+}  // namespace
 
 void registrarSeguranca() {
   registrar({
@@ -28,7 +218,7 @@ void registrarSeguranca() {
           "  --severity NÍVEL   critical, high, medium, low ou unknown\n"
           "  --limit N          quantos por página (1 a 200; padrão 50)\n"
           "  --cursor MARCADOR  continua da página anterior",
-      .Executar = naoDisponivel,
+      .Executar = executarSecurity,
   });
 }
 

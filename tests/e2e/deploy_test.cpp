@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "plataforma_observada.h"
+#include "tarv/registros_entregas.h"
 
 namespace e2e {
 namespace {
@@ -295,6 +296,60 @@ TEST_F(Deploy, ConexaoQueNaoVoltaDesisteComOErro) {
   auto q = fluxos();
   ASSERT_EQ(q.size(), 6u);
   for (std::size_t i = 1; i < q.size(); ++i) EXPECT_EQ(q[i].cabecalho("last-event-id"), "2");
+}
+
+// Interrupting ends the command at once and asks the platform for nothing more: the
+// publication goes on without it.
+class DeployInterrompido : public Deploy {
+ protected:
+  void confirmarQueNadaFoiPedidoDepois() {
+    for (const auto& q : requisicoes())
+      EXPECT_TRUE(q.metodo == "GET" || q.alvo == "/api/v1/services/api/deployments")
+          << q.metodo << " " << q.alvo;
+    EXPECT_EQ(requisicoes("POST").size(), 1u);
+  }
+};
+
+TEST_F(DeployInterrompido, DuranteABusca) {
+  // The list never shows the deployment, so the search waits between passes.
+  responderCom("GET", "/api/v1/services/api/deployments", 200, R"({"items":[]})", 0);
+  auto ex = deploy({"api"}, interrompidaQuando(requisitado("GET", "/api/v1/operations/")));
+  EXPECT_EQ(ex.saida, "");
+  EXPECT_EQ(semIdentificadores(ex.erro),
+            "publicação enfileirada (operação op-N)\n\ninterrompido\n");
+  EXPECT_EQ(ex.codigo, 130);
+  ASSERT_TRUE(ex.aposInterrupcao.has_value());
+  EXPECT_LT(*ex.aposInterrupcao, testes::PrazoAposInterrupcao);
+  confirmarQueNadaFoiPedidoDepois();
+}
+
+TEST_F(DeployInterrompido, DuranteOAcompanhamento) {
+  // Half-second steps: the narrative is still unfolding when its first line shows.
+  opcoesDaPlataforma.passoMs = 500;
+  auto ex = deploy({"api"}, interrompidaQuando(erroContem("publicação recebida")));
+  ASSERT_TRUE(std::regex_match(ex.saida, std::regex("dep-[0-9]+\n"))) << ex.saida;
+  EXPECT_TRUE(ex.erro.ends_with("\n\ninterrompido\n")) << ex.erro;
+  EXPECT_EQ(ex.erro.find("estado:"), std::string::npos);
+  EXPECT_EQ(ex.codigo, 130);
+  ASSERT_TRUE(ex.aposInterrupcao.has_value());
+  EXPECT_LT(*ex.aposInterrupcao, testes::PrazoAposInterrupcao);
+  confirmarQueNadaFoiPedidoDepois();
+
+  const std::string implantacao = "/deployments/" + ex.saida.substr(0, ex.saida.size() - 1);
+  EXPECT_TRUE(esperarAte(
+      [&] { return registro<tarv::Deployment>(api("GET", implantacao), 200).Status == "ready"; },
+      "a publicação segue até ficar no ar"));
+}
+
+TEST_F(DeployInterrompido, DuranteAPausaAntesDeReconectar) {
+  falhar("tipo=queda&eventos=0&vezes=0&caminho=" + Fluxos);
+  auto ex = deploy({"api"}, interrompidaQuando(erroContem("tentativa 2 de 5")));
+  EXPECT_TRUE(ex.erro.ends_with("reconectando em 2s (tentativa 2 de 5)\n\ninterrompido\n"))
+      << ex.erro;
+  EXPECT_EQ(ex.codigo, 130);
+  ASSERT_TRUE(ex.aposInterrupcao.has_value());
+  EXPECT_LT(*ex.aposInterrupcao, testes::PrazoAposInterrupcao);
+  EXPECT_EQ(fluxos().size(), 2u);
 }
 
 }  // namespace

@@ -1,6 +1,153 @@
+#include <ostream>
+#include <tuple>
+
+#include "cli/cliente.h"
 #include "cli/comandos.h"
+#include "cli/config.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/saida.h"
+#include "tarv/json_leitura_impl.h"
 
 namespace tarv::cli {
+
+namespace {
+
+struct PedidoDeLogs {
+  std::string implantacao;
+  std::string projeto;
+  std::optional<std::string> desde;
+  bool build = false;
+  bool seguir = false;
+  bool json = false;
+};
+
+Resultado<PedidoDeLogs> lerPedido(Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  PedidoDeLogs p;
+  p.json = json;
+  for (std::size_t i = 0; i < resto.size(); ++i) {
+    const std::string& a = resto[i];
+    const bool temValor = i + 1 < resto.size();
+    if (a == "--build") {
+      p.build = true;
+    } else if (a == "--follow") {
+      p.seguir = true;
+    } else if (a == "--since") {
+      if (!temValor) return usoInvalido("--since precisa do identificador do evento");
+      p.desde = resto[++i];
+    } else if (a == "--project") {
+      if (!temValor) return usoInvalido("--project precisa do identificador");
+      p.projeto = resto[++i];
+    } else if (a.starts_with("-")) {
+      return usoInvalido("argumento desconhecido: %q", {a});
+    } else {
+      p.implantacao = a;
+    }
+  }
+  if (p.implantacao.empty() && p.projeto.empty())
+    return usoInvalido("diga de onde: `tarv logs <deployment>` ou `tarv logs --project <id>`");
+  return p;
+}
+
+// Where a one-shot page starts: after the cursor given with --since, or at the beginning.
+tarv::CallOption cursor(const PedidoDeLogs& p) {
+  if (!p.desde || p.desde->empty()) return WithQuery("cursor", std::nullopt);
+  return WithQuery("cursor", p.desde);
+}
+
+Resultado<void> escrita(const std::ostream& saida) {
+  if (!saida) return falha("escrever a saída: falha de escrita");
+  return {};
+}
+
+// "at  message", each as the API sent it or the dash.
+template <class Linha>
+void linhaDatada(std::ostream& saida, const Linha& l) {
+  saida << ouVazio(l.At) << "  " << ouVazio(l.Message) << '\n';
+}
+
+Resultado<void> saidaDaAplicacao(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
+                                 const tarv::CallOption& org, const PedidoDeLogs& p) {
+  if (p.seguir)
+    return usoInvalido(
+        "a saída da aplicação não tem fluxo ao vivo; `--follow` só vale para a publicação");
+  TRY(pagina, cliente.GetRuntimeLogs(ctx, p.projeto, {org}));
+  if (p.json) return emitirJSON(*amb.Saida, pagina.Items);
+  for (const auto& l : pagina.Items) linhaDatada(*amb.Saida, l);
+  return escrita(*amb.Saida);
+}
+
+Resultado<void> saidaDoBuild(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
+                             const tarv::CallOption& org, const PedidoDeLogs& p) {
+  TRY(pagina, cliente.GetBuildLogs(ctx, p.implantacao, {org, cursor(p)}));
+  if (p.json) return emitirJSON(*amb.Saida, pagina.Items);
+  for (const auto& l : pagina.Items) *amb.Saida << ouVazio(l.Message) << '\n';
+  return escrita(*amb.Saida);
+}
+
+Resultado<void> narrativa(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
+                          const tarv::CallOption& org, const PedidoDeLogs& p) {
+  TRY(pagina, cliente.ListDeploymentLogs(ctx, p.implantacao, {org, cursor(p)}));
+  if (p.json) return emitirJSON(*amb.Saida, pagina.Items);
+  for (const auto& l : pagina.Items) linhaDatada(*amb.Saida, l);
+  TRYV(escrita(*amb.Saida));
+  if (pagina.NextCursor) {
+    // What the person asked for is on standard output before the hint shows.
+    amb.Saida->flush();
+    *amb.Erro << "\nhá mais: `tarv logs " << p.implantacao << " --since " << *pagina.NextCursor
+              << "`\n";
+  }
+  return {};
+}
+
+// The data of a live event, as far as the text output goes.
+struct MensagemDoEvento {
+  std::string Message;
+  static constexpr auto campos = std::tuple{campo("message", &MensagemDoEvento::Message)};
+};
+
+// Prints each event until "fim"; output is flushed only when the stream has nothing more at
+// hand, so a fast stream is not written line by line.
+Resultado<void> acompanhar(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
+                           const tarv::CallOption& org, const PedidoDeLogs& p) {
+  tarv::Opcoes opcoes{org};
+  if (p.desde) opcoes.push_back(WithLastEventID(*p.desde));
+  TRY(fluxo, p.build ? cliente.StreamBuildLogs(ctx, p.implantacao, opcoes)
+                     : cliente.StreamDeploymentEvents(ctx, p.implantacao, opcoes));
+  std::ostream& saida = *amb.Saida;
+  fluxo.AntesDeEsperar([&saida] { saida.flush(); });
+  LeitorJSON leitor;
+  MensagemDoEvento dados;
+  while (fluxo.Next()) {
+    const tarv::Event& e = fluxo.Event();
+    if (e.Fim()) return escrita(saida.flush());
+    if (p.json) {
+      saida.write(e.Data.data(), static_cast<std::streamsize>(e.Data.size()));
+      saida.put('\n');
+      continue;
+    }
+    if (!e.Decode(leitor, dados) || dados.Message.empty()) continue;
+    saida.write(dados.Message.data(), static_cast<std::streamsize>(dados.Message.size()));
+    saida.put('\n');
+  }
+  saida.flush();
+  if (fluxo.Err()) return falha(*fluxo.Err());
+  return escrita(saida);
+}
+
+Resultado<void> executarLogs(const Contexto& ctx, Ambiente& amb, Args args) {
+  TRY(p, lerPedido(std::move(args)));
+  TRY(cfg, CarregarConfig());
+  TRY(cliente, clienteDe(cfg));
+  TRY(org, exigirOrganizacao(cfg));
+  if (!p.projeto.empty()) return saidaDaAplicacao(ctx, amb, cliente, org, p);
+  if (p.seguir) return acompanhar(ctx, amb, cliente, org, p);
+  if (p.build) return saidaDoBuild(ctx, amb, cliente, org, p);
+  return narrativa(ctx, amb, cliente, org, p);
+}
+
+}  // namespace
 
 void registrarLogs() {
   registrar({
@@ -19,7 +166,7 @@ void registrarLogs() {
           "\n"
           "  --follow   acompanha ao vivo, por SSE, até a publicação terminar\n"
           "  --since ID retoma de um evento específico (o `id` da linha anterior)",
-      .Executar = naoDisponivel,
+      .Executar = executarLogs,
   });
 }
 

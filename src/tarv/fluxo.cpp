@@ -16,6 +16,9 @@ class FonteHTTP final : public FonteDoFluxo {
     resposta_.fechar();
     return {};
   }
+  void antesDeEsperar(std::function<void()> aviso) override {
+    resposta_.antesDeEsperar(std::move(aviso));
+  }
 
  private:
   RespostaHTTP resposta_;
@@ -37,19 +40,25 @@ Stream::~Stream() {
 bool Stream::Next() {
   if (fechado_ || err_ || acabou_) return false;
   for (;;) {
-    auto bloco = proximoBloco();
-    if (!bloco) {
-      err_ = std::move(bloco.error());
+    auto linha = lerLinha();
+    if (!linha) {
+      err_ = std::move(linha.error());
       return false;
     }
-    if (!*bloco) {
+    // A block that no blank line closed is never dispatched.
+    if (!*linha) {
       acabou_ = true;
       return false;
     }
-    if (auto evento = decodificar(**bloco)) {
-      atual_ = std::move(*evento);
-      return true;
+    std::string_view l = **linha;
+    while (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    if (!l.empty()) {
+      if (!blocoAberto_) abrirBloco();
+      lerCampo(l);
+      continue;
     }
+    // Blank lines before a block are skipped.
+    if (blocoAberto_ && fecharBloco()) return true;
   }
 }
 
@@ -57,77 +66,81 @@ Resultado<void> Stream::Close() {
   if (fechado_) return {};
   fechado_ = true;
   buffer_ = {};
+  linhaEmPartes_ = {};
   return fonte_->fechar();
 }
 
-Resultado<bool> Stream::lerLinha(std::string& linha) {
-  linha.clear();
+void Stream::AntesDeEsperar(std::function<void()> aviso) {
+  if (fonte_) fonte_->antesDeEsperar(std::move(aviso));
+}
+
+Resultado<std::optional<std::string_view>> Stream::lerLinha() {
+  bool emPartes = false;
   for (;;) {
     if (inicio_ == fim_) {
       TRY(n, fonte_->ler(buffer_.data(), buffer_.size()));
-      if (n == 0) return false;
+      if (n == 0) return std::optional<std::string_view>();
       inicio_ = 0;
       fim_ = n;
     }
     const char* de = buffer_.data() + inicio_;
     const std::size_t disponivel = fim_ - inicio_;
-    if (const void* nl = std::memchr(de, '\n', disponivel)) {
-      const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(nl) - de) + 1;
-      linha.append(de, k);
-      inicio_ += k;
-      return true;
-    }
-    linha.append(de, disponivel);
-    inicio_ = fim_;
-  }
-}
-
-Resultado<std::optional<std::string>> Stream::proximoBloco() {
-  std::string bloco;
-  std::string linha;
-  for (;;) {
-    TRY(completa, lerLinha(linha));
-    // A block that no blank line closed is never dispatched.
-    if (!completa) return std::optional<std::string>();
-    std::string_view l(linha);
-    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.remove_suffix(1);
-    if (!l.empty()) {
-      bloco.append(l);
-      bloco += '\n';
+    const void* nl = std::memchr(de, '\n', disponivel);
+    if (!nl) {
+      if (!emPartes) linhaEmPartes_.clear();
+      linhaEmPartes_.append(de, disponivel);
+      emPartes = true;
+      inicio_ = fim_;
       continue;
     }
-    // Blank lines before a block are skipped.
-    if (!bloco.empty()) return std::optional<std::string>(std::move(bloco));
+    const auto k = static_cast<std::size_t>(static_cast<const char*>(nl) - de);
+    inicio_ += k + 1;
+    if (!emPartes) return std::optional<std::string_view>(std::string_view(de, k));
+    linhaEmPartes_.append(de, k);
+    return std::optional<std::string_view>(linhaEmPartes_);
   }
 }
 
-std::optional<Event> Stream::decodificar(std::string_view bloco) {
-  tarv::Event evento{ultimoID_, "message", ""};
-  bool temDados = false;
-  while (!bloco.empty()) {
-    const std::size_t nl = bloco.find('\n');
-    std::string_view linha = bloco.substr(0, nl);
-    bloco.remove_prefix(nl == std::string_view::npos ? bloco.size() : nl + 1);
-    if (linha.empty() || linha.front() == ':') continue;
-    std::string_view campo = linha, valor;
-    if (const std::size_t dois = linha.find(':'); dois != std::string_view::npos) {
-      campo = linha.substr(0, dois);
-      valor = linha.substr(dois + 1);
-      if (valor.starts_with(' ')) valor.remove_prefix(1);
-    }
-    if (campo == "data") {
-      if (temDados) evento.Data += '\n';
-      evento.Data.append(valor);
-      temDados = true;
-    } else if (campo == "event") {
-      evento.Name = valor;
-    } else if (campo == "id") {
-      evento.ID = valor;
-      ultimoID_ = valor;
-    }
+void Stream::abrirBloco() {
+  blocoAberto_ = true;
+  temDados_ = false;
+  temID_ = false;
+  lendo_.Name.assign("message");
+  lendo_.Data.clear();
+}
+
+void Stream::lerCampo(std::string_view linha) {
+  if (linha.front() == ':') return;
+  std::string_view campo = linha, valor;
+  if (const std::size_t dois = linha.find(':'); dois != std::string_view::npos) {
+    campo = linha.substr(0, dois);
+    valor = linha.substr(dois + 1);
+    if (valor.starts_with(' ')) valor.remove_prefix(1);
   }
-  if (!temDados) return std::nullopt;
-  return evento;
+  if (campo == "data") {
+    std::string& dados = lendo_.Data;
+    // Room for the newline, the value and the JSON parser's padding, so that decoding the
+    // event needs no copy of it.
+    dados.reserve(dados.size() + 1 + valor.size() + PreenchimentoJSON);
+    if (temDados_) dados += '\n';
+    dados.append(valor);
+    temDados_ = true;
+  } else if (campo == "event") {
+    lendo_.Name.assign(valor);
+  } else if (campo == "id") {
+    lendo_.ID.assign(valor);
+    temID_ = true;
+  }
+}
+
+bool Stream::fecharBloco() {
+  blocoAberto_ = false;
+  // An id line counts even in a block without data.
+  if (temID_) ultimoID_ = lendo_.ID;
+  if (!temDados_) return false;
+  if (!temID_) lendo_.ID = ultimoID_;
+  std::swap(atual_, lendo_);
+  return true;
 }
 
 }  // namespace tarv

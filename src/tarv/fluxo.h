@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,18 @@ struct Event {
     return {};
   }
 
+  // The same through a reader kept across events, which spares the parser's allocations. The
+  // events of a `Stream` leave room for the parser after `Data`, so they are read in place.
+  template <class T>
+  Resultado<void> Decode(LeitorJSON& leitor, T& destino) const {
+    auto valor = Data.capacity() - Data.size() >= PreenchimentoJSON
+                     ? leitor.decodificarPreenchido<T>(Data)
+                     : leitor.decodificar<T>(Data);
+    if (!valor) return falha(std::move(valor.error()));
+    destino = std::move(*valor);
+    return {};
+  }
+
   bool operator==(const Event&) const = default;
 };
 
@@ -46,6 +59,8 @@ class FonteDoFluxo {
   // Up to `n` bytes; 0 at the end.
   virtual Resultado<std::size_t> ler(char* destino, std::size_t n) = 0;
   virtual Resultado<void> fechar() = 0;
+  // `aviso` runs each time a read is about to wait for bytes that have not arrived.
+  virtual void antesDeEsperar(std::function<void()> aviso) { (void)aviso; }
 };
 
 // The body of an answer as a stream source; closing it ends the transfer.
@@ -72,18 +87,30 @@ class Stream {
   // Closes the body; a second Close does nothing.
   Resultado<void> Close();
 
+  // `aviso` runs whenever reading is about to wait for the network, with every event that
+  // arrived so far already handed out: the moment for a reader to flush what it wrote.
+  void AntesDeEsperar(std::function<void()> aviso);
+
  private:
-  // The next block of lines, "\n" after each; nothing at the end of the body.
-  Resultado<std::optional<std::string>> proximoBloco();
-  // One line up to and including "\n"; false when the body ended first.
-  Resultado<bool> lerLinha(std::string& linha);
-  std::optional<tarv::Event> decodificar(std::string_view bloco);
+  // One line without its "\n", a view valid until the next read; nothing when the body ended
+  // first. Only a line that spans two reads is copied.
+  Resultado<std::optional<std::string_view>> lerLinha();
+  void abrirBloco();
+  void lerCampo(std::string_view linha);
+  // True when the block had data, and so an event now in `atual_`.
+  bool fecharBloco();
 
   std::unique_ptr<FonteDoFluxo> fonte_;
   std::vector<char> buffer_;
   std::size_t inicio_ = 0;
   std::size_t fim_ = 0;
+  std::string linhaEmPartes_;
   tarv::Event atual_;
+  // The event of the block being read; swapped with `atual_`, so both keep their memory.
+  tarv::Event lendo_;
+  bool blocoAberto_ = false;
+  bool temDados_ = false;
+  bool temID_ = false;
   std::optional<Erro> err_;
   std::string ultimoID_;
   bool fechado_ = false;

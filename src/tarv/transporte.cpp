@@ -20,6 +20,9 @@ struct LiberaMulti {
 struct LiberaLista {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+struct LiberaPartilha {
+  void operator()(CURLSH* h) const { curl_share_cleanup(h); }
+};
 
 // Unread body bytes kept before curl is asked to pause the transfer.
 constexpr std::size_t kRetencaoMaxima = 64 * 1024;
@@ -62,10 +65,36 @@ bool seraSeguido(long codigo, const Cabecalhos& bloco) {
 
 }  // namespace
 
+// What the calls of one client keep between them: open connections, name lookups and TLS
+// sessions. The program has one thread, so the share needs no locks. Every transfer holds it,
+// so it goes only after the last of them.
+class Partilha {
+ public:
+  static Resultado<std::shared_ptr<Partilha>> nova() {
+    std::unique_ptr<CURLSH, LiberaPartilha> h(curl_share_init());
+    if (!h) return falha("tarv: libcurl não criou o compartilhamento de conexões");
+    for (const curl_lock_data dado :
+         {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION})
+      if (curl_share_setopt(h.get(), CURLSHOPT_SHARE, dado) != CURLSHE_OK)
+        return falha("tarv: libcurl recusou o compartilhamento de conexões");
+    auto p = std::make_shared<Partilha>();
+    p->h_ = std::move(h);
+    return p;
+  }
+  CURLSH* get() const { return h_.get(); }
+
+ private:
+  std::unique_ptr<CURLSH, LiberaPartilha> h_;
+};
+
 class Transferencia {
  public:
-  Transferencia(const Contexto& ctx, Prazo prazo, const PedidoHTTP& pedido)
-      : ctx_(ctx), prazo_(prazo), prefixo_(pedido.metodo + " \"" + pedido.url + "\": ") {}
+  Transferencia(const Contexto& ctx, Prazo prazo, const PedidoHTTP& pedido,
+                std::shared_ptr<Partilha> partilha)
+      : ctx_(ctx),
+        prazo_(prazo),
+        prefixo_(pedido.metodo + " \"" + pedido.url + "\": "),
+        partilha_(std::move(partilha)) {}
 
   ~Transferencia() {
     if (multi_ && easy_) curl_multi_remove_handle(multi_.get(), easy_.get());
@@ -88,6 +117,7 @@ class Transferencia {
       ok = ok && curl_easy_setopt(h, o, valor) == CURLE_OK;
     };
     opcao(CURLOPT_URL, url_.c_str());
+    if (partilha_) opcao(CURLOPT_SHARE, partilha_->get());
     // "/a/../b" reaches the server as written, after redirects too.
     opcao(CURLOPT_PATH_AS_IS, 1L);
     opcao(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -103,7 +133,7 @@ class Transferencia {
     opcao(CURLOPT_NOSIGNAL, 1L);
     // An abandoned transfer (interrupt, deadline) never waits for a name lookup to finish.
     opcao(CURLOPT_QUICK_EXIT, 1L);
-    // One request per connection and pausing that behaves the same everywhere.
+    // One request at a time per connection, and pausing that behaves the same everywhere.
     opcao(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     opcao(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     opcao(CURLOPT_TCP_KEEPALIVE, 1L);
@@ -188,6 +218,7 @@ class Transferencia {
 
   int status() const { return status_; }
   const Cabecalhos& cabecalhos() const { return cabecalhos_; }
+  void antesDeEsperar(std::function<void()> aviso) { antesDeEsperar_ = std::move(aviso); }
 
  private:
   std::size_t naoLidos() const { return pendente_.size() - lidos_; }
@@ -233,6 +264,7 @@ class Transferencia {
             std::chrono::ceil<std::chrono::milliseconds>(*prazo_ - Relogio::now()).count();
         espera = static_cast<int>(std::clamp<long long>(resta, 0, espera));
       }
+      if (antesDeEsperar_) antesDeEsperar_();
       curl_waitfd extra{};
       extra.fd = ctx_.descritor();
       extra.events = CURL_WAIT_POLLIN;
@@ -301,6 +333,10 @@ class Transferencia {
     bloco_.clear();
     status_ = static_cast<int>(codigoDaResposta());
     cabecalhosProntos_ = true;
+    // An answer that may have no body ends at its headers; bytes that a careless server sends
+    // after them anyway would be read as the next answer on this connection, so it is not
+    // kept.
+    if (status_ == 204 || status_ == 304) curl_easy_setopt(easy_.get(), CURLOPT_FORBID_REUSE, 1L);
   }
 
   const Contexto& ctx_;
@@ -309,6 +345,8 @@ class Transferencia {
   std::string url_;
   std::optional<std::string> corpo_;
   std::unique_ptr<curl_slist, LiberaLista> lista_;
+  // Declared before the handles so that it outlives them.
+  std::shared_ptr<Partilha> partilha_;
   std::unique_ptr<CURLM, LiberaMulti> multi_;
   std::unique_ptr<CURL, LiberaEasy> easy_;
   char erroCurl_[CURL_ERROR_SIZE] = {};
@@ -321,6 +359,7 @@ class Transferencia {
   std::size_t lidos_ = 0;
   bool pausado_ = false;
   bool terminou_ = false;
+  std::function<void()> antesDeEsperar_;
   CURLcode codigo_ = CURLE_OK;
 };
 
@@ -361,6 +400,10 @@ Resultado<void> RespostaHTTP::lerAte(std::string& destino, std::size_t limite) {
   return {};
 }
 
+void RespostaHTTP::antesDeEsperar(std::function<void()> aviso) {
+  if (t_) t_->antesDeEsperar(std::move(aviso));
+}
+
 void RespostaHTTP::fechar() {
   t_.reset();
 }
@@ -372,7 +415,11 @@ ClienteHTTP::ClienteHTTP()
 Resultado<RespostaHTTP> ClienteHTTP::enviar(const Contexto& ctx, Prazo prazo,
                                             PedidoHTTP pedido) const {
   TRYV(iniciarCurl());
-  auto t = std::make_unique<Transferencia>(ctx, prazo, pedido);
+  if (!partilha_) {
+    TRY(nova, Partilha::nova());
+    partilha_ = std::move(nova);
+  }
+  auto t = std::make_unique<Transferencia>(ctx, prazo, pedido, partilha_);
   TRYV(t->montar(std::move(pedido), arquivoDeCertificados_, diretorioDeCertificados_));
   TRYV(t->esperarCabecalhos());
   return RespostaHTTP(std::move(t));

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,7 @@ struct PedidoHTTP {
 };
 
 class Transferencia;
+class Partilha;
 
 // An answer whose headers arrived. Its body is read on demand; destroying it (or `fechar`)
 // ends the transfer and releases every handle.
@@ -57,6 +59,8 @@ class RespostaHTTP {
   Resultado<std::size_t> ler(char* destino, std::size_t n);
   // Appends the body to `destino` until its end or until `limite` bytes were appended.
   Resultado<void> lerAte(std::string& destino, std::size_t limite = SIZE_MAX);
+  // `aviso` runs each time a read is about to wait for the network.
+  void antesDeEsperar(std::function<void()> aviso);
   void fechar();
 
  private:
@@ -69,7 +73,8 @@ class RespostaHTTP {
 // store, or from SSL_CERT_FILE and SSL_CERT_DIR when set; proxies from the usual variables as
 // libcurl reads them; redirects followed only to http and https, never carrying the
 // Authorization header to another host, port or scheme; paths sent as written, dot segments
-// included. curl and TLS are set up on the first request, not before.
+// included. curl and TLS are set up on the first request, not before. The requests of one
+// client share connections (kept alive between calls), name lookups and TLS sessions.
 class ClienteHTTP {
  public:
   ClienteHTTP();
@@ -80,6 +85,8 @@ class ClienteHTTP {
  private:
   std::string arquivoDeCertificados_;
   std::string diretorioDeCertificados_;
+  // Made with the first request.
+  mutable std::shared_ptr<Partilha> partilha_;
 };
 
 }  // namespace tarv

@@ -4,6 +4,7 @@
 #include <regex>
 #include <thread>
 
+#include "conexoes.h"
 #include "plataforma_observada.h"
 #include "tarv/registros_entregas.h"
 #include "tarv/registros_projetos.h"
@@ -511,6 +512,8 @@ TEST_F(Projetos, ExclusaoConfirmadaNoTerminalAcompanhadaAteOFim) {
   EXPECT_GE(segundos[1], 2);
   EXPECT_LE(segundos[1], 3);
   EXPECT_EQ(sondagens(), std::vector<std::string>(2, operacao));
+  // Every request of the run, seconds apart, came over one connection.
+  EXPECT_EQ(conexoesUsadas(plataforma()), 1u);
   EXPECT_EQ(api("GET", "/projects/blog").status, 404);
 }
 

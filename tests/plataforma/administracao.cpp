@@ -1,12 +1,11 @@
 // Endpoints for tests and the demo, under /_plataforma/, without authentication. Parameters
 // come in the query, so `curl -X POST` is enough:
 //   GET    /_plataforma/saude
-//   GET    /_plataforma/requisicoes          every request seen, raw target included
-//   DELETE /_plataforma/requisicoes
-//   POST   /_plataforma/falhas?tipo=lenta&ms=3000&caminho=/api/v1/organizations&vezes=1
-//   DELETE /_plataforma/falhas
-//   GET    /_plataforma/dispositivo          pending sign-ins and their short codes
-//   POST   /_plataforma/dispositivo/aprovar?codigo=BCDF-GHJK   (no code: every pending one)
+//   GET    /_plataforma/requisicoes          every request seen, raw target and client port
+//   included DELETE /_plataforma/requisicoes POST
+//   /_plataforma/falhas?tipo=lenta&ms=3000&caminho=/api/v1/organizations&vezes=1 DELETE
+//   /_plataforma/falhas GET    /_plataforma/dispositivo          pending sign-ins and their short
+//   codes POST   /_plataforma/dispositivo/aprovar?codigo=BCDF-GHJK   (no code: every pending one)
 //   POST   /_plataforma/dispositivo/recusar?codigo=...
 //   POST   /_plataforma/dispositivo/roteiro?veredito=aprovar&pendentes=1
 //   POST   /_plataforma/entrada?estado=disponivel|indisponivel|excesso
@@ -33,11 +32,13 @@ struct RequisicaoRegistrada {
   std::string alvo;
   std::vector<CabecalhoVisto> cabecalhos;
   std::string corpo;
+  int64_t porta = 0;
   static constexpr auto campos =
       std::tuple{tarv::campo("metodo", &RequisicaoRegistrada::metodo),
                  tarv::campo("alvo", &RequisicaoRegistrada::alvo),
                  tarv::campo("cabecalhos", &RequisicaoRegistrada::cabecalhos),
-                 tarv::campo("corpo", &RequisicaoRegistrada::corpo)};
+                 tarv::campo("corpo", &RequisicaoRegistrada::corpo),
+                 tarv::campo("porta", &RequisicaoRegistrada::porta)};
 };
 
 struct AutorizacaoVista {
@@ -79,7 +80,7 @@ std::string parametro(const httplib::Request& req, const std::string& nome) {
 void requisicoes(Plataforma& p, httplib::Response& res) {
   std::vector<RequisicaoRegistrada> lista;
   for (const auto& r : p.registro.todas()) {
-    RequisicaoRegistrada v{r.metodo, r.alvo, {}, r.corpo};
+    RequisicaoRegistrada v{r.metodo, r.alvo, {}, r.corpo, r.porta};
     for (const auto& [nome, valor] : r.cabecalhos) v.cabecalhos.push_back({nome, valor});
     lista.push_back(std::move(v));
   }

@@ -2,7 +2,7 @@
 //
 //   plataforma [--endereco 127.0.0.1] [--porta 0] [--token TOKEN] [--passo MS]
 //              [--intervalo S] [--validade-do-codigo S] [--validade-do-token S]
-//              [--eventos-do-fluxo-longo N]
+//              [--eventos-do-fluxo-longo N] [--linhas-por-pagina N]
 //
 // The first line on standard output is the port it listens on (useful with --porta 0).
 // SIGINT or SIGTERM stop it cleanly.
@@ -18,7 +18,7 @@ namespace {
 const char* const Uso =
     "uso: plataforma [--endereco IP] [--porta N] [--token TOKEN] [--passo MS]\n"
     "                [--intervalo S] [--validade-do-codigo S] [--validade-do-token S]\n"
-    "                [--eventos-do-fluxo-longo N]\n";
+    "                [--eventos-do-fluxo-longo N] [--linhas-por-pagina N]\n";
 
 std::string hostDaRaiz(const std::string& endereco) {
   if (endereco == "0.0.0.0" || endereco.empty()) return "127.0.0.1";
@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
   plataforma::Plataforma p(opcoes);
   httplib::Server servidor;
   servidor.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // Connections stay open between requests, as a real platform's do, so that a client that
+  // keeps them is seen reusing them.
+  servidor.set_keep_alive_max_count(100000);
+  servidor.set_keep_alive_timeout(30);
   p.instalar(servidor);
 
   int porta = opcoes.porta;

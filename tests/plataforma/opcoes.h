@@ -20,6 +20,8 @@ struct Opcoes {
   int validadeDoTokenSeg = 3600;
   // Events of the long deployment stream that the benchmarks follow.
   int eventosDoFluxoLongo = 100000;
+  // Lines of one page of a deployment's narrative or build output.
+  int linhasPorPagina = 200;
 };
 
 // Reads the command line; on a mistake fills `erro` and returns false.

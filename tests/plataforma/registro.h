@@ -16,6 +16,8 @@ struct RequisicaoVista {
   // Header names in lower case, in arrival order.
   std::vector<std::pair<std::string, std::string>> cabecalhos;
   std::string corpo;
+  // The client's port: requests that share it came over one connection.
+  int porta = 0;
 };
 
 class Registro {

@@ -1,6 +1,7 @@
 // Delivery: publications (from the project's source, or promotions of a built artifact),
 // their narrative and build output, releases and operations.
 #include <algorithm>
+#include <charconv>
 
 #include "api.h"
 #include "plataforma.h"
@@ -125,28 +126,59 @@ void obter(Chamada& c) {
   if (auto* pub = acharPublicacao(c)) responder(c, 200, pub->registro);
 }
 
+// Where a page of a log starts: after the line the cursor names (its 1-based position), or at
+// the beginning. A cursor that names no line answers 400 and gives nullopt.
+std::optional<std::size_t> inicioDaPagina(Chamada& c, std::size_t total) {
+  const std::optional<std::string> cursor = c.consulta("cursor");
+  if (!cursor) return 0;
+  std::size_t n = 0;
+  auto [fim, erro] = std::from_chars(cursor->data(), cursor->data() + cursor->size(), n);
+  if (erro != std::errc() || fim != cursor->data() + cursor->size() || n > total) {
+    problema(c, 400, "CURSOR_INVALIDO", "O cursor não aponta para esta saída",
+             "O cursor \"" + *cursor + "\" não veio de uma página desta publicação.");
+    return std::nullopt;
+  }
+  return n;
+}
+
+// Fills one page of `total` lines from `linha(i)` (i from 1), starting after the cursor, and
+// the cursor of the next page when lines are left.
+template <class Pagina, class Linha>
+bool paginar(Chamada& c, std::size_t total, Pagina& pagina, Linha linha) {
+  const auto inicio = inicioDaPagina(c, total);
+  if (!inicio) return false;
+  const std::size_t tamanho = static_cast<std::size_t>(c.plataforma.opcoes().linhasPorPagina);
+  const std::size_t fim = std::min(total, *inicio + tamanho);
+  for (std::size_t i = *inicio + 1; i <= fim; ++i) pagina.Items.push_back(linha(i));
+  if (fim < total) pagina.NextCursor = std::to_string(fim);
+  return true;
+}
+
 void narrativa(Chamada& c) {
   PublicacaoViva* pub = acharPublicacao(c);
   if (!pub) return;
   tarv::DeploymentLogPage pagina;
   pagina.Items.presente = true;
-  const double agora = c.plataforma.relogio().passosDesde(pub->inicio);
   if (pub->linhasSinteticas > 0) {
-    // A long history: the first page, and where the next one starts.
-    for (int i = 1; i <= std::min(pub->linhasSinteticas, 200); ++i) {
+    // A long history, made line by line as pages ask for it.
+    const auto total = static_cast<std::size_t>(pub->linhasSinteticas);
+    const auto sintetica = [&](std::size_t i) {
       tarv::LogEntry e;
       e.At = pub->registro.CreatedAt;
       e.Level = "info";
-      e.Message = "linha " + std::to_string(i) + " de " + std::to_string(pub->linhasSinteticas);
+      e.Message = "linha " + std::to_string(i) + " de " + std::to_string(total);
       e.Source = "platform";
-      pagina.Items.push_back(std::move(e));
-    }
-    if (pub->linhasSinteticas > 200) pagina.NextCursor = "200";
-    return responder(c, 200, pagina);
+      return e;
+    };
+    if (paginar(c, total, pagina, sintetica)) responder(c, 200, pagina);
+    return;
   }
+  const double agora = c.plataforma.relogio().passosDesde(pub->inicio);
+  std::vector<const tarv::LogEntry*> linhas;
   for (const auto& ev : pub->narrativa)
-    if (ev.passos <= agora && ev.linha) pagina.Items.push_back(*ev.linha);
-  responder(c, 200, pagina);
+    if (ev.passos <= agora && ev.linha) linhas.push_back(&*ev.linha);
+  if (paginar(c, linhas.size(), pagina, [&](std::size_t i) { return *linhas[i - 1]; }))
+    responder(c, 200, pagina);
 }
 
 void build(Chamada& c) {
@@ -155,11 +187,12 @@ void build(Chamada& c) {
   tarv::BuildLogPage pagina;
   pagina.Items.presente = true;
   const double agora = c.plataforma.relogio().passosDesde(pub->inicio);
-  for (const auto& l : pub->build)
-    if (l.passos <= agora) pagina.Items.push_back(l.linha);
+  std::size_t prontas = 0;
+  while (prontas < pub->build.size() && pub->build[prontas].passos <= agora) ++prontas;
   pagina.Limits.LineLimitBytes = 4096;
   pagina.Limits.StreamLimitLines = 10000;
-  responder(c, 200, pagina);
+  if (paginar(c, prontas, pagina, [&](std::size_t i) { return pub->build[i - 1].linha; }))
+    responder(c, 200, pagina);
 }
 
 void eventos(Chamada& c) {

@@ -17,7 +17,7 @@ std::string minusculas(std::string s) {
 }
 
 RequisicaoVista vista(const httplib::Request& req) {
-  RequisicaoVista v{req.method, req.target, {}, req.body};
+  RequisicaoVista v{req.method, req.target, {}, req.body, req.remote_port};
   for (const auto& [nome, valor] : req.headers) {
     std::string n = minusculas(nome);
     // The HTTP library files the connection's addresses among the headers.

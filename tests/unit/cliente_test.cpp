@@ -241,7 +241,8 @@ TEST_F(ClienteTest, RespostasSemConteudoNaoTocamOResultado) {
   EXPECT_EQ(coisa.Nome, "antes");
   status = 200;
   corpo = " \r\n\t ";
-  ASSERT_TRUE(c.chamar(ctx_, "GET", "/x", semCorpo, coisa, {}));
+  auto r = c.chamar(ctx_, "GET", "/x", semCorpo, coisa, {});
+  ASSERT_TRUE(r) << r.error().mensagem();
   EXPECT_EQ(coisa.Nome, "antes");
   EXPECT_EQ(coisa.Numero, 7);
 }

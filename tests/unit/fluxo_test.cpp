@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <tuple>
+
+#include "tarv/json_leitura_impl.h"
 
 namespace tarv {
 
@@ -118,6 +121,37 @@ TEST(Fluxo, BlocoMaiorQueOBuffer) {
   ASSERT_EQ(l.eventos.size(), 2u);
   EXPECT_EQ(l.eventos[0].Data, grande + "\nfim");
   EXPECT_EQ(l.eventos[1].Data, "depois");
+}
+
+struct Mensagem {
+  std::string Message;
+  static constexpr auto campos = std::tuple{campo("message", &Mensagem::Message)};
+};
+
+// One reader for many events, in place for those of a stream, from a copy for any other; a
+// failure leaves the stream going.
+TEST(Fluxo, DecodeComUmLeitorSo) {
+  Stream s(std::make_unique<FonteEmPedacos>(std::deque<std::string>{
+      "data: {\"message\":\"um\"}\n\ndata: {\"message\":\ndata: \"dois\"}\n\ndata: {\n\n"
+      "data: {\"message\":\"três\",\"x\":[1]}\n\n"}));
+  LeitorJSON leitor;
+  std::vector<std::string> lidas;
+  int falhas = 0;
+  while (s.Next()) {
+    Mensagem m;
+    if (s.Event().Decode(leitor, m))
+      lidas.push_back(m.Message);
+    else
+      ++falhas;
+  }
+  EXPECT_EQ(lidas, (std::vector<std::string>{"um", "dois", "três"}));
+  EXPECT_EQ(falhas, 1);
+
+  Event avulso{"", "message", "{\"message\":\"solto\"}"};
+  avulso.Data.shrink_to_fit();
+  Mensagem m;
+  ASSERT_TRUE(avulso.Decode(leitor, m));
+  EXPECT_EQ(m.Message, "solto");
 }
 
 TEST(Fluxo, ErroDeLeituraFicaEmErr) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "servidor_de_teste.h"
 
@@ -319,6 +321,84 @@ TEST(Transporte, FalhaDeConexaoNomeiaAURL) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().mensagem().rfind("GET \"" + url + "\": ", 0), 0u) << r.error().mensagem();
   EXPECT_FALSE(r.error().contem(ErrPrazoEsgotado));
+}
+
+// The client port of every request a server saw, in order.
+class PortasVistas {
+ public:
+  void anotar(const httplib::Request& req) {
+    std::lock_guard<std::mutex> trava(mtx_);
+    portas_.push_back(req.remote_port);
+  }
+  std::vector<int> todas() {
+    std::lock_guard<std::mutex> trava(mtx_);
+    return portas_;
+  }
+
+ private:
+  std::mutex mtx_;
+  std::vector<int> portas_;
+};
+
+void conexoesReaproveitadas(ServidorDeTeste& s, ClienteHTTP& http) {
+  PortasVistas vistas;
+  s->Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+    vistas.anotar(req);
+    res.set_content(std::string(req.path == "/grande" ? 200000 : 10, 'x'), "text/plain");
+  });
+  s.iniciar();
+  Contexto ctx;
+  const auto chamar = [&](const std::string& caminho) {
+    auto r = http.enviar(ctx, daquiA(5s), get(s.url() + caminho));
+    EXPECT_TRUE(r) << r.error().mensagem();
+    return r ? std::move(*r) : throw std::runtime_error("sem resposta");
+  };
+
+  for (int i = 0; i < 3; ++i) {
+    auto r = chamar("/curto");
+    EXPECT_EQ(lerTudo(r).size(), 10u);
+  }
+  {
+    // A second call while an answer is still being read takes a connection of its own.
+    auto aberta = chamar("/curto");
+    auto outra = chamar("/curto");
+    EXPECT_EQ(lerTudo(outra).size(), 10u);
+    EXPECT_EQ(lerTudo(aberta).size(), 10u);
+  }
+  {
+    // An answer abandoned half-read closes its connection; the next call still goes through.
+    auto abandonada = chamar("/grande");
+    char um;
+    ASSERT_TRUE(abandonada.ler(&um, 1));
+  }
+  auto depois = chamar("/curto");
+  EXPECT_EQ(lerTudo(depois).size(), 10u);
+
+  const std::vector<int> p = vistas.todas();
+  ASSERT_EQ(p.size(), 7u);
+  EXPECT_EQ(p[1], p[0]);
+  EXPECT_EQ(p[2], p[0]);
+  EXPECT_EQ(p[3], p[0]);
+  EXPECT_NE(p[4], p[0]);
+  EXPECT_TRUE(p[5] == p[0] || p[5] == p[4]);
+  // The abandoned answer closed its connection; the call after it takes the other one.
+  EXPECT_NE(p[6], p[5]);
+  EXPECT_TRUE(p[6] == p[0] || p[6] == p[4]);
+}
+
+TEST(Transporte, ChamadasDoMesmoClienteReaproveitamAConexao) {
+  ServidorDeTeste s;
+  ClienteHTTP http;
+  conexoesReaproveitadas(s, http);
+}
+
+TEST(Transporte, ChamadasTLSReaproveitamAConexao) {
+  teste::DiretorioTemporario dir;
+  const teste::Certificado cert = teste::gerarCertificado(dir.caminho());
+  ServidorDeTeste s(cert);
+  teste::VariavelDeAmbiente arquivo("SSL_CERT_FILE", cert.certificado.c_str());
+  ClienteHTTP http;
+  conexoesReaproveitadas(s, http);
 }
 
 }  // namespace

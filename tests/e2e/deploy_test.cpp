@@ -4,6 +4,7 @@
 // and a follow whose connection breaks.
 #include <regex>
 
+#include "conexoes.h"
 #include "plataforma_observada.h"
 #include "tarv/registros_entregas.h"
 
@@ -296,6 +297,17 @@ TEST_F(Deploy, ConexaoQueNaoVoltaDesisteComOErro) {
   auto q = fluxos();
   ASSERT_EQ(q.size(), 6u);
   for (std::size_t i = 1; i < q.size(); ++i) EXPECT_EQ(q[i].cabecalho("last-event-id"), "2");
+}
+
+TEST_F(Deploy, ChamadasEFluxoEmDuasConexoesNoMaximo) {
+  // Three search passes before the deployment shows: the calls share one connection, and the
+  // stream may take another.
+  responderCom("GET", "/api/v1/services/api/deployments", 200, R"({"items":[]})", 2);
+  auto ex = deploy({"api"});
+  EXPECT_EQ(ex.codigo, 0) << ex.erro;
+  // The request, five search calls, the stream and the report's read.
+  EXPECT_EQ(portasDasRequisicoes(plataforma()).size(), 8u);
+  EXPECT_LE(conexoesUsadas(plataforma()), 2u);
 }
 
 // Interrupting ends the command at once and asks the platform for nothing more: the

@@ -1,6 +1,124 @@
+#include <chrono>
+#include <ostream>
+
+#include "cli/cliente.h"
 #include "cli/comandos.h"
+#include "cli/config.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/publicacao.h"
+#include "cli/saida.h"
+#include "cli/texto.h"
 
 namespace tarv::cli {
+
+namespace {
+
+constexpr std::chrono::minutes kLimiteDaBusca{10};
+constexpr std::chrono::seconds kPausaDaBusca{1};
+
+struct PedidoDePublicacao {
+  std::string servico;
+  tarv::DeploymentCreate corpo;
+  bool desacoplar = false;
+};
+
+Resultado<PedidoDePublicacao> lerPedido(const Args& args) {
+  if (args.empty()) return usoInvalido("diga qual serviço: `tarv deploy <serviço>`");
+  PedidoDePublicacao p;
+  p.servico = args[0];
+  tarv::SourceAdjustment origem;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--detach") {
+      p.desacoplar = true;
+      continue;
+    }
+    if (a == "--repo" || a == "--image")
+      return falha(recusarRepositorioNaPublicacao(a, i + 1 < args.size() ? args[i + 1] : ""));
+    // Checked before the name: a stray last word is taken for a flag that lacks its value.
+    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {a});
+    const std::string& valor = args[++i];
+    if (a == "--ref" || a == "--branch")
+      origem.Branch = valor;
+    else if (a == "--subdir")
+      origem.Subdirectory = valor;
+    else if (a == "--reason")
+      p.corpo.Reason = valor;
+    else
+      return usoInvalido("argumento desconhecido: %q", {a});
+  }
+  if (origem.Branch || origem.Subdirectory) p.corpo.Source = origem;
+  return p;
+}
+
+// Why the operation ended without registering a deployment, when it did.
+std::optional<std::string> fimDaOperacao(const tarv::Operation& op) {
+  if (op.Status != "failed" && op.Status != "cancelled" && op.Status != "superseded")
+    return std::nullopt;
+  if (!op.Error) return formatar("a publicação terminou em %q", {op.Status});
+  const std::string detalhe = op.Error->Detail ? " — " + *op.Error->Detail : "";
+  return formatar("a publicação terminou em %q: %s%s", {op.Status, op.Error->Title, detalhe});
+}
+
+Resultado<void> executarDeploy(const Contexto& ctx, Ambiente& amb, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  TRY(pedido, lerPedido(resto));
+  TRY(cfg, CarregarConfig());
+  TRY(cliente, clienteDe(cfg));
+  TRY(org, exigirOrganizacao(cfg));
+  tarv::Opcoes opcoes{org};
+  for (auto& o : comIdempotencia()) opcoes.push_back(std::move(o));
+  TRY(ref, cliente.CreateDeployment(ctx, pedido.servico, pedido.corpo, opcoes));
+  if (json) return emitirJSON(*amb.Saida, ref);
+  if (pedido.desacoplar) {
+    *amb.Saida << ref.OperationID << '\n';
+    amb.Saida->flush();
+    *amb.Erro << formatar("publicação enfileirada (operação %s).\n", {ref.OperationID});
+    return {};
+  }
+  *amb.Erro << formatar("publicação enfileirada (operação %s)\n", {ref.OperationID});
+  amb.Erro->flush();
+
+  TRY(implantacao, publicacaoDaOperacao(ctx, cliente, pedido.servico, ref.OperationID, org));
+  *amb.Saida << implantacao << '\n';
+  amb.Saida->flush();
+  *amb.Erro << formatar("publicação %s — acompanhando ao vivo\n\n", {implantacao});
+  TRYV(acompanharPublicacao(ctx, amb, cliente, implantacao, org));
+  return relatarPublicacao(ctx, amb, cliente, implantacao, org, "publicação");
+}
+
+}  // namespace
+
+tarv::Erro recusarRepositorioNaPublicacao(std::string_view flag, std::string_view valor) {
+  const bool comValor = flag == "--repo" && !vazioOuEspacos(valor) && !valor.starts_with("-");
+  const std::string sugestao = comValor ? formatar("`tarv source set <projeto> --repo %s`", {valor})
+                                        : "`tarv source set <projeto> --repo …`";
+  return usoInvalido(
+             "%s não existe na publicação: o repositório é da origem do projeto.\n"
+             "      Para trocá-lo, use %s;\n"
+             "      para publicar de outro repositório, crie outro projeto.\n"
+             "      A publicação só ajusta a referência (--ref) e a pasta (--subdir).",
+             {flag, sugestao})
+      .error();
+}
+
+Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, const tarv::Client& cliente,
+                                            std::string_view servico, std::string_view operacao,
+                                            const tarv::CallOption& organizacao) {
+  const auto limite = std::chrono::steady_clock::now() + kLimiteDaBusca;
+  for (;;) {
+    TRY(lista, cliente.ListDeployments(ctx, servico, {organizacao}));
+    for (const auto& d : lista.Items)
+      if (d.OperationID && *d.OperationID == operacao) return d.ID;
+    // An operation that succeeded may not show its deployment in the list yet: keep looking.
+    TRY(op, cliente.GetOperation(ctx, operacao, {organizacao}));
+    if (auto fim = fimDaOperacao(op)) return falha(std::move(*fim));
+    if (std::chrono::steady_clock::now() > limite)
+      return falha(formatar("a operação %s não registrou a publicação em 10 minutos", {operacao}));
+    TRYV(ctx.dormir(kPausaDaBusca));
+  }
+}
 
 void registrarDeploy() {
   registrar({
@@ -30,7 +148,7 @@ void registrarDeploy() {
           "O código de saída reflete o RESULTADO: 0 quando a publicação fica `ready`,\n"
           "1 quando ela falha. É o que permite encadear `tarv deploy … && …` num\n"
           "pipeline sem inspecionar a saída.",
-      .Executar = naoDisponivel,
+      .Executar = executarDeploy,
   });
 }
 

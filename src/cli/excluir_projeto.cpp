@@ -1,6 +1,5 @@
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <ostream>
 
 #include "cli/cliente.h"
@@ -9,6 +8,7 @@
 #include "cli/mensagem_de_erro.h"
 #include "cli/projetos.h"
 #include "cli/saida.h"
+#include "cli/tempo.h"
 #include "tarv/erros_api.h"
 
 namespace tarv::cli {
@@ -55,13 +55,6 @@ std::string motivoDaFalha(const tarv::Operation& op) {
   tarv::Error erro;
   static_cast<tarv::Problem&>(erro) = *op.Error;
   return mensagemDeErro(tarv::erroDaAPI(std::move(erro)));
-}
-
-std::string segundosDecorridos(std::chrono::steady_clock::duration d) {
-  char texto[32], coluna[40];
-  std::snprintf(texto, sizeof texto, "%.0fs", std::chrono::duration<double>(d).count());
-  std::snprintf(coluna, sizeof coluna, "%6s", texto);
-  return coluna;
 }
 
 }  // namespace

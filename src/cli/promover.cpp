@@ -1,6 +1,165 @@
+#include <ostream>
+#include <tuple>
+#include <utility>
+
+#include "cli/cliente.h"
 #include "cli/comandos.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/publicacao.h"
+#include "cli/saida.h"
+#include "cli/tempo.h"
+#include "cli/texto.h"
 
 namespace tarv::cli {
+
+namespace {
+
+// What `promote --json` prints.
+struct Promocao {
+  std::string ArtifactID{};
+  std::string DeploymentID{};
+  std::string Digest{};
+  std::string OperationID{};
+  std::string ServiceID{};
+  static constexpr auto campos = std::tuple{
+      campo("artifact_id", &Promocao::ArtifactID), campo("deployment_id", &Promocao::DeploymentID),
+      campo("digest", &Promocao::Digest),          campo("operation_id", &Promocao::OperationID),
+      campo("service_id", &Promocao::ServiceID),
+  };
+};
+
+struct PedidoDePromocao {
+  std::string destino;
+  std::string origem;
+  std::string release;
+  std::string artefato;
+  bool desacoplar = false;
+};
+
+struct Artefato {
+  std::string id;
+  // Empty when the artifact was named directly; "—" when its release had no digest.
+  std::string digest;
+};
+
+Resultado<PedidoDePromocao> lerPedido(const Args& args) {
+  if (args.empty())
+    return usoInvalido("diga o serviço de destino: `tarv promote <serviço> --from <serviço>`");
+  PedidoDePromocao p;
+  p.destino = args[0];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--detach") {
+      p.desacoplar = true;
+      continue;
+    }
+    // Checked before the name: a stray last word is taken for a flag that lacks its value.
+    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {a});
+    const std::string& valor = args[++i];
+    if (a == "--from")
+      p.origem = valor;
+    else if (a == "--release")
+      p.release = valor;
+    else if (a == "--artifact")
+      p.artefato = valor;
+    else
+      return usoInvalido("argumento desconhecido: %q", {a});
+  }
+  if (p.artefato.empty() && p.origem.empty() && p.release.empty())
+    return usoInvalido(
+        "diga de onde vem a versão: `--from <serviço>`, `--release <id>` ou `--artifact <id>`");
+  return p;
+}
+
+Resultado<Artefato> artefatoDaOrigem(const Contexto& ctx, const tarv::Client& cliente,
+                                     std::string_view origem, std::string_view release,
+                                     const tarv::CallOption& organizacao) {
+  if (!release.empty()) {
+    TRY(r, cliente.GetRelease(ctx, release, {organizacao}));
+    if (!r.ArtifactID || r.ArtifactID->empty())
+      return falha(
+          formatar("a release %s não tem artefato associado.\n"
+                   "      Ela é anterior ao registro de artefatos e não pode ser promovida.",
+                   {release}));
+    return Artefato{*r.ArtifactID, texto(r.ArtifactDigest)};
+  }
+  TRY(lista, cliente.ListReleases(ctx, origem, {organizacao}));
+  for (const auto& r : lista.Items) {
+    if (r.Status != "active") continue;
+    if (!r.ArtifactID || r.ArtifactID->empty())
+      return falha(formatar("a release ativa de %s não tem artefato associado", {origem}));
+    return Artefato{*r.ArtifactID, texto(r.ArtifactDigest)};
+  }
+  return falha(
+      formatar("%s não tem versão ativa para promover.\n"
+               "      Rode `tarv artifacts %s` para ver o histórico.",
+               {origem, origem}));
+}
+
+Resultado<void> executarArtifacts(const Contexto& ctx, Ambiente& amb, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  if (resto.empty()) return usoInvalido("diga qual serviço: `tarv artifacts <serviço>`");
+  TRY(escopo, clienteComEscopo());
+  TRY(resposta, escopo.Cliente.ListReleases(ctx, resto[0], {escopo.Organizacao}));
+  if (json) return emitirJSON(*amb.Saida, resposta.Items);
+  if (resposta.Items.empty()) {
+    *amb.Erro << "nenhuma versão publicada ainda: não há o que promover.\n";
+    return {};
+  }
+  std::vector<std::vector<std::string>> linhas;
+  for (const auto& r : resposta.Items)
+    linhas.push_back({texto(r.ArtifactID), std::to_string(r.Revision), r.Status,
+                      digestCurto(r.ArtifactDigest), quando(r.ActivatedAt)});
+  tabela(*amb.Saida, {"ARTEFATO", "REVISÃO", "ESTADO", "DIGEST", "ATIVADA"}, linhas);
+  return {};
+}
+
+Resultado<void> executarPromote(const Contexto& ctx, Ambiente& amb, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  TRY(pedido, lerPedido(resto));
+  TRY(escopo, clienteComEscopo());
+  const auto& [cliente, org] = escopo;
+
+  Artefato artefato{pedido.artefato, ""};
+  if (artefato.id.empty()) {
+    TRY(daOrigem, artefatoDaOrigem(ctx, cliente, pedido.origem, pedido.release, org));
+    artefato = std::move(daOrigem);
+  }
+  std::string aviso = "promovendo " + artefato.id;
+  if (!artefato.digest.empty()) aviso += " (" + digestCurto(artefato.digest) + ")";
+  *amb.Erro << aviso << " → " << pedido.destino
+            << "\n  nada será reconstruído: sobe exatamente a versão já verificada\n";
+  amb.Erro->flush();
+
+  tarv::DeploymentCreate corpo;
+  corpo.ArtifactID = artefato.id;
+  tarv::Opcoes opcoes{org};
+  for (auto& o : comIdempotencia()) opcoes.push_back(std::move(o));
+  TRY(ref, cliente.CreateDeployment(ctx, pedido.destino, corpo, opcoes));
+  // Without the deployment there is nothing to follow, nor anything to hand to a script.
+  if (!ref.ResourceID || ref.ResourceID->empty())
+    return falha(formatar(
+        "a API aceitou a promoção e não devolveu o identificador dela (operação %s); acompanhe "
+        "com `tarv logs`",
+        {ref.OperationID}));
+  const std::string& implantacao = *ref.ResourceID;
+  if (json)
+    return emitirJSON(*amb.Saida, Promocao{artefato.id, implantacao, artefato.digest,
+                                           ref.OperationID, pedido.destino});
+  *amb.Saida << implantacao << '\n';
+  amb.Saida->flush();
+  if (pedido.desacoplar) {
+    *amb.Erro << formatar("promoção %s enfileirada (operação %s).\n",
+                          {implantacao, ref.OperationID});
+    return {};
+  }
+  *amb.Erro << '\n';
+  TRYV(acompanharPublicacao(ctx, amb, cliente, implantacao, org));
+  return relatarPublicacao(ctx, amb, cliente, implantacao, org, "promoção");
+}
+
+}  // namespace
 
 void registrarPromover() {
   registrar({
@@ -14,7 +173,7 @@ void registrarPromover() {
           "O artefato é a unidade de promoção. O digest é a identidade REAL da imagem —\n"
           "uma tag é um ponteiro que alguém pode mover, e por isso a plataforma nunca a usa\n"
           "para decidir o que executar.",
-      .Executar = naoDisponivel,
+      .Executar = executarArtifacts,
   });
   registrar({
       .Nome = "promote",
@@ -45,7 +204,7 @@ void registrarPromover() {
           "    tarv promote svc_prod --from svc_staging\n"
           "    tarv promote svc_prod --artifact art_01J8...\n"
           "    tarv promote svc_prod --from svc_staging --release rel_01J8...",
-      .Executar = naoDisponivel,
+      .Executar = executarPromote,
   });
 }
 

@@ -1,6 +1,7 @@
 #include "cli/tempo.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 #include "cli/saida.h"
@@ -107,6 +108,13 @@ std::string quandoEm(std::string_view carimbo, std::chrono::system_clock::time_p
   if (d < 24 * 3600) return std::to_string(d / 3600) + "h atrás";
   if (d < 30 * 24 * 3600) return std::to_string(d / 3600 / 24) + "d atrás";
   return std::string(instante->data);
+}
+
+std::string segundosDecorridos(std::chrono::steady_clock::duration d) {
+  char texto[32], coluna[40];
+  std::snprintf(texto, sizeof texto, "%.0fs", std::chrono::duration<double>(d).count());
+  std::snprintf(coluna, sizeof coluna, "%6s", texto);
+  return coluna;
 }
 
 }  // namespace tarv::cli

@@ -11,4 +11,7 @@ namespace tarv::cli {
 std::string quando(std::string_view carimbo);
 std::string quandoEm(std::string_view carimbo, std::chrono::system_clock::time_point agora);
 
+// Whole seconds of a running wait, right-justified in six columns: "   12s".
+std::string segundosDecorridos(std::chrono::steady_clock::duration d);
+
 }  // namespace tarv::cli

@@ -107,4 +107,28 @@ std::string semDatas(const std::string& texto) {
   return std::regex_replace(texto, data, "<data>");
 }
 
+// Progress lines ("  %6s  rótulo") keep their label; their seconds, which depend on timing, are
+// taken out and returned, and the column reads "%6s". A line whose column is not exactly six
+// characters, right-justified, is left alone and so fails the comparison.
+std::vector<int> tirarSegundos(std::string& erro) {
+  static const std::regex progresso(R"(  ( *)(\d+)s  \S.*\n?)");
+  std::vector<int> segundos;
+  std::string resto;
+  std::size_t pos = 0;
+  while (pos < erro.size()) {
+    auto fim = erro.find('\n', pos);
+    fim = fim == std::string::npos ? erro.size() : fim + 1;
+    std::string linha = erro.substr(pos, fim - pos);
+    pos = fim;
+    std::smatch m;
+    if (std::regex_match(linha, m, progresso) && m[1].length() + m[2].length() + 1 == 6) {
+      segundos.push_back(std::stoi(m[2]));
+      linha = "  %6s" + linha.substr(8);
+    }
+    resto += linha;
+  }
+  erro = resto;
+  return segundos;
+}
+
 }  // namespace e2e

@@ -52,4 +52,8 @@ class PlataformaObservada : public ApiDireta {
 // platform dated at run time compare byte for byte.
 std::string semDatas(const std::string& texto);
 
+// Progress lines ("  %6s  texto") keep their text; their seconds, which depend on timing, are
+// taken out and returned, and the column reads "%6s".
+std::vector<int> tirarSegundos(std::string& erro);
+
 }  // namespace e2e

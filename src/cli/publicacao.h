@@ -1,0 +1,41 @@
+// A publication from request to result: the refusal of repository flags, finding the
+// deployment that an operation registered, and what deploy and promote share once the
+// deployment exists: following its event stream live and the final report whose exit code is
+// the deployment's result.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/ambiente.h"
+#include "tarv/cliente.h"
+
+namespace tarv::cli {
+
+// The usage error for `--repo` or `--image` given to deploy, with the `source set` command to
+// use instead; `valor` is the argument after the flag (empty when it was last).
+tarv::Erro recusarRepositorioNaPublicacao(std::string_view flag, std::string_view valor);
+
+// The deployment that the operation registered, looked for once a second for at most 10
+// minutes; fails as soon as the operation ends without one.
+Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, const tarv::Client& cliente,
+                                            std::string_view servico, std::string_view operacao,
+                                            const tarv::CallOption& organizacao);
+
+// Reconnections in a row that may fail before a broken follow gives up; the pause before the
+// n-th one is n seconds.
+inline constexpr int kTentativasDeReconexao = 5;
+
+// Prints the deployment's narrative on standard error until the event "fim". A connection that
+// breaks is reopened after the last event seen; a clean end of the body simply returns.
+Resultado<void> acompanharPublicacao(const Contexto& ctx, Ambiente& amb,
+                                     const tarv::Client& cliente, std::string_view implantacao,
+                                     const tarv::CallOption& organizacao);
+
+// Reads the deployment once more and prints its state and evidence; fails unless it is
+// `ready`, with "a <oQueTerminou> terminou em ..." ("publicação", "promoção").
+Resultado<void> relatarPublicacao(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
+                                  std::string_view implantacao, const tarv::CallOption& organizacao,
+                                  std::string_view oQueTerminou);
+
+}  // namespace tarv::cli

@@ -247,6 +247,7 @@ TEST_F(Acesso, ConfirmacaoNoTerminal) {
   }
 
   // Enter, the end of input and any other word revoke nothing, and that is no error.
+  esquecerRequisicoes();
   for (const char* resposta : {"\n", "\x04", "n\n", "não\n", "sims\n", "s s\n", "yes\n"}) {
     auto ex = access({"revoke", "usr-bruno"}, entrada(ModoDeEntrada::Terminal, resposta));
     EXPECT_EQ(ex.saida, "");

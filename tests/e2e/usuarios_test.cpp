@@ -106,14 +106,13 @@ TEST_F(Usuarios, PaginasEBuscaMandamSoOQueFoiDado) {
                 "?max=0",
                 "",
                 "ninguém encontrado.\n\nhá mais: use --first 0\n"},
-           Caso{
-               {"list", "--first", "1", "--max", "2", "--first", "2"},
-               "?first=2&max=2",
-               "ID         NOME          E-MAIL              USUÁRIO  REALM           ACESSO AO "
-               "TARV\n"
-               "usr-carla  Carla Mendes  carla@acme.example  carla.m  desabilitado    sem acesso\n"
-               "usr-davi   —             —                   davi     não lido        sem acesso\n",
-               ""},
+           Caso{{"list", "--first", "1", "--max", "2", "--first", "2"},
+                "?first=2&max=2",
+                "ID         NOME          E-MAIL              USUÁRIO  REALM         ACESSO AO "
+                "TARV\n"
+                "usr-carla  Carla Mendes  carla@acme.example  carla.m  desabilitado  sem acesso\n"
+                "usr-davi   —             —                   davi     não lido      sem acesso\n",
+                ""},
            Caso{{"list", "--max", "1"},
                 "?max=1",
                 "ID       NOME       E-MAIL                  USUÁRIO    REALM       ACESSO AO "

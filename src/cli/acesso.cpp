@@ -1,6 +1,106 @@
+#include <algorithm>
+#include <ostream>
+
+#include "cli/cliente.h"
 #include "cli/comandos.h"
+#include "cli/config.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/saida.h"
+#include "cli/usuarios.h"
 
 namespace tarv::cli {
+
+namespace {
+
+// What every subcommand works on: the person, in the organization in scope.
+struct Alvo {
+  const tarv::Client& cliente;
+  std::string_view org;
+  std::string_view pessoa;
+  tarv::Opcoes escopo;
+};
+
+Resultado<void> mostrarAcesso(Ambiente& amb, const tarv::UserAccess& acesso, bool json) {
+  if (json) return emitirJSON(*amb.Saida, acesso);
+  *amb.Saida << acesso.UserID << "  " << descreverAcesso(acesso) << '\n'
+             << "aviso:  " << descreverAviso(acesso.Notification.texto()) << '\n';
+  return {};
+}
+
+Resultado<void> concederOuAlterar(const Contexto& ctx, Ambiente& amb, const Alvo& alvo,
+                                  const std::string& sub, const Args& args, bool json) {
+  TRY(opcoes, opcoesDeAcesso(args));
+  if (!opcoes.Resto.empty()) return usoInvalido("argumento desconhecido: %q", {opcoes.Resto[0]});
+  if (opcoes.Acesso.Role.empty()) return usoInvalido("%s precisa de --role", {sub});
+  const bool conceder = sub == "grant";
+  TRY(acesso,
+      conceder
+          ? alvo.cliente.GrantUserAccess(ctx, alvo.org, alvo.pessoa, opcoes.Acesso, alvo.escopo)
+          : alvo.cliente.UpdateUserAccess(ctx, alvo.org, alvo.pessoa, opcoes.Acesso, alvo.escopo));
+  if (conceder && !json)
+    *amb.Erro << "acesso concedido — vale na próxima entrada da pessoa, sem aceite.\n";
+  return mostrarAcesso(amb, acesso, json);
+}
+
+// Only "s" or "sim", in any letter case, confirm; anything else, the end of input included, is
+// a refusal.
+Resultado<bool> confirmarRevogacao(Ambiente& amb, std::string_view pessoa) {
+  if (!entradaInterativa(amb)) return usoInvalido("revogar sem terminal exige --yes");
+  *amb.Erro << "revogar o acesso de " << pessoa
+            << " a esta organização? A conta no realm continua existindo. [s/N] ";
+  amb.Erro->flush();
+  Linha resposta = amb.LerLinha();
+  if (resposta.erro && resposta.erro->contem(ErrCancelado)) return falha(*resposta.erro);
+  std::string r = std::move(resposta.texto);
+  std::ranges::transform(r, r.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  });
+  return r == "s" || r == "sim";
+}
+
+Resultado<void> revogar(const Contexto& ctx, Ambiente& amb, const Alvo& alvo, const Args& args) {
+  for (const auto& a : args)
+    if (a != "--yes") return usoInvalido("argumento desconhecido: %q", {a});
+  if (args.empty()) {
+    TRY(confirmou, confirmarRevogacao(amb, alvo.pessoa));
+    if (!confirmou) {
+      *amb.Erro << "nada foi revogado.\n";
+      return {};
+    }
+  }
+  TRYV(alvo.cliente.RevokeUserAccess(ctx, alvo.org, alvo.pessoa, alvo.escopo));
+  *amb.Erro << "acesso revogado. A conta no realm continua existindo.\n";
+  return {};
+}
+
+Resultado<void> executarAccess(const Contexto& ctx, Ambiente& amb, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  if (resto.size() < 2)
+    return usoInvalido("diga o que fazer e com quem: `tarv access <get|grant|update|revoke> <id>`");
+  TRY(cfg, CarregarConfig());
+  TRY(cliente, clienteDe(cfg));
+  TRY(escopo, exigirOrganizacao(cfg));
+  const std::string& sub = resto[0];
+  const Alvo alvo{cliente, cfg.Organization, resto[1], {escopo}};
+  const Args opcoes(resto.begin() + 2, resto.end());
+  if (sub == "get") {
+    TRY(acesso, cliente.GetUserAccess(ctx, alvo.org, alvo.pessoa, alvo.escopo));
+    return mostrarAcesso(amb, acesso, json);
+  }
+  if (sub == "grant" || sub == "update")
+    return concederOuAlterar(ctx, amb, alvo, sub, opcoes, json);
+  if (sub == "revoke") return revogar(ctx, amb, alvo, opcoes);
+  if (sub == "resend-notification") {
+    TRY(aviso, cliente.ResendAccessNotification(ctx, alvo.org, alvo.pessoa, alvo.escopo));
+    if (json) return emitirJSON(*amb.Saida, aviso);
+    *amb.Erro << "o aviso de acesso voltou para a fila de envio.\n";
+    return {};
+  }
+  return usoInvalido("subcomando desconhecido: %q", {sub});
+}
+
+}  // namespace
 
 void registrarAcesso() {
   registrar({
@@ -24,7 +124,7 @@ void registrarAcesso() {
           "Conceder não tem aceite: a próxima entrada da pessoa já cai na organização. O\n"
           "e-mail que vai depois é aviso, e não o que dá acesso — falhar o envio não\n"
           "desfaz nada. Conta desabilitada no realm não recebe acesso.",
-      .Executar = naoDisponivel,
+      .Executar = executarAccess,
   });
 }
 

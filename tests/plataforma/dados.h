@@ -88,8 +88,13 @@ struct Varredura {
 struct Reino {
   tarv::RealmDirectory diretorio;
   std::vector<tarv::RealmUser> pessoas;
-  // Provisionings by idempotency key, so that a repeated creation is a replay.
-  std::map<std::string, tarv::RealmUserProvisioning> provisoes;
+  // Provisionings by idempotency key, with the body that made each, so that a repeated
+  // creation is a replay and the key reused for another person is refused.
+  struct Provisao {
+    tarv::RealmUserProvisioning registro;
+    std::string corpo;
+  };
+  std::map<std::string, Provisao> provisoes;
 };
 
 struct Dados {

@@ -115,7 +115,11 @@ void criar(Chamada& c) {
   if (!r) return;
   const std::string chave = c.req.get_header_value("Idempotency-Key");
   if (auto it = r->provisoes.find(chave); !chave.empty() && it != r->provisoes.end()) {
-    tarv::RealmUserProvisioning repetida = it->second;
+    if (it->second.corpo != c.req.body)
+      return problema(c, 422, "IDEMPOTENCIA_CONFLITANTE",
+                      "A chave de idempotência já foi usada com outro pedido",
+                      "A mesma Idempotency-Key chegou antes com um corpo diferente.");
+    tarv::RealmUserProvisioning repetida = it->second.registro;
     repetida.Replayed = true;
     return responder(c, 200, repetida);
   }
@@ -176,7 +180,7 @@ void criar(Chamada& c) {
   }
   prov.User = JSONBruto(emJSON(u));
   r->pessoas.push_back(u);
-  if (!chave.empty()) r->provisoes[chave] = prov;
+  if (!chave.empty()) r->provisoes[chave] = {prov, c.req.body};
   responder(c, 201, prov);
 }
 

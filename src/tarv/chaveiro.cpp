@@ -1,5 +1,6 @@
 #include "tarv/chaveiro.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "tarv/base64.h"
@@ -47,17 +48,22 @@ class ChaveiroSecretService final : public ChaveiroDoSistema {
   std::string Nome() const override { return "Secret Service (secret-tool)"; }
 
  private:
-  Resultado<ProgramaConcluido> rodar(std::vector<std::string> argumentos,
-                                            std::string entrada) {
-    return RodarPrograma(PedidoDePrograma{
+  // Once a run has gone unanswered, later operations fail at once instead of each waiting for
+  // the limit again: a vault's read may need three runs, and a command reads more than once.
+  Resultado<ProgramaConcluido> rodar(std::vector<std::string> argumentos, std::string entrada) {
+    if (semResposta_) return falha(ErrPrazoEsgotado);
+    auto r = RodarPrograma(PedidoDePrograma{
         .nome = "secret-tool",
         .argumentos = std::move(argumentos),
         .entrada = std::move(entrada),
         .limite = limite_,
     });
+    if (!r && r.error().contem(ErrPrazoEsgotado)) semResposta_ = true;
+    return r;
   }
 
-  std::chrono::milliseconds limite_;
+  const std::chrono::milliseconds limite_;
+  std::atomic<bool> semResposta_{false};
 };
 
 bool emTeste() {

@@ -31,7 +31,8 @@ class ChaveiroDoSistema {
 // nobody will answer would otherwise hold the command for minutes.
 inline constexpr std::chrono::seconds kLimiteDoSecretTool{5};
 
-// The Secret Service through `secret-tool`; each run is bounded by `limite`.
+// The Secret Service through `secret-tool`. Each run is bounded by `limite`; once one run has
+// gone unanswered, this keychain fails its later operations at once.
 std::shared_ptr<ChaveiroDoSistema> NovoChaveiroSecretService(
     std::chrono::milliseconds limite = kLimiteDoSecretTool);
 

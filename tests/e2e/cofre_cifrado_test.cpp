@@ -76,13 +76,16 @@ std::string selado(const fs::path& arquivo) {
   return bytes.value_or("");
 }
 
-class CofreNoSecretService : public ::testing::Test {
+// The library in this process, with the harness's private Secret Service and the real
+// secret-tool as the only program on PATH.
+class CofreNoSecretService : public Cenario {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(raiz_.caminho().empty());
-    servico_ = std::make_unique<SecretServicePrivado>(raiz_.caminho() / "chaveiro");
-    ASSERT_TRUE(servico_->pronto()) << servico_->falha();
-    barramento_.emplace("DBUS_SESSION_BUS_ADDRESS", servico_->endereco());
+    Cenario::SetUp();
+    ASSERT_TRUE(secretService().pronto()) << secretService().falha();
+    barramento_.emplace("DBUS_SESSION_BUS_ADDRESS", secretService().endereco());
+    path_.emplace("PATH", bin().string());
+    caminho_ = configuracao() / "tarv" / "sessao.json";
   }
 
   std::unique_ptr<tarv::Cofre> cofre() {
@@ -91,16 +94,13 @@ class CofreNoSecretService : public ::testing::Test {
     return tarv::NovoCofreCifrado(caminho_.string(), chaveiro);
   }
   // What the keychain holds for this file, as secret-tool prints it.
-  Execucao chaveGuardada() const {
-    return servico_->secretTool(
+  Execucao chaveGuardada() {
+    return secretService().secretTool(
         {"lookup", "servico", "tarv-cli", "conta", "sessao:" + caminho_.string()});
   }
 
-  DiretorioTemporario raiz_;
-  fs::path caminho_ = raiz_.caminho() / "config" / "tarv" / "sessao.json";
-  Variavel path_{"PATH", "/usr/bin:/bin"};
-  std::unique_ptr<SecretServicePrivado> servico_;
-  std::optional<Variavel> barramento_;
+  fs::path caminho_;
+  std::optional<Variavel> barramento_, path_;
 };
 
 TEST_F(CofreNoSecretService, PrimeiraGravacaoGuardaUmaChaveDe32Bytes) {
@@ -152,7 +152,8 @@ TEST_F(CofreNoSecretService, ChaveApagadaLeComoSemSessao) {
   ASSERT_TRUE(cofre()->Guardar(sessao()));
   const std::string antiga = chaveGuardada().saida;
   ASSERT_EQ(
-      servico_->secretTool({"clear", "servico", "tarv-cli", "conta", "sessao:" + caminho_.string()})
+      secretService()
+          .secretTool({"clear", "servico", "tarv-cli", "conta", "sessao:" + caminho_.string()})
           .codigo,
       0);
 

@@ -1,6 +1,125 @@
+#include <ostream>
+
+#include "cli/cliente.h"
 #include "cli/comandos.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/saida.h"
+#include "cli/texto.h"
 
 namespace tarv::cli {
+
+namespace {
+
+Resultado<void> listarAmbientes(const Contexto& ctx, Ambiente& amb, const ClienteComEscopo& api,
+                                const Args& args, bool json) {
+  if (args.size() < 2) return usoInvalido("environments list precisa do identificador do projeto");
+  TRY(projeto, api.Cliente.GetProject(ctx, args[1], {api.Organizacao}));
+  const std::vector<tarv::Environment>& ambientes = projeto.Environments;
+  if (json) return emitirJSON(*amb.Saida, ambientes);
+  if (ambientes.empty()) {
+    *amb.Erro << "nenhum ambiente. Rode `tarv environments create <nome> --project " << projeto.ID
+              << "`.\n";
+    return {};
+  }
+  for (const auto& a : ambientes)
+    *amb.Saida << a.ID << '\t' << a.Name << '\t' << a.Kind << '\t' << texto(a.DisplayStatus)
+               << '\n';
+  return {};
+}
+
+Resultado<void> criarAmbiente(const Contexto& ctx, Ambiente& amb, const ClienteComEscopo& api,
+                              const Args& args, bool json) {
+  if (args.size() < 2) return usoInvalido("environments create precisa do nome do ambiente");
+  tarv::EnvironmentCreate corpo;
+  corpo.Name = args[1];
+  std::string projeto;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    if (flag != "--kind" && flag != "--project")
+      return usoInvalido("argumento desconhecido: %q", {flag});
+    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {flag});
+    const std::string& valor = args[++i];
+    if (flag == "--kind")
+      corpo.Kind = valor;
+    else
+      projeto = valor;
+  }
+  if (corpo.Kind == "preview")
+    return usoInvalido(
+        "ambiente de preview nasce de um pull request na origem do projeto, não deste comando");
+  if (vazioOuEspacos(projeto))
+    return usoInvalido("--project é obrigatório: o ambiente nasce dentro de um projeto");
+  tarv::Opcoes opcoes{api.Organizacao};
+  for (auto& o : comIdempotencia()) opcoes.push_back(std::move(o));
+  TRY(ambiente, api.Cliente.CreateEnvironment(ctx, projeto, corpo, opcoes));
+  if (json) return emitirJSON(*amb.Saida, ambiente);
+  *amb.Saida << ambiente.ID << '\n';
+  amb.Saida->flush();
+  *amb.Erro << "ambiente " << citar(ambiente.Name) << " criado — " << texto(ambiente.DisplayStatus)
+            << ".\n"
+            << "publique um serviço nele com `tarv services create <nome> --env " << ambiente.ID
+            << "`.\n";
+  return {};
+}
+
+Resultado<void> detalharAmbiente(const Contexto& ctx, Ambiente& amb, const ClienteComEscopo& api,
+                                 const Args& args, bool json) {
+  if (args.size() < 2) return usoInvalido("environments get precisa do identificador do ambiente");
+  TRY(ambiente, api.Cliente.GetEnvironment(ctx, args[1], {api.Organizacao}));
+  if (json) return emitirJSON(*amb.Saida, ambiente);
+  *amb.Saida << ambiente.ID << '\n';
+  amb.Saida->flush();
+  std::ostream& erro = *amb.Erro;
+  erro << "  nome            " << ambiente.Name << '\n';
+  erro << "  tipo            " << ambiente.Kind << '\n';
+  erro << "  projeto         " << ambiente.ProjectID << '\n';
+  if (ambiente.Region) erro << "  região          " << *ambiente.Region << '\n';
+  erro << "  provisionamento " << texto(ambiente.DisplayStatus) << '\n';
+  if (ambiente.ServiceCount) erro << "  serviços        " << *ambiente.ServiceCount << '\n';
+  return {};
+}
+
+// The address comes only from the platform's answer: composing one from names would announce a
+// route that nobody reserved.
+Resultado<void> rotaDoAmbiente(const Contexto& ctx, Ambiente& amb, const ClienteComEscopo& api,
+                               const Args& args, bool json) {
+  if (args.size() < 2)
+    return usoInvalido("environments route precisa do identificador do ambiente");
+  TRY(rota, api.Cliente.GetEnvironmentRoute(ctx, args[1], {api.Organizacao}));
+  if (json) return emitirJSON(*amb.Saida, rota);
+  // A blank hostname is no address either; standard output stays empty for scripts.
+  const bool temEndereco = rota.Hostname && !vazioOuEspacos(*rota.Hostname);
+  if (temEndereco) {
+    *amb.Saida << *rota.Hostname << '\n';
+    amb.Saida->flush();
+  }
+  std::ostream& erro = *amb.Erro;
+  erro << "  estado      " << rota.DisplayState << '\n';
+  if (!temEndereco) erro << "  endereço    nenhum: este ambiente não expõe serviço `web`\n";
+  if (rota.URL) erro << "  url         " << *rota.URL << '\n';
+  const auto& evidencia = rota.Evidence;
+  erro << "  verificação " << evidencia.VerificationLevel << '\n';
+  erro << "  expostos    " << evidencia.ExposedServices << '\n';
+  erro << "  saudáveis   " << evidencia.HealthyServices << '\n';
+  erro << "  observado   " << evidencia.ObservedAt << '\n';
+  return {};
+}
+
+Resultado<void> executarEnvironments(const Contexto& ctx, Ambiente& amb, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  if (resto.empty())
+    return usoInvalido("environments precisa de um subcomando: list, create, get ou route");
+  TRY(api, clienteComEscopo());
+  const std::string& sub = resto[0];
+  if (sub == "list") return listarAmbientes(ctx, amb, api, resto, json);
+  if (sub == "create") return criarAmbiente(ctx, amb, api, resto, json);
+  if (sub == "get") return detalharAmbiente(ctx, amb, api, resto, json);
+  if (sub == "route") return rotaDoAmbiente(ctx, amb, api, resto, json);
+  return usoInvalido("subcomando desconhecido: %q", {sub});
+}
+
+}  // namespace
 
 void registrarAmbientes() {
   registrar({
@@ -34,7 +153,7 @@ void registrarAmbientes() {
                  "mediu.\n"
                  "\n"
                  "Não existe `delete`: o servidor não serve a exclusão de ambiente.",
-      .Executar = naoDisponivel,
+      .Executar = executarEnvironments,
   });
 }
 

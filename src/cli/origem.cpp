@@ -1,6 +1,127 @@
+#include <algorithm>
+#include <ostream>
+
+#include "cli/cliente.h"
 #include "cli/comandos.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/saida.h"
+#include "cli/sem_eco.h"
+#include "cli/texto.h"
 
 namespace tarv::cli {
+
+namespace {
+
+std::string nomeDoProvedor(std::string_view valor) {
+  std::string nome(aparar(valor));
+  std::ranges::transform(nome, nome.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  });
+  return nome;
+}
+
+// The token comes from standard input only: as an argument it would stay in the shell history
+// and in the process list. At a terminal it is not echoed either.
+Resultado<std::string> lerToken(Ambiente& amb) {
+  *amb.Erro << "cole o token e pressione Enter:\n";
+  amb.Erro->flush();
+  Linha linha;
+  {
+    EcoDesligado semEco(amb);
+    linha = amb.LerLinha();
+  }
+  if (linha.texto.empty() && linha.erro)
+    return falha(Erro::embrulhar(*linha.erro, "nenhum token na entrada: "));
+  if (linha.texto.empty()) return falha("nenhum token na entrada");
+  return std::move(linha.texto);
+}
+
+Resultado<tarv::ProjectSourceInput> montarOrigem(Ambiente& amb, const Args& args) {
+  tarv::ProjectSourceInput corpo;
+  bool comToken = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    if (flag == "--token") {
+      comToken = true;
+      continue;
+    }
+    if (flag.starts_with("--token="))
+      return usoInvalido(
+          "o token não entra por argumento: ele ficaria no histórico do shell e na lista de "
+          "processos.\n"
+          "      Use `--token` e mande o token pela entrada padrão.");
+    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {flag});
+    const std::string& valor = args[++i];
+    if (flag == "--repo")
+      corpo.Repository = valor;
+    else if (flag == "--provider")
+      corpo.Provider = nomeDoProvedor(valor);
+    else if (flag == "--ref")
+      corpo.Ref = valor;
+    else if (flag == "--account")
+      corpo.Account = valor;
+    else if (flag == "--kind")
+      corpo.Kind = valor;
+    else
+      return usoInvalido("argumento desconhecido: %q", {flag});
+  }
+  if (vazioOuEspacos(corpo.Repository))
+    return usoInvalido("--repo é obrigatório: é ele que diz de onde o projeto publica");
+  if (comToken) {
+    TRY(token, lerToken(amb));
+    corpo.Credential = std::move(token);
+  }
+  return corpo;
+}
+
+void mostrarOrigem(Ambiente& amb, const tarv::ProjectSource& origem) {
+  std::ostream& saida = *amb.Saida;
+  if (!origem.Configured) {
+    saida << "este projeto ainda não tem origem configurada\n"
+             "      Configure com `tarv source set <projeto> --provider github --repo "
+             "dono/repo`.\n";
+    return;
+  }
+  saida << "provedor:      " << textoOuTraco(origem.Provider) << '\n';
+  saida << "repositório:   " << textoOuTraco(origem.Repository) << '\n';
+  saida << "referência:    " << textoOuTraco(origem.Ref) << '\n';
+  if (origem.Account && !origem.Account->empty())
+    saida << "conta:         " << *origem.Account << '\n';
+  saida << "autenticada:   "
+        << (origem.Authenticated.value_or(false) ? "sim" : "não (repositório público)") << '\n';
+}
+
+Resultado<void> executarSource(const Contexto& ctx, Ambiente& amb, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  if (resto.size() < 2)
+    return usoInvalido("informe a ação e o projeto: source <get|set|disconnect> <projeto>");
+  TRY(api, clienteComEscopo());
+  const std::string& acao = resto[0];
+  const std::string& projeto = resto[1];
+  if (acao == "get") {
+    TRY(origem, api.Cliente.GetProjectSource(ctx, projeto, {api.Organizacao}));
+    if (json) return emitirJSON(*amb.Saida, origem);
+    mostrarOrigem(amb, origem);
+    return {};
+  }
+  if (acao == "set") {
+    TRY(corpo, montarOrigem(amb, Args(resto.begin() + 2, resto.end())));
+    TRY(origem, api.Cliente.SetProjectSource(ctx, projeto, corpo, {api.Organizacao}));
+    if (json) return emitirJSON(*amb.Saida, origem);
+    mostrarOrigem(amb, origem);
+    return {};
+  }
+  if (acao == "disconnect") {
+    TRYV(api.Cliente.DisconnectProjectSource(ctx, projeto, {api.Organizacao}));
+    // A sentence even with --json: the answer carries nothing a script could use.
+    *amb.Saida << "origem desconectada; nenhuma publicação nova até configurar outra\n";
+    return {};
+  }
+  return usoInvalido("ação desconhecida: %q — use get, set ou disconnect", {acao});
+}
+
+}  // namespace
 
 void registrarOrigem() {
   registrar({
@@ -37,7 +158,7 @@ void registrarOrigem() {
           "O token entra por stdin, nunca por argumento: o argumento inteiro fica no\n"
           "histórico do shell e na lista de processos, onde qualquer usuário local o lê.\n"
           "Sem token, a origem vale para repositório público.",
-      .Executar = naoDisponivel,
+      .Executar = executarSource,
   });
 }
 

@@ -1,6 +1,114 @@
+#include <ostream>
+
+#include "cli/cliente.h"
 #include "cli/comandos.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/saida.h"
+#include "cli/tempo.h"
+#include "cli/texto.h"
 
 namespace tarv::cli {
+
+namespace {
+
+Resultado<void> listarServicos(const Contexto& ctx, Ambiente& amb, const ClienteComEscopo& api,
+                               const Args& args, bool json) {
+  tarv::Opcoes opcoes{api.Organizacao};
+  for (std::size_t i = 1; i < args.size(); i += 2) {
+    if (args[i] != "--env") return usoInvalido("argumento desconhecido: %q", {args[i]});
+    if (i + 1 == args.size()) return usoInvalido("--env precisa do identificador do ambiente");
+    opcoes.push_back(tarv::WithQuery("environment_id", args[i + 1]));
+  }
+  TRY(resposta, api.Cliente.ListServices(ctx, opcoes));
+  const auto& servicos = resposta.Items;
+  if (json) return emitirJSON(*amb.Saida, servicos);
+  if (servicos.empty()) {
+    *amb.Erro << "nenhum serviço ainda. Rode `tarv services create <nome> --env <id>`.\n";
+    return {};
+  }
+  std::vector<std::vector<std::string>> linhas;
+  for (const auto& s : servicos)
+    linhas.push_back({s.ID, s.Name, s.Type, ouVazio(s.DisplayStatus), texto(s.URL),
+                      s.UnpublishedChanges ? "sim" : ""});
+  tabela(*amb.Saida, {"ID", "NOME", "TIPO", "ESTADO", "ENDEREÇO", "MUDANÇA PENDENTE"}, linhas);
+  return {};
+}
+
+// The repository belongs to the project; these flags used to name one per service.
+bool flagDeRepositorio(std::string_view flag) {
+  return flag == "--repo" || flag == "--image" || flag == "--branch";
+}
+
+Resultado<void> criarServico(const Contexto& ctx, Ambiente& amb, const ClienteComEscopo& api,
+                             const Args& args, bool json) {
+  if (args.size() < 2) return usoInvalido("diga o nome: `tarv services create <nome> --env <id>`");
+  tarv::ServiceCreate corpo;
+  corpo.Name = args[1];
+  for (std::size_t i = 2; i < args.size(); i += 2) {
+    const std::string& flag = args[i];
+    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {flag});
+    const std::string& valor = args[i + 1];
+    if (flag == "--env")
+      corpo.EnvironmentID = valor;
+    else if (flag == "--type")
+      corpo.Type = valor;
+    else if (flag == "--subdir")
+      corpo.SourcePath = valor;
+    else if (flagDeRepositorio(flag))
+      return usoInvalido(
+          "%s saiu: o repositório é do PROJETO, não do serviço.\n"
+          "      Configure com `tarv source set <projeto> --repo …`.\n"
+          "      Para publicar de outro repositório, crie outro projeto.",
+          {flag});
+    else
+      return usoInvalido("argumento desconhecido: %q", {flag});
+  }
+  if (vazioOuEspacos(corpo.EnvironmentID))
+    return usoInvalido("--env é obrigatório: o serviço nasce dentro de um ambiente");
+  tarv::Opcoes opcoes{api.Organizacao};
+  for (auto& o : comIdempotencia()) opcoes.push_back(std::move(o));
+  TRY(servico, api.Cliente.CreateService(ctx, corpo, opcoes));
+  if (json) return emitirJSON(*amb.Saida, servico);
+  *amb.Saida << servico.ID << '\n';
+  amb.Saida->flush();
+  *amb.Erro << "serviço " << citar(servico.Name) << " criado — nada foi publicado ainda.\n";
+  if (servico.Hostname) *amb.Erro << "  endereço reservado: " << *servico.Hostname << '\n';
+  *amb.Erro << "  para publicar: tarv deploy " << servico.ID << '\n';
+  return {};
+}
+
+Resultado<void> detalharServico(const Contexto& ctx, Ambiente& amb, const ClienteComEscopo& api,
+                                const Args& args, bool json) {
+  if (args.size() < 2) return usoInvalido("diga qual serviço: `tarv services get <id>`");
+  TRY(servico, api.Cliente.GetService(ctx, args[1], {api.Organizacao}));
+  if (json) return emitirJSON(*amb.Saida, servico);
+  std::ostream& saida = *amb.Saida;
+  saida << servico.ID << "  " << servico.Name << " (" << servico.Type << ")\n";
+  saida << "estado:      " << ouVazio(servico.DisplayStatus) << '\n';
+  saida << "endereço:    " << texto(servico.URL) << '\n';
+  saida << "evidência:   " << servico.VerificationLevel << '\n';
+  if (servico.UnpublishedChanges)
+    saida << "pendente:    há configuração declarada que ainda não foi publicada\n";
+  if (const auto& visto = servico.Observed)
+    saida << "instâncias:  " << visto->ReplicasReady.value_or(0) << " de "
+          << visto->ReplicasDesired.value_or(0) << " prontas, " << visto->Restarts.value_or(0)
+          << " reinícios (" << quando(visto->ObservedAt.value_or("")) << ")\n";
+  return {};
+}
+
+Resultado<void> executarServices(const Contexto& ctx, Ambiente& amb, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  if (resto.empty()) resto.push_back("list");
+  TRY(api, clienteComEscopo());
+  const std::string& sub = resto[0];
+  if (sub == "list") return listarServicos(ctx, amb, api, resto, json);
+  if (sub == "create") return criarServico(ctx, amb, api, resto, json);
+  if (sub == "get") return detalharServico(ctx, amb, api, resto, json);
+  return usoInvalido("subcomando desconhecido: %q", {sub});
+}
+
+}  // namespace
 
 void registrarServicos() {
   registrar({
@@ -26,7 +134,7 @@ void registrarServicos() {
                  "O repositório é do PROJETO, e todos os serviços dele publicam do mesmo.\n"
                  "Configure em `tarv source set <projeto>`. Para publicar de outro\n"
                  "repositório, crie outro projeto.",
-      .Executar = naoDisponivel,
+      .Executar = executarServices,
   });
 }
 

@@ -283,7 +283,10 @@ class Transferencia {
       return n;
     }
     if ((bruta.front() == ' ' || bruta.front() == '\t') && !t.bloco_.empty()) {
-      t.bloco_.back().valor += " " + std::string(linha);
+      // Appended piecewise: `" " + std::string(...)` trips a false -Wrestrict in GCC 12 at -O3.
+      auto& valor = t.bloco_.back().valor;
+      valor += ' ';
+      valor.append(linha);
       return n;
     }
     const std::size_t dois = linha.find(':');

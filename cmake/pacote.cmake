@@ -1,0 +1,25 @@
+# The Debian package: `cpack` in a build of this tree (scripts/package uses a Release build).
+# The built-in API address and application-credential prefix are those of the build itself.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tarv)
+set(CPACK_PACKAGE_VENDOR "Tarv")
+set(CPACK_PACKAGE_CONTACT "Equipe Tarv <cli@tarv.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "linha de comando da plataforma Tarv")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "linha de comando da plataforma Tarv\n"
+    "Publica serviços e acompanha a publicação ao vivo, lê logs, releases e a\n"
+    "análise de segurança, e administra projetos, ambientes, serviços e pessoas\n"
+    "de uma organização na plataforma Tarv, pela mesma API pública do console.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The session key lives in the desktop keychain through secret-tool when there is one.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsecret-tools)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_SOURCE_DIR}/dist)
+# The version is read at packaging time from the stamp the build made.
+configure_file(cmake/versao_do_pacote.cmake.in ${CMAKE_BINARY_DIR}/versao_do_pacote.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/versao_do_pacote.cmake)
+include(CPack)

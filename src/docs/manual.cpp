@@ -1,0 +1,156 @@
+#include "docs/manual.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "cli/despacho.h"
+
+namespace tarv::docs {
+
+namespace {
+
+// The code point starting at `s[i]` and its length; a stray byte counts as U+FFFD.
+std::pair<char32_t, std::size_t> codigoEm(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+  if (n == 1 || i + n > s.size()) return {0xFFFD, 1};
+  char32_t c = b & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto cont = static_cast<unsigned char>(s[i + k]);
+    if ((cont & 0xC0) != 0x80) return {0xFFFD, 1};
+    c = (c << 6) | (cont & 0x3F);
+  }
+  return {c, n};
+}
+
+std::string escapeUnicode(char32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "\\[u%04X]", static_cast<unsigned>(c));
+  return buf;
+}
+
+std::string ajudaDe(void (*imprimir)(cli::Ambiente&, const cli::Comando&), const cli::Comando& c) {
+  std::ostringstream saida;
+  cli::Ambiente amb;
+  amb.Saida = &saida;
+  imprimir(amb, c);
+  return saida.str();
+}
+
+// Preformatted text kept line for line, as the terminal shows it.
+std::string blocoLiteral(std::string_view texto) {
+  while (!texto.empty() && texto.back() == '\n') texto.remove_suffix(1);
+  return ".nf\n" + roff(texto) + "\n.fi\n";
+}
+
+std::string cabecalho(std::string_view titulo, std::string_view data) {
+  // The coding line lets man's preconv read the NAME line's raw UTF-8, which whatis keeps.
+  return ".\\\" -*- coding: UTF-8 -*-\n.TH " + std::string(titulo) + " 1 \"" + std::string(data) +
+         "\" \"tarv\" \"Comandos do usu\\[u00E1]rio\"\n";
+}
+
+std::string maiusculas(std::string s) {
+  std::ranges::transform(s, s.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+  return s;
+}
+
+std::string semHifen(std::string_view s) {
+  std::string r;
+  for (char c : s) r += c == '-' ? std::string("\\-") : std::string(1, c);
+  return r;
+}
+
+constexpr std::string_view kAmbiente =
+    ".SH AMBIENTE\n"
+    ".TP\n.B TARV_API_BASE_URL\n"
+    "endere\\[u00E7]o da API; sobrescreve o configurado.\n"
+    ".TP\n.B TARV_TOKEN\n"
+    "credencial desta execu\\[u00E7]\\[u00E3]o; sobrescreve a gravada e n\\[u00E3]o \\[u00E9] "
+    "gravada.\n"
+    ".TP\n.B TARV_ORGANIZATION\n"
+    "organiza\\[u00E7]\\[u00E3]o em escopo nesta execu\\[u00E7]\\[u00E3]o.\n"
+    ".TP\n.B TARV_CONFIG\n"
+    "caminho do arquivo de configura\\[u00E7]\\[u00E3]o.\n"
+    ".TP\n.B XDG_CONFIG_HOME\n"
+    "onde fica a pasta\n.I tarv\nquando\n.B TARV_CONFIG\nn\\[u00E3]o est\\[u00E1] definida.\n";
+
+constexpr std::string_view kArquivos =
+    ".SH ARQUIVOS\n"
+    ".TP\n.I $XDG_CONFIG_HOME/tarv/config.json\n"
+    "a configura\\[u00E7]\\[u00E3]o: endere\\[u00E7]o da API, token colado e organiza\\[u00E7]"
+    "\\[u00E3]o em escopo (sem\n.BR XDG_CONFIG_HOME ,\n"
+    "em\n.IR ~/.config/tarv/config.json ).\n"
+    ".TP\n.I $XDG_CONFIG_HOME/tarv/sessao.json\n"
+    "a sess\\[u00E3]o de\n.BR \"tarv auth login\" ,\n"
+    "modo 0600, ao lado do arquivo de configura\\[u00E7]\\[u00E3]o (tamb\\[u00E9]m quando\n"
+    ".B TARV_CONFIG\naponta outro lugar); cifrada quando h\\[u00E1] um chaveiro do sistema.\n";
+
+constexpr std::string_view kSaida =
+    ".SH \"STATUS DE SA\\[u00CD]DA\"\n"
+    ".TP\n.B 0\nsucesso, ou ajuda mostrada.\n"
+    ".TP\n.B 1\nqualquer outro erro, impresso como \\(lqerro: \\(rq e o seu texto.\n"
+    ".TP\n.B 2\ncomando desconhecido ou erro de uso; a ajuda do comando vem em seguida.\n"
+    ".TP\n.B 3\numa pergunta sem resposta que se possa afirmar (por exemplo, uma "
+    "varredura de seguran\\[u00E7]a que n\\[u00E3]o concluiu).\n"
+    ".TP\n.B 130\ninterrompido (Ctrl-C ou SIGTERM).\n";
+
+}  // namespace
+
+std::string roff(std::string_view texto) {
+  std::string r;
+  bool inicioDeLinha = true;
+  for (std::size_t i = 0; i < texto.size();) {
+    const char c = texto[i];
+    if (inicioDeLinha && (c == '.' || c == '\'')) r += "\\&";
+    inicioDeLinha = c == '\n';
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      const auto [codigo, n] = codigoEm(texto, i);
+      r += escapeUnicode(codigo);
+      i += n;
+      continue;
+    }
+    if (c == '\\')
+      r += "\\e";
+    else
+      r += c;
+    ++i;
+  }
+  return r;
+}
+
+std::string paginaGeral(const cli::Tabela& tabela, std::string_view data) {
+  std::ostringstream ajuda;
+  cli::Ambiente amb;
+  amb.Saida = &ajuda;
+  cli::ajudaGeralDe(tabela, amb);
+
+  std::vector<std::string> nomes;
+  for (const auto& [nome, cmd] : tabela) nomes.push_back(nome);
+  std::ranges::sort(nomes);
+
+  std::string p = cabecalho("TARV", data);
+  p += ".SH NOME\ntarv \\- a linha de comando da plataforma Tarv\n";
+  p += ".SH SINOPSE\n.B tarv\n.I comando\n.RI [ argumentos ]\n";
+  p += ".SH DESCRI\\[u00C7]\\[u00C3]O\n" + blocoLiteral(ajuda.str());
+  p += kAmbiente;
+  p += kArquivos;
+  p += kSaida;
+  p += ".SH \"VEJA TAMB\\[u00C9]M\"\n";
+  for (std::size_t i = 0; i < nomes.size(); ++i)
+    p += ".BR tarv\\-" + semHifen(nomes[i]) + " (1)" + (i + 1 < nomes.size() ? "," : "") + "\n";
+  return p;
+}
+
+std::string paginaDoComando(const cli::Comando& cmd, std::string_view data) {
+  std::string p = cabecalho("TARV\\-" + semHifen(maiusculas(cmd.Nome)), data);
+  p += ".SH NOME\ntarv\\-" + semHifen(cmd.Nome) + " \\- " + cmd.Resumo + "\n";
+  p += ".SH SINOPSE\n.nf\n.B tarv " + roff(cmd.Uso) + "\n.fi\n";
+  p += ".SH DESCRI\\[u00C7]\\[u00C3]O\n" + blocoLiteral(ajudaDe(cli::ajudaDoComando, cmd));
+  p += kSaida;
+  p += ".SH \"VEJA TAMB\\[u00C9]M\"\n.BR tarv (1)\n";
+  return p;
+}
+
+}  // namespace tarv::docs

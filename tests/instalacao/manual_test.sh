@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Every manual page renders without a warning, and whatis reads its NAME line.
+source "$(dirname "$0")/comum.sh"
+
+for pagina in "$prefixo"/share/man/man1/*.1.gz; do
+  nome=$(basename "$pagina" .1.gz)
+  igual "$nome: avisos do man" "$(man --warnings -E UTF-8 -l "$pagina" 2>&1 >/dev/null)" ""
+  igual "$nome: avisos do groff" "$(zcat "$pagina" | groff -k -ww -man -z 2>&1)" ""
+  igual "$nome: whatis" "$(lexgrog "$pagina" | sed 's/^[^:]*: "\([^ ]*\) - .*/\1/')" "$nome"
+done
+# The command page carries the same text as `tarv deploy --help`.
+igual "tarv-deploy(1) traz a ajuda" \
+  "$(MANWIDTH=200 man -l "$prefixo/share/man/man1/tarv-deploy.1.gz" 2>/dev/null | grep -c 'Não há `--repo` nem `--image`')" "1"
+igual "tarv(1) tem as seções" \
+  "$(MANWIDTH=200 man -l "$prefixo/share/man/man1/tarv.1.gz" 2>/dev/null | grep -E '^[A-Z]' | sed 's/ \{2,\}.*//' | tr '\n' '|')" \
+  "TARV(1)|NOME|SINOPSE|DESCRIÇÃO|AMBIENTE|ARQUIVOS|STATUS DE SAÍDA|VEJA TAMBÉM|"
+terminar

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The Debian package that scripts/package made: its control fields, its files run once extracted,
+# and lintian finds no error in it.
+set -euo pipefail
+deb=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+falhas=0
+confere() {  # confere NOME OBTIDO PADRÃO(regex estendida)
+  if ! [[ $2 =~ $3 ]]; then
+    printf 'FALHOU %s\n  esperado: /%s/\n  obtido:   %q\n' "$1" "$3" "$2" >&2
+    falhas=$((falhas + 1))
+  fi
+}
+
+confere "versão" "$(dpkg-deb -f "$deb" Version)" '^0\.0(~git[0-9]{8}\.[0-9a-f]{7})?$'
+confere "dependências calculadas do binário" "$(dpkg-deb -f "$deb" Depends)" 'libcurl4 \(>= [^)]+\)'
+confere "chaveiro recomendado" "$(dpkg-deb -f "$deb" Recommends)" '^libsecret-tools$'
+
+dpkg-deb -x "$deb" "$dir"
+confere "tarv version do pacote" "$("$dir/usr/bin/tarv" version)" '^tarv .+'
+confere "completação do bash no lugar" "$(ls "$dir/usr/share/bash-completion/completions")" '^tarv$'
+confere "página tarv(1)" "$(ls "$dir/usr/share/man/man1")" 'tarv\.1\.gz'
+
+if ! saida=$(lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" 2>&1); then
+  printf 'FALHOU lintian\n%s\n' "$saida" >&2
+  falhas=$((falhas + 1))
+fi
+[ -z "$saida" ] || printf 'lintian:\n%s\n' "$saida"
+[ "$falhas" -eq 0 ] || { echo "$falhas falha(s)" >&2; exit 1; }
+echo "pacote: ok ($(basename "$deb"))"

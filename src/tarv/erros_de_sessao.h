@@ -1,9 +1,19 @@
-// Error values of the stored session, recognised by identity anywhere in a chain.
+// Error values of sign-in and of the stored session, recognised by identity anywhere in a
+// chain. Their texts are what the user sees when one reaches the screen unchanged.
 #pragma once
 
 #include "tarv/erro.h"
 
 namespace tarv {
+
+// Device sign-in answers.
+inline const Erro ErrAutorizacaoPendente = Erro::fixo("tarv: autorização pendente");
+inline const Erro ErrPollingRapido = Erro::fixo("tarv: polling rápido demais");
+inline const Erro ErrAutorizacaoRecusada = Erro::fixo("tarv: autorização recusada");
+inline const Erro ErrCodigoExpirado = Erro::fixo("tarv: código expirado");
+inline const Erro ErrEntradaIndisponivel =
+    Erro::fixo("tarv: entrada por e-mail indisponível nesta instalação");
+inline const Erro ErrTentativasDemais = Erro::fixo("tarv: tentativas demais; espere um minuto");
 
 // The stored session can no longer be renewed or used.
 inline const Erro ErrSessaoInvalida = Erro::fixo("tarv: a sessão não vale mais");

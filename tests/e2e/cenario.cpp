@@ -40,6 +40,15 @@ PlataformaLocal& Cenario::plataforma() {
   return *plataforma_;
 }
 
+SecretServicePrivado& Cenario::secretService() {
+  if (!secretService_) {
+    secretService_ = std::make_unique<SecretServicePrivado>(raiz_->caminho() / "secret-service");
+    std::error_code ignorado;
+    fs::create_symlink("/usr/bin/secret-tool", bin_ / "secret-tool", ignorado);
+  }
+  return *secretService_;
+}
+
 namespace {
 
 // Replaces an earlier entry of the same name, so the test's own values win.
@@ -62,6 +71,8 @@ Execucao Cenario::tarv(std::vector<std::string> args, Rodada rodada) {
   // Sanitizer settings reach the binary under test; nothing else from the outside does.
   for (const char* nome : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* v = std::getenv(nome)) ambiente.push_back(std::string(nome) + "=" + v);
+  if (secretService_)
+    for (const auto& e : secretService_->ambiente()) ambiente.push_back(e);
   for (const auto& e : rodada.ambiente) definir(ambiente, e);
 
   Pedido p;

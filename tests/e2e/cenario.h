@@ -14,6 +14,7 @@
 #include "plataforma_local.h"
 #include "prazos.h"
 #include "processo.h"
+#include "secret_service.h"
 
 namespace e2e {
 
@@ -88,10 +89,15 @@ class Cenario : public ::testing::Test {
   // The only directory on PATH; tests may place fake programs in it.
   const std::filesystem::path& bin() const { return bin_; }
 
+  // A private Secret Service, started on first use; from then on `tarv` runs reach it and find
+  // the real secret-tool on their PATH.
+  SecretServicePrivado& secretService();
+
  private:
   std::unique_ptr<DiretorioTemporario> raiz_;
   std::filesystem::path home_, configuracao_, bin_;
   std::unique_ptr<PlataformaLocal> plataforma_;
+  std::unique_ptr<SecretServicePrivado> secretService_;
 };
 
 }  // namespace e2e

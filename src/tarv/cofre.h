@@ -1,0 +1,26 @@
+// A vault keeps the one signed-in session between runs. Each operation takes the vault's own
+// lock; callers that hold a lock of theirs take it first.
+#pragma once
+
+#include <string>
+
+#include "tarv/erro.h"
+#include "tarv/sessao.h"
+
+namespace tarv {
+
+class Cofre {
+ public:
+  virtual ~Cofre() = default;
+
+  // Forgets the stored session; nothing stored counts as success.
+  virtual Resultado<void> Apagar() = 0;
+  // Stores `sessao`, replacing any earlier one; a failure leaves the earlier one intact.
+  virtual Resultado<void> Guardar(const Sessao& sessao) = 0;
+  // The stored session, or ErrNenhumaSessao when there is none that is valid.
+  virtual Resultado<Sessao> Ler() = 0;
+  // Where the session lives, for people.
+  virtual std::string Onde() const = 0;
+};
+
+}  // namespace tarv

@@ -164,4 +164,8 @@ Resultado<void> Config::Apagar() const {
   return {};
 }
 
+std::string Config::CaminhoDaSessao() const {
+  return (std::filesystem::path(caminho).parent_path() / "sessao.json").string();
+}
+
 }  // namespace tarv::cli

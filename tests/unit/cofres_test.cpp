@@ -1,0 +1,298 @@
+#include "tarv/cofres.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "arquivos_de_teste.h"
+#include "chaveiro_em_memoria.h"
+#include "tarv/arquivos.h"
+#include "tarv/base64.h"
+#include "tarv/cifra.h"
+#include "tarv/erros_de_sessao.h"
+
+namespace tarv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ler(const fs::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void escrever(const fs::path& p, const std::string& conteudo) {
+  std::ofstream(p) << conteudo;
+}
+
+unsigned modo(const fs::path& p) {
+  struct stat st {};
+  stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+Sessao intermediada(std::string token = "tok-1") {
+  Sessao s;
+  s.Contexto = "ses-9";
+  s.BaseAPI = "https://api.tarv.test";
+  s.ClientID = "tarv-cli";
+  s.AccessToken = std::move(token);
+  s.RefreshToken = "ref-1";
+  return s;
+}
+
+std::string compacto(const Sessao& s) {
+  return paraJSON(s, {.indentar = false}).value();
+}
+
+class CofreDeArquivoTest : public ::testing::Test {
+ protected:
+  teste::DiretorioTemporario dir_;
+  fs::path caminho_ = dir_.caminho() / "a" / "b" / "sessao.json";
+  std::unique_ptr<Cofre> cofre_ = NovoCofre(caminho_.string());
+};
+
+TEST_F(CofreDeArquivoTest, GuardaJSONIndentadoEmArquivoPrivado) {
+  EXPECT_EQ(cofre_->Onde(), caminho_.string());
+  EXPECT_FALSE(fs::exists(dir_.caminho() / "a"));
+
+  ASSERT_TRUE(cofre_->Guardar(intermediada()));
+  EXPECT_EQ(ler(caminho_),
+            "{\n"
+            "  \"contexto\": \"ses-9\",\n"
+            "  \"base_api\": \"https://api.tarv.test\",\n"
+            "  \"client_id\": \"tarv-cli\",\n"
+            "  \"access_token\": \"tok-1\",\n"
+            "  \"refresh_token\": \"ref-1\",\n"
+            "  \"expira_em\": \"0001-01-01T00:00:00Z\"\n"
+            "}\n");
+  EXPECT_EQ(modo(caminho_), 0600u);
+  EXPECT_EQ(modo(caminho_.parent_path()), 0700u);
+  EXPECT_EQ(modo(caminho_.parent_path().parent_path()), 0700u);
+  EXPECT_FALSE(fs::exists(caminho_.string() + ".novo"));
+
+  auto lida = cofre_->Ler();
+  ASSERT_TRUE(lida) << lida.error().mensagem();
+  EXPECT_EQ(compacto(*lida), compacto(intermediada()));
+}
+
+TEST_F(CofreDeArquivoTest, SemSessaoUtilizavel) {
+  auto semArquivo = cofre_->Ler();
+  ASSERT_FALSE(semArquivo);
+  EXPECT_TRUE(semArquivo.error().contem(ErrNenhumaSessao));
+
+  fs::create_directories(caminho_.parent_path());
+  for (const char* conteudo : {
+           "{}",
+           "não é JSON",
+           R"({"contexto":"c","base_api":"b","client_id":"tarv-cli"})",
+           R"({"contexto":"c","base_api":"b","access_token":"t"})",
+           R"({"contexto":"c","client_id":"tarv-cli","access_token":"t"})",
+       }) {
+    escrever(caminho_, conteudo);
+    auto lida = cofre_->Ler();
+    ASSERT_FALSE(lida) << conteudo;
+    EXPECT_TRUE(lida.error().contem(ErrNenhumaSessao)) << conteudo;
+  }
+}
+
+// Works as root too, where permission bits would not stop the read.
+TEST_F(CofreDeArquivoTest, FalhaDeLeituraEhDoSistema) {
+  fs::create_directories(caminho_);
+  auto lida = cofre_->Ler();
+  ASSERT_FALSE(lida);
+  EXPECT_FALSE(lida.error().contem(ErrNenhumaSessao));
+  ASSERT_NE(lida.error().como<ErroDoSistema>(), nullptr) << lida.error().mensagem();
+  EXPECT_EQ(lida.error().como<ErroDoSistema>()->codigo, EISDIR);
+}
+
+TEST_F(CofreDeArquivoTest, GravacaoQueFalhaNaoTocaNaSessaoGuardada) {
+  ASSERT_TRUE(cofre_->Guardar(intermediada("antigo")));
+  const std::string antes = ler(caminho_);
+  fs::create_directory(caminho_.string() + ".novo");
+
+  auto r = cofre_->Guardar(intermediada("novo"));
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().como<ErroDoSistema>(), nullptr) << r.error().mensagem();
+  EXPECT_EQ(ler(caminho_), antes);
+  EXPECT_EQ(cofre_->Ler()->AccessToken, "antigo");
+}
+
+TEST_F(CofreDeArquivoTest, ApagarDuasVezes) {
+  ASSERT_TRUE(cofre_->Guardar(intermediada()));
+  escrever(caminho_.string() + ".novo", "sobra");
+  EXPECT_TRUE(cofre_->Apagar());
+  EXPECT_TRUE(cofre_->Apagar());
+  EXPECT_FALSE(fs::exists(caminho_));
+  EXPECT_TRUE(fs::exists(caminho_.string() + ".novo"));
+  EXPECT_TRUE(cofre_->Ler().error().contem(ErrNenhumaSessao));
+}
+
+// The encrypted vault over the unit tests' in-memory keychain.
+class CofreCifradoTest : public ::testing::Test {
+ protected:
+  void SetUp() override { teste::chaveiroEmMemoria().esvaziar(); }
+
+  teste::DiretorioTemporario dir_;
+  fs::path caminho_ = dir_.caminho() / "tarv" / "sessao.json";
+  std::string conta_ = "sessao:" + caminho_.string();
+  std::shared_ptr<ChaveiroDoSistema> chaveiro_ = ChaveiroPadrao();
+  std::unique_ptr<Cofre> cofre_ = NovoCofreCifrado(caminho_.string(), chaveiro_);
+
+  // The sealed bytes of the file: nonce, ciphertext, tag.
+  std::string selado() {
+    const std::string conteudo = ler(caminho_);
+    EXPECT_EQ(conteudo.back(), '\n');
+    auto bytes = DecodificarBase64(std::string_view(conteudo).substr(0, conteudo.size() - 1));
+    EXPECT_TRUE(bytes) << conteudo;
+    return bytes.value_or("");
+  }
+};
+
+TEST_F(CofreCifradoTest, PrimeiraGravacaoCriaAChaveECifraAJSONCompacta) {
+  ASSERT_EQ(chaveiro_.get(), &teste::chaveiroEmMemoria());
+  EXPECT_EQ(cofre_->Onde(),
+            caminho_.string() + " (cifrado; a chave está em um chaveiro de teste, em memória)");
+  EXPECT_FALSE(chaveiro_->Ler(conta_));
+
+  ASSERT_TRUE(cofre_->Guardar(intermediada()));
+  auto chave = chaveiro_->Ler(conta_);
+  ASSERT_TRUE(chave);
+  EXPECT_EQ(chave->size(), 32u);
+  EXPECT_EQ(modo(caminho_), 0600u);
+  EXPECT_EQ(modo(caminho_.parent_path()), 0700u);
+  EXPECT_FALSE(fs::exists(caminho_.string() + ".novo"));
+
+  const std::string sel = selado();
+  const std::string json = compacto(intermediada());
+  ASSERT_EQ(sel.size(), 12 + json.size() + 16);
+  EXPECT_EQ(*AEAD::novo(*chave)->abrir(sel.substr(0, 12), sel.substr(12)), json);
+
+  auto lida = cofre_->Ler();
+  ASSERT_TRUE(lida) << lida.error().mensagem();
+  EXPECT_EQ(compacto(*lida), json);
+}
+
+TEST_F(CofreCifradoTest, GravacoesSeguidasReusamAChaveComNonceNovo) {
+  ASSERT_TRUE(cofre_->Guardar(intermediada()));
+  const std::string chave = *chaveiro_->Ler(conta_);
+  const std::string primeiro = selado();
+  ASSERT_TRUE(cofre_->Guardar(intermediada()));
+  EXPECT_EQ(*chaveiro_->Ler(conta_), chave);
+  const std::string segundo = selado();
+  EXPECT_NE(primeiro.substr(0, 12), segundo.substr(0, 12));
+  EXPECT_NE(primeiro, segundo);
+  EXPECT_EQ(cofre_->Ler()->AccessToken, "tok-1");
+}
+
+TEST_F(CofreCifradoTest, ArquivoClaroEhLidoEMigrado) {
+  ASSERT_TRUE(NovoCofre(caminho_.string())->Guardar(intermediada("claro")));
+
+  auto lida = cofre_->Ler();
+  ASSERT_TRUE(lida) << lida.error().mensagem();
+  EXPECT_EQ(lida->AccessToken, "claro");
+  EXPECT_EQ(chaveiro_->Ler(conta_)->size(), 32u);
+  EXPECT_EQ(selado().size(), 12 + compacto(intermediada("claro")).size() + 16);
+  EXPECT_EQ(cofre_->Ler()->AccessToken, "claro");
+}
+
+// The plain file stays when the keychain takes no key, and is read again next time.
+TEST_F(CofreCifradoTest, MigracaoSemChaveiroMantemOArquivoClaro) {
+  class Recusa final : public ChaveiroDoSistema {
+   public:
+    Resultado<void> Apagar(const std::string&) override { return falha(ErrNenhumaChave); }
+    Resultado<void> Guardar(const std::string&, std::string_view) override {
+      return falha(ErrSemChaveiro);
+    }
+    Resultado<std::string> Ler(const std::string&) override { return falha(ErrNenhumaChave); }
+    std::string Nome() const override { return "recusa"; }
+  };
+  ASSERT_TRUE(NovoCofre(caminho_.string())->Guardar(intermediada("claro")));
+  const std::string claro = ler(caminho_);
+  auto cofre = NovoCofreCifrado(caminho_.string(), std::make_shared<Recusa>());
+  EXPECT_EQ(cofre->Ler()->AccessToken, "claro");
+  EXPECT_EQ(ler(caminho_), claro);
+
+  auto r = cofre->Guardar(intermediada("novo"));
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().contem(ErrSemChaveiro));
+  EXPECT_EQ(ler(caminho_), claro);
+}
+
+TEST_F(CofreCifradoTest, ChaveApagadaLeComoSemSessaoEAProximaGravacaoFazOutra) {
+  ASSERT_TRUE(cofre_->Guardar(intermediada()));
+  const std::string antiga = *chaveiro_->Ler(conta_);
+  ASSERT_TRUE(chaveiro_->Apagar(conta_));
+
+  auto lida = cofre_->Ler();
+  ASSERT_FALSE(lida);
+  EXPECT_TRUE(lida.error().contem(ErrNenhumaSessao));
+
+  ASSERT_TRUE(cofre_->Guardar(intermediada("tok-2")));
+  EXPECT_NE(*chaveiro_->Ler(conta_), antiga);
+  EXPECT_EQ(cofre_->Ler()->AccessToken, "tok-2");
+}
+
+TEST_F(CofreCifradoTest, ConteudoQueNaoDaSessao) {
+  ASSERT_TRUE(cofre_->Guardar(intermediada()));
+  const std::string chave = *chaveiro_->Ler(conta_);
+  struct Caso {
+    const char* nome;
+    std::string conteudo;
+  };
+  const Caso casos[] = {
+      {"curto demais", CodificarBase64(std::string(11, 'x')) + "\n"},
+      {"não é Base64 nem JSON", "%%%\n"},
+      {"outra chave", *Cifrar(*BytesAleatorios(32), compacto(intermediada()))},
+      {"sessão inválida", *Cifrar(chave, "{}")},
+      {"não é JSON", *Cifrar(chave, "texto")},
+      {"JSON claro inválido", R"({"client_id":"tarv-cli"})"},
+  };
+  for (const auto& c : casos) {
+    escrever(caminho_, c.conteudo);
+    auto lida = cofre_->Ler();
+    ASSERT_FALSE(lida) << c.nome;
+    EXPECT_TRUE(lida.error().contem(ErrNenhumaSessao)) << c.nome;
+  }
+  fs::remove(caminho_);
+  EXPECT_TRUE(cofre_->Ler().error().contem(ErrNenhumaSessao));
+}
+
+TEST_F(CofreCifradoTest, ChaveGuardadaDeOutroTamanhoNaoEstragaOArquivo) {
+  ASSERT_TRUE(cofre_->Guardar(intermediada()));
+  const std::string antes = ler(caminho_);
+  ASSERT_TRUE(chaveiro_->Guardar(conta_, std::string(16, 'k')));
+
+  auto r = cofre_->Guardar(intermediada("novo"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().mensagem(), "tarv: a chave do cofre precisa de 32 bytes");
+  EXPECT_EQ(ler(caminho_), antes);
+  EXPECT_FALSE(fs::exists(caminho_.string() + ".novo"));
+}
+
+TEST_F(CofreCifradoTest, Apagar) {
+  EXPECT_TRUE(cofre_->Apagar());  // nothing stored
+
+  ASSERT_TRUE(cofre_->Guardar(intermediada()));
+  EXPECT_TRUE(cofre_->Apagar());
+  EXPECT_FALSE(fs::exists(caminho_));
+  EXPECT_FALSE(chaveiro_->Ler(conta_));
+
+  class Quebrado final : public ChaveiroDoSistema {
+   public:
+    Resultado<void> Apagar(const std::string&) override { return falha("chaveiro quebrado"); }
+    Resultado<void> Guardar(const std::string&, std::string_view) override { return {}; }
+    Resultado<std::string> Ler(const std::string&) override { return falha(ErrNenhumaChave); }
+    std::string Nome() const override { return "quebrado"; }
+  };
+  auto r = NovoCofreCifrado(caminho_.string(), std::make_shared<Quebrado>())->Apagar();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().mensagem(), "chaveiro quebrado");
+}
+
+}  // namespace
+}  // namespace tarv

@@ -71,7 +71,8 @@ Execucao Cenario::tarv(std::vector<std::string> args, Rodada rodada) {
   p.entrada = rodada.entrada;
   p.texto = std::move(rodada.texto);
   p.limite = rodada.limite;
-  p.interromperApos = rodada.interromperApos;
+  p.sinais = std::move(rodada.sinais);
+  p.saidaPara = std::move(rodada.saidaPara);
   return executar(p);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plataforma_local.h"
+#include "prazos.h"
 #include "processo.h"
 
 namespace e2e {
@@ -34,7 +35,10 @@ struct Rodada {
   std::string texto;
   // Added to the base environment, "NOME=valor"; a later entry of the same name wins.
   std::vector<std::string> ambiente;
-  std::optional<std::chrono::milliseconds> interromperApos;
+  // Signals sent as the run reaches given states (see `interrompidaQuando`).
+  std::vector<Sinal> sinais;
+  // Standard output into this file (e.g. "/dev/full") instead of `Execucao::saida`.
+  std::string saidaPara;
   std::chrono::milliseconds limite{20000};
 };
 
@@ -48,6 +52,14 @@ inline Rodada comEntrada(ModoDeEntrada modo, std::string texto) {
   Rodada r;
   r.entrada = modo;
   r.texto = std::move(texto);
+  return r;
+}
+
+// Ctrl-C once `quando` holds, e.g. `interrompidaQuando(erroContem("Digite o nome"))`; then
+// `Execucao::aposInterrupcao` tells how soon the process ended (compare it with
+// `testes::PrazoAposInterrupcao`).
+inline Rodada interrompidaQuando(Condicao quando, Rodada r = {}) {
+  r.sinais.push_back(interromperQuando(std::move(quando)));
   return r;
 }
 

@@ -48,6 +48,13 @@ std::string RequisicaoRegistrada::cabecalho(const std::string& nome) const {
   return "";
 }
 
+bool RequisicaoRegistrada::corresponde(const std::string& metodo_,
+                                       const std::string& caminho) const {
+  if (metodo != metodo_) return false;
+  const std::string_view rota = std::string_view(alvo).substr(0, alvo.find('?'));
+  return caminho.ends_with('/') ? rota.starts_with(caminho) : rota == caminho;
+}
+
 std::vector<RequisicaoRegistrada> PlataformaObservada::requisicoes() {
   auto r = raiz("GET", "/_plataforma/requisicoes");
   EXPECT_EQ(r.status, 200) << r.corpo;
@@ -70,6 +77,20 @@ std::vector<RequisicaoRegistrada> PlataformaObservada::requisicoes(const std::st
   for (auto& q : requisicoes())
     if (q.metodo == metodo) r.push_back(std::move(q));
   return r;
+}
+
+Condicao PlataformaObservada::requisitado(const std::string& metodo, const std::string& caminho) {
+  auto houve = [this, metodo, caminho](const Execucao&) {
+    for (const auto& r : requisicoes())
+      if (r.corresponde(metodo, caminho)) return true;
+    return false;
+  };
+  return {"a plataforma recebeu " + metodo + " " + caminho, houve, std::chrono::milliseconds(20)};
+}
+
+bool PlataformaObservada::esperarRequisicao(const std::string& metodo, const std::string& caminho) {
+  auto condicao = requisitado(metodo, caminho);
+  return esperarAte([&] { return condicao.cumprida(Execucao{}); }, condicao.descricao);
 }
 
 void PlataformaObservada::responderCom(const std::string& metodo, const std::string& caminho,

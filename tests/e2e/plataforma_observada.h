@@ -22,6 +22,9 @@ struct RequisicaoRegistrada {
 
   // The value of a header, or empty.
   std::string cabecalho(const std::string& nome) const;
+  // Whether it was `metodo` on `caminho` (the target without its query); a `caminho` ending in
+  // "/" takes everything below it.
+  bool corresponde(const std::string& metodo, const std::string& caminho) const;
 };
 
 class PlataformaObservada : public ApiDireta {
@@ -30,6 +33,13 @@ class PlataformaObservada : public ApiDireta {
   std::vector<RequisicaoRegistrada> requisicoes();
   // Only those with this method.
   std::vector<RequisicaoRegistrada> requisicoes(const std::string& metodo);
+
+  // Holds once the platform has received `metodo` on `caminho` (as in
+  // `RequisicaoRegistrada::corresponde`), e.g. `interrompidaQuando(requisitado("GET",
+  // "/api/v1/organizations"))`.
+  Condicao requisitado(const std::string& metodo, const std::string& caminho);
+  // Waits (30 s at most, else the test fails) until the platform has received such a request.
+  bool esperarRequisicao(const std::string& metodo, const std::string& caminho);
 
   // The next `vezes` requests of `metodo` whose target begins with `caminho` are answered with
   // `status` and the JSON `corpo`, instead of by the platform. Programmed answers are used in

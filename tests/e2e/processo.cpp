@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace e2e {
 
@@ -80,8 +83,8 @@ std::vector<char*> comoVetor(const std::vector<std::string>& textos) {
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void tornarFilho(const Pedido& p, int entrada, int saida, int erro,
-                              const char* terminal, char** argv, char** envp) {
+[[noreturn]] void tornarFilho(int entrada, int saida, int erro, const char* terminal,
+                              const char* programa, char** argv, char** envp) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (terminal) {
     setsid();  // a new session, so the terminal opened next becomes the controlling one
@@ -98,7 +101,7 @@ std::vector<char*> comoVetor(const std::vector<std::string>& textos) {
   sigset_t nenhum;
   sigemptyset(&nenhum);
   sigprocmask(SIG_SETMASK, &nenhum, nullptr);
-  execve(p.programa.c_str(), argv, envp);
+  execve(programa, argv, envp);
   const char msg[] = "execve falhou\n";
   [[maybe_unused]] auto n = write(STDERR_FILENO, msg, sizeof msg - 1);
   _exit(127);
@@ -127,17 +130,103 @@ int statusDeSaida(int status) {
   return -1;
 }
 
+// Sends `Pedido::sinais` in order as their conditions hold, and fails the test for one whose
+// condition never held.
+class Sinalizador {
+ public:
+  Sinalizador(const Pedido& p, pid_t pid, Relogio::time_point inicio)
+      : sinais_(p.sinais), pid_(pid), desde_(inicio) {}
+
+  bool pendente() const { return proximo_ < sinais_.size(); }
+  std::string prazo() const { return std::to_string(sinais_[proximo_].prazo.count()); }
+  std::size_t enviados() const { return proximo_; }
+  // When the last one was sent; meaningful once `enviados()` > 0.
+  Relogio::time_point ultimo() const { return desde_; }
+  // When the run, from now on, counts as stuck.
+  Relogio::time_point limite(std::chrono::milliseconds limiteDaRodada) const {
+    return desde_ + (pendente() ? sinais_[proximo_].prazo : limiteDaRodada);
+  }
+
+  // Sends the next signal if its condition holds; false when it waited past its limit.
+  bool avancar(const Execucao& ex) {
+    while (pendente()) {
+      const Sinal& s = sinais_[proximo_];
+      const auto agora = Relogio::now();
+      if (agora - testadoEm_ < s.quando.intervalo) return true;
+      testadoEm_ = agora;
+      if (!s.quando.cumprida(ex)) return Relogio::now() - desde_ < s.prazo;
+      desde_ = Relogio::now();
+      kill(pid_, s.numero);
+      testadoEm_ = {};
+      ++proximo_;
+    }
+    return true;
+  }
+
+  void falhar(const Execucao& ex, const std::string& porque) const {
+    const Sinal& s = sinais_[proximo_];
+    const char* nome = sigabbrev_np(s.numero);
+    ADD_FAILURE() << "SIG" << (nome ? nome : "?") << " não foi enviado: " << porque
+                  << " sem se cumprir «" << s.quando.descricao << "»"
+                  << "\n--- stdout ---\n"
+                  << ex.saida << "\n--- stderr ---\n"
+                  << ex.erro;
+  }
+
+ private:
+  const std::vector<Sinal>& sinais_;
+  pid_t pid_;
+  std::size_t proximo_ = 0;
+  // Since when the next signal waits (or the last one was sent).
+  Relogio::time_point desde_;
+  Relogio::time_point testadoEm_{};
+};
+
 }  // namespace
+
+Condicao erroContem(std::string texto) {
+  return {"stderr contém \"" + texto + "\"", [t = std::move(texto)](const Execucao& ex) {
+            return ex.erro.find(t) != std::string::npos;
+          }};
+}
+
+Condicao saidaContem(std::string texto) {
+  return {"stdout contém \"" + texto + "\"", [t = std::move(texto)](const Execucao& ex) {
+            return ex.saida.find(t) != std::string::npos;
+          }};
+}
+
+bool esperarAte(const std::function<bool()>& cumprida, const std::string& descricao,
+                std::chrono::milliseconds prazo, std::chrono::milliseconds intervalo) {
+  const auto fim = Relogio::now() + prazo;
+  while (!cumprida()) {
+    if (Relogio::now() >= fim) {
+      ADD_FAILURE() << "passaram " << prazo.count() << " ms sem se cumprir «" << descricao << "»";
+      return false;
+    }
+    std::this_thread::sleep_for(intervalo);
+  }
+  return true;
+}
 
 Execucao executar(const Pedido& p) {
   Execucao ex;
   Cano saida, erro, entrada;
-  Descritor mestre, nula;
+  Descritor mestre, nula, arquivoDeSaida;
   std::string terminal;
   if (!abrirCano(saida) || !abrirCano(erro)) {
     ex.codigo = 127;
     ex.erro = "pipe: " + std::string(std::strerror(errno));
     return ex;
+  }
+  if (!p.saidaPara.empty()) {
+    arquivoDeSaida =
+        Descritor(open(p.saidaPara.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!arquivoDeSaida.aberto()) {
+      ex.codigo = 127;
+      ex.erro = p.saidaPara + ": " + std::strerror(errno);
+      return ex;
+    }
   }
   switch (p.entrada) {
     case ModoDeEntrada::Nula:
@@ -160,6 +249,7 @@ Execucao executar(const Pedido& p) {
   auto av = comoVetor(argv);
   auto ev = comoVetor(p.ambiente);
   const int fdEntrada = p.entrada == ModoDeEntrada::Texto ? entrada.leitura.fd() : nula.fd();
+  const int fdSaida = arquivoDeSaida.aberto() ? arquivoDeSaida.fd() : saida.escrita.fd();
 
   const auto inicio = Relogio::now();
   pid_t pid = fork();
@@ -169,14 +259,16 @@ Execucao executar(const Pedido& p) {
     return ex;
   }
   if (pid == 0)
-    tornarFilho(p, fdEntrada, saida.escrita.fd(), erro.escrita.fd(),
-                p.entrada == ModoDeEntrada::Terminal ? terminal.c_str() : nullptr, av.data(),
-                ev.data());
+    tornarFilho(fdEntrada, fdSaida, erro.escrita.fd(),
+                p.entrada == ModoDeEntrada::Terminal ? terminal.c_str() : nullptr,
+                p.programa.c_str(), av.data(), ev.data());
 
   saida.escrita.fechar();
   erro.escrita.fechar();
   entrada.leitura.fechar();
   nula.fechar();
+  arquivoDeSaida.fechar();
+  if (!p.saidaPara.empty()) saida.leitura.fechar();
 
   // Input goes in from the loop below, so a child that prints before reading never
   // deadlocks against a full pipe.
@@ -186,21 +278,20 @@ Execucao executar(const Pedido& p) {
   if (p.entrada == ModoDeEntrada::Terminal) destinoDaEntrada = &mestre;
   if (p.entrada == ModoDeEntrada::Texto && p.texto.empty()) entrada.escrita.fechar();
 
-  std::optional<Relogio::time_point> interrompidoEm;
+  Sinalizador sinais(p, pid, inicio);
   int status = 0;
   bool saiu = false, terminou = false;
   Relogio::time_point fimDoFilho{};
   while (!terminou) {
+    if (!saiu && !ex.estourou) {
+      if (!sinais.avancar(ex)) sinais.falhar(ex, "passaram " + sinais.prazo() + " ms");
+      if (Relogio::now() >= sinais.limite(p.limite)) {
+        ex.estourou = true;
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+      }
+    }
     const auto agora = Relogio::now();
-    if (p.interromperApos && !interrompidoEm && agora - inicio >= *p.interromperApos) {
-      kill(pid, SIGINT);
-      interrompidoEm = agora;
-    }
-    if (agora - inicio >= p.limite && !ex.estourou && !saiu) {
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
-      ex.estourou = true;
-    }
 
     pollfd fds[3];
     nfds_t n = 0;
@@ -223,12 +314,10 @@ Execucao executar(const Pedido& p) {
       fds[n++] = {d.fd(), eventos, 0};
     }
 
-    // Wake up in time for the interrupt, the limit, and to reap a child whose output ended.
-    auto espera = p.limite - (agora - inicio);
-    if (p.interromperApos && !interrompidoEm)
-      espera = std::min<Relogio::duration>(espera, *p.interromperApos - (agora - inicio));
-    // The child's end wakes nothing by itself: look again soon.
-    espera = std::min<Relogio::duration>(espera, std::chrono::milliseconds(5));
+    // The child's end wakes nothing by itself, and conditions may hold on things other than
+    // its output: look again soon.
+    auto espera =
+        std::min<Relogio::duration>(sinais.limite(p.limite) - agora, std::chrono::milliseconds(5));
     int tempo = static_cast<int>(std::max<long>(0, ms(espera).count()));
     int r = poll(fds, n, tempo);
     if (r < 0 && errno != EINTR) break;
@@ -272,7 +361,10 @@ Execucao executar(const Pedido& p) {
   const auto fim = saiu ? fimDoFilho : Relogio::now();
   ex.codigo = statusDeSaida(status);
   ex.duracao = ms(fim - inicio);
-  if (interrompidoEm) ex.aposInterrupcao = ms(fim - *interrompidoEm);
+  ex.sinaisEnviados = sinais.enviados();
+  if (sinais.enviados() > 0) ex.aposInterrupcao = ms(fim - sinais.ultimo());
+  if (sinais.pendente() && !ex.estourou)
+    sinais.falhar(ex, "o processo terminou (código " + std::to_string(ex.codigo) + ")");
   return ex;
 }
 

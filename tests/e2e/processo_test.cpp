@@ -2,7 +2,10 @@
 // the binary.
 #include "processo.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include "prazos.h"
 
 namespace e2e {
 namespace {
@@ -40,16 +43,47 @@ TEST(Processo, EntradaPorCanoNulaOuTerminal) {
   EXPECT_EQ(tty.codigo, 0);
 }
 
-TEST(Processo, InterrupcaoDepoisDeUmTempoEMedidaAteOFim) {
+TEST(Processo, SinaisQuandoACondicaoSeCumpreEMedidosAteOFim) {
+  // The traps are set before the text that releases the first signal: sent any earlier, it
+  // would end the shell without a word. The second waits for the first one's effect.
   Pedido p = shell(
-      "trap 'echo interrompido >&2; exit 130' INT; "
+      "trap 'echo um >&2' USR1; trap 'echo interrompido >&2; exit 130' INT; echo pronto; "
       "while :; do sleep 0.02; done");
-  p.interromperApos = std::chrono::milliseconds(100);
+  p.sinais = {{SIGUSR1, saidaContem("pronto")}, interromperQuando(erroContem("um\n"))};
   auto ex = executar(p);
   EXPECT_EQ(ex.codigo, 130);
-  EXPECT_EQ(ex.erro, "interrompido\n");
+  EXPECT_EQ(ex.saida, "pronto\n");
+  EXPECT_EQ(ex.erro, "um\ninterrompido\n");
+  EXPECT_EQ(ex.sinaisEnviados, 2u);
   ASSERT_TRUE(ex.aposInterrupcao.has_value());
-  EXPECT_LT(ex.aposInterrupcao->count(), 200);
+  EXPECT_LT(*ex.aposInterrupcao, testes::PrazoAposInterrupcao);
+}
+
+TEST(Processo, CondicaoQueNuncaSeCumpreFalhaOTeste) {
+  Pedido espera = shell("sleep 30");
+  espera.sinais = {interromperQuando(erroContem("nunca"))};
+  espera.sinais[0].prazo = std::chrono::milliseconds(100);
+  Execucao ex;
+  EXPECT_NONFATAL_FAILURE(ex = executar(espera),
+                          "SIGINT não foi enviado: passaram 100 ms sem se cumprir «stderr contém "
+                          "\"nunca\"»");
+  EXPECT_TRUE(ex.estourou);
+  EXPECT_EQ(ex.sinaisEnviados, 0u);
+  EXPECT_LT(ex.duracao.count(), 5000);
+
+  Pedido curto = shell("echo fim >&2");
+  curto.sinais = {interromperQuando(erroContem("nunca"))};
+  EXPECT_NONFATAL_FAILURE(ex = executar(curto),
+                          "SIGINT não foi enviado: o processo terminou (código 0)");
+  EXPECT_FALSE(ex.estourou);
+}
+
+TEST(Processo, SaidaParaUmArquivo) {
+  Pedido p = shell("echo perdido 2>/dev/null || echo falhou >&2");
+  p.saidaPara = "/dev/full";
+  auto ex = executar(p);
+  EXPECT_EQ(ex.saida, "");
+  EXPECT_EQ(ex.erro, "falhou\n");
 }
 
 TEST(Processo, LimiteMataOGrupoInteiro) {

@@ -61,12 +61,6 @@ Rodada terminal(std::string texto) {
   return entrada(ModoDeEntrada::Terminal, std::move(texto));
 }
 
-Rodada interrompida(ModoDeEntrada modo, std::chrono::milliseconds apos) {
-  Rodada r = entrada(modo);
-  r.interromperApos = apos;
-  return r;
-}
-
 // The warning and the prompt of a deletion confirmation; `antes` is the paragraph about an
 // earlier deletion, when there is one.
 std::string confirmacao(const std::string& nome, const std::string& id,
@@ -472,7 +466,10 @@ TEST_F(Projetos, ConfirmacaoRecusadaNoTerminalNadaExclui) {
   }
 
   // Ctrl-C at the prompt is an interruption, not an empty answer.
-  auto noPrompt = projects({"delete", "blog"}, interrompida(ModoDeEntrada::Terminal, 800ms));
+  auto noPrompt =
+      projects({"delete", "blog"},
+               interrompidaQuando(erroContem("Digite o nome do projeto para confirmar: "),
+                                  entrada(ModoDeEntrada::Terminal)));
   EXPECT_EQ(noPrompt.saida, "");
   EXPECT_EQ(noPrompt.erro, confirmacao("blog", "prj-blog") + "\ninterrompido\n");
   EXPECT_EQ(noPrompt.codigo, 130);
@@ -674,24 +671,20 @@ TEST_F(Projetos, TerminosQueNaoSaoSucesso) {
 }
 
 TEST_F(Projetos, InterrupcaoDuranteOAcompanhamentoDeixaAExclusaoSeguir) {
-  auto ex = projects({"delete", "blog", "--yes"}, interrompida(ModoDeEntrada::Nula, 1000ms));
+  auto ex = projects({"delete", "blog", "--yes"}, interrompidaQuando(erroContem("na fila\n")));
   const std::string operacao = operacaoSondada();
   auto segundos = tirarSegundos(ex.erro);
   EXPECT_EQ(ex.saida, operacao + "\n");
   EXPECT_EQ(ex.erro, excluindo("blog", operacao) + "  %6s  na fila\n\ninterrompido\n");
   EXPECT_EQ(ex.codigo, 130);
   ASSERT_TRUE(ex.aposInterrupcao.has_value());
-  EXPECT_LT(ex.aposInterrupcao->count(), 500);
+  EXPECT_LT(*ex.aposInterrupcao, testes::PrazoAposInterrupcao);
   EXPECT_EQ(segundos, std::vector<int>{0});
   EXPECT_EQ(sondagens().size(), 1u);
 
   // Only the following stopped: the platform finishes the deletion.
-  long status = 0;
-  for (int i = 0; i < 100 && status != 404; ++i) {
-    status = api("GET", "/projects/blog").status;
-    if (status != 404) std::this_thread::sleep_for(50ms);
-  }
-  EXPECT_EQ(status, 404);
+  esperarAte([&] { return api("GET", "/projects/blog").status == 404; },
+             "GET /projects/blog respondeu 404");
 }
 
 }  // namespace

@@ -388,6 +388,49 @@ TEST_F(Auth, SessaoDoProvedorUsaRenovaESaiPorRevogacao) {
   EXPECT_FALSE(fs::exists(arquivoDaSessao()));
 }
 
+TEST_F(Auth, ErrosDeUso) {
+  struct Caso {
+    std::vector<std::string> args;
+    const char* mensagem;
+  };
+  const Caso casos[] = {
+      {{}, "diga o que fazer: login, status ou logout"},
+      {{"entrar"}, "subcomando desconhecido: \"entrar\""},
+      {{"login", "--api"}, "--api precisa do endereço"},
+      {{"login", "--email"}, "--email precisa do seu e-mail"},
+      {{"login", "--token=abc"},
+       "o token não entra por argumento: ele ficaria no histórico do shell e na lista de "
+       "processos.\n      Use `echo \"$TOKEN\" | tarv auth login --token`."},
+      {{"login", "--issuer=https://idp"},
+       "`--issuer` não existe mais, e você não precisa dele.\n"
+       "      Rode `tarv auth login` e informe só o seu e-mail: o Tarv descobre\n"
+       "      o provedor de identidade por dentro, como o console sempre fez."},
+      {{"login", "--email", "a@b", "--forte"}, "argumento desconhecido: \"--forte\""},
+  };
+  for (const auto& c : casos) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "auth");
+    auto r = tarv(args);
+    EXPECT_TRUE(r.erro.starts_with("tarv auth: " + std::string(c.mensagem) + "\n\n")) << r.erro;
+    EXPECT_EQ(r.codigo, 2) << c.mensagem;
+  }
+}
+
+TEST_F(Auth, StatusSemExpiracaoSemRenovacaoComEscopoDesconhecido) {
+  auto emitida = raiz("POST", "/_plataforma/oidc/sessao?email=ana@acme.example");
+  std::smatch m;
+  std::regex_search(emitida.corpo, m, std::regex(R"re("access_token":\s*"([^"]+)")re"));
+  ASSERT_EQ(m.size(), 2u) << emitida.corpo;
+  gravarSessao(R"({"emissor": ")" + plataforma().raiz() +
+               R"(/oidc", "client_id": "tarv-cli", "access_token": ")" + m[1].str() + R"("})");
+  std::ofstream(arquivoDeConfig()) << R"({"base_url": "x", "organization": "org-fantasma"})";
+  auto r = auth({"status"});
+  EXPECT_EQ(r.saida, "API:          " + plataforma().api() + "\ncredencial:   válida (sessão em " +
+                         arquivoDaSessao().string() +
+                         ")\norganizações: 2\nem escopo:    org-fantasma\n");
+  EXPECT_EQ(r.codigo, 0) << r.erro;
+}
+
 TEST_F(Auth, SemCredencialNenhumaFalhaAntesDaRede) {
   auto r = auth({"status"});
   EXPECT_EQ(r.erro,

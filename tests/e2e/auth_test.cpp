@@ -431,6 +431,20 @@ TEST_F(Auth, StatusSemExpiracaoSemRenovacaoComEscopoDesconhecido) {
   EXPECT_EQ(r.codigo, 0) << r.erro;
 }
 
+TEST_F(Auth, SessaoMortaPedeNovoLoginEFicaGuardada) {
+  const std::string morta = R"({"emissor": ")" + plataforma().raiz() +
+                            R"(/oidc", "client_id": "tarv-cli", "access_token": "a",)"
+                            R"( "refresh_token": "gasto", "expira_em": "2000-01-01T00:00:00Z"})";
+  gravarSessao(morta);
+  auto r = auth({"status"});
+  EXPECT_EQ(r.erro,
+            "erro: a sua sessão não vale mais — ela expirou ou foi encerrada.\n"
+            "      Rode `tarv auth login` para entrar de novo.\n");
+  EXPECT_EQ(r.saida, "");
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_EQ(ler(arquivoDaSessao()), morta);
+}
+
 TEST_F(Auth, SemCredencialNenhumaFalhaAntesDaRede) {
   auto r = auth({"status"});
   EXPECT_EQ(r.erro,

@@ -1,0 +1,132 @@
+#include "tarv/chaveiro.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "arquivos_de_teste.h"
+#include "chaveiro_em_memoria.h"
+
+namespace tarv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Relogio = std::chrono::steady_clock;
+
+// A stand-in `secret-tool` first on PATH: it records each command line and its standard input
+// in "chamadas", then runs the test's own lines.
+class SecretServiceTest : public ::testing::Test {
+ protected:
+  teste::DiretorioTemporario dir_;
+  teste::VariavelDeAmbiente path_{"PATH", (dir_.caminho().string() + ":/usr/bin:/bin").c_str()};
+  teste::VariavelDeAmbiente real_{"TARV_TESTE_USA_CHAVEIRO_REAL", "1"};
+
+  void substituto(const std::string& corpo) {
+    const fs::path p = dir_.caminho() / "secret-tool";
+    std::ofstream(p) << "#!/bin/sh\n"
+                        "d=$(dirname \"$0\")\n"
+                        "printf '%s\\n' \"$*\" >> \"$d/chamadas\"\n"
+                        "printf '[%s]\\n' \"$(cat)\" >> \"$d/chamadas\"\n"
+                     << corpo;
+    chmod(p.c_str(), 0755);
+  }
+  std::string chamadas() {
+    std::ifstream f(dir_.caminho() / "chamadas");
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+};
+
+TEST_F(SecretServiceTest, LinhasDeComandoEEntrada) {
+  substituto("echo QUJD\n");
+  auto chaveiro = ChaveiroPadrao();
+  ASSERT_TRUE(chaveiro);
+  EXPECT_EQ(chaveiro->Nome(), "Secret Service (secret-tool)");
+
+  EXPECT_TRUE(chaveiro->Guardar("sessao:/c/sessao.json", "ABC"));
+  EXPECT_EQ(*chaveiro->Ler("sessao:/c/sessao.json"), "ABC");
+  EXPECT_TRUE(chaveiro->Apagar("sessao:/c/sessao.json"));
+  EXPECT_EQ(chamadas(),
+            "store --label=Tarv CLI servico tarv-cli conta sessao:/c/sessao.json\n"
+            "[QUJD]\n"
+            "lookup servico tarv-cli conta sessao:/c/sessao.json\n"
+            "[]\n"
+            "clear servico tarv-cli conta sessao:/c/sessao.json\n"
+            "[]\n");
+}
+
+TEST_F(SecretServiceTest, Respostas) {
+  struct Caso {
+    const char* nome;
+    std::string corpo;
+    // Expected of Ler: the bytes, or the error's message.
+    std::string lido;
+    const Erro* erroAoGuardar;
+    const Erro* erroAoApagar;
+  };
+  const Caso casos[] = {
+      {"recusa", "exit 1\n", ErrNenhumaChave.mensagem(), &ErrSemChaveiro, &ErrNenhumaChave},
+      {"saída vazia", "printf ' \\n'\n", ErrNenhumaChave.mensagem(), nullptr, nullptr},
+      {"espaços em volta", "printf '  Zm9v\\n\\n'\n", "foo", nullptr, nullptr},
+      {"não é Base64", "echo 'não!'\n", "tarv: texto Base64 inválido", nullptr, nullptr},
+      {"morto por sinal", "kill -9 $$\n", ErrNenhumaChave.mensagem(), &ErrSemChaveiro,
+       &ErrNenhumaChave},
+  };
+  for (const auto& c : casos) {
+    substituto(c.corpo);
+    auto chaveiro = ChaveiroPadrao();
+    auto lido = chaveiro->Ler("conta");
+    EXPECT_EQ(lido ? *lido : lido.error().mensagem(), c.lido) << c.nome;
+
+    auto guardado = chaveiro->Guardar("conta", "x");
+    if (c.erroAoGuardar)
+      EXPECT_TRUE(!guardado && guardado.error() == *c.erroAoGuardar) << c.nome;
+    else
+      EXPECT_TRUE(guardado) << c.nome;
+
+    auto apagado = chaveiro->Apagar("conta");
+    if (c.erroAoApagar)
+      EXPECT_TRUE(!apagado && apagado.error() == *c.erroAoApagar) << c.nome;
+    else
+      EXPECT_TRUE(apagado) << c.nome;
+  }
+}
+
+// A keychain that never answers: each operation gets its own failure at the limit, and after
+// the first unanswered run nothing else is started.
+TEST_F(SecretServiceTest, ChaveiroQueNaoResponde) {
+  substituto("exec sleep 300\n");
+  auto chaveiro = NovoChaveiroSecretService(300ms);
+  const auto inicio = Relogio::now();
+  auto lido = chaveiro->Ler("conta");
+  ASSERT_FALSE(lido);
+  EXPECT_EQ(lido.error(), ErrNenhumaChave);
+  EXPECT_EQ(chaveiro->Guardar("conta", "x").error(), ErrSemChaveiro);
+  EXPECT_EQ(chaveiro->Apagar("conta").error(), ErrNenhumaChave);
+  EXPECT_LT(Relogio::now() - inicio, 5s);
+  EXPECT_EQ(chamadas(), "lookup servico tarv-cli conta conta\n[]\n");
+}
+
+TEST_F(SecretServiceTest, EscolhaDoChaveiro) {
+  teste::VariavelDeAmbiente soOSubstituto("PATH", dir_.caminho().c_str());
+  {
+    teste::VariavelDeAmbiente vazio("TARV_TESTE_USA_CHAVEIRO_REAL", "");
+    EXPECT_EQ(ChaveiroPadrao().get(), &teste::chaveiroEmMemoria());
+  }
+  EXPECT_EQ(ChaveiroPadrao(), nullptr);  // no secret-tool on PATH
+
+  std::ofstream(dir_.caminho() / "secret-tool") << "#!/bin/sh\n";
+  EXPECT_EQ(ChaveiroPadrao(), nullptr);  // not executable
+
+  substituto("exit 0\n");
+  auto chaveiro = ChaveiroPadrao();
+  ASSERT_NE(chaveiro, nullptr);
+  EXPECT_EQ(chaveiro->Nome(), "Secret Service (secret-tool)");
+}
+
+}  // namespace
+}  // namespace tarv

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "plataforma_observada.h"
+#include "secret_service.h"
 #include "tarv/credencial.h"
 
 namespace e2e {
@@ -443,6 +444,38 @@ TEST_F(Auth, SessaoMortaPedeNovoLoginEFicaGuardada) {
   EXPECT_EQ(r.saida, "");
   EXPECT_EQ(r.codigo, 1);
   EXPECT_EQ(ler(arquivoDaSessao()), morta);
+}
+
+TEST_F(Auth, ComChaveiroASessaoFicaCifradaEAChaveNoSecretService) {
+  DiretorioTemporario raizDoChaveiro;
+  SecretServicePrivado servico(raizDoChaveiro.caminho());
+  ASSERT_TRUE(servico.pronto()) << servico.falha();
+  fs::create_symlink("/usr/bin/secret-tool", bin() / "secret-tool");
+  Rodada r;
+  r.ambiente = servico.ambiente();
+  const std::string onde =
+      arquivoDaSessao().string() + " (cifrado; a chave está em Secret Service (secret-tool))";
+
+  roteiro("aprovar");
+  auto login = auth({"login", "--email", "uma-org@acme.example"}, r);
+  EXPECT_TRUE(login.erro.ends_with("\nsessão guardada em " + onde + "\nem escopo: Acme Comércio\n"))
+      << login.erro;
+  EXPECT_EQ(login.codigo, 0);
+  auto chave = servico.secretTool(
+      {"lookup", "servico", "tarv-cli", "conta", "sessao:" + arquivoDaSessao().string()});
+  EXPECT_EQ(chave.saida.size(), 44u) << chave.saida;
+  EXPECT_EQ(ler(arquivoDaSessao()).find("tarv-cli"), std::string::npos);
+
+  auto status = auth({"status"}, r);
+  EXPECT_NE(status.saida.find("credencial:   válida (sessão em " + onde + ")\n"), std::string::npos)
+      << status.saida << status.erro;
+  EXPECT_EQ(status.codigo, 0);
+
+  auto logout = auth({"logout"}, r);
+  EXPECT_EQ(logout.erro,
+            "sessão encerrada no provedor de identidade\ncredencial removida de " + onde + "\n");
+  EXPECT_EQ(logout.codigo, 0);
+  EXPECT_FALSE(fs::exists(arquivoDaSessao()));
 }
 
 TEST_F(Auth, SemCredencialNenhumaFalhaAntesDaRede) {

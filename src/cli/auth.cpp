@@ -1,6 +1,205 @@
+#include "cli/auth.h"
+
+#include <ostream>
+
+#include "cli/cliente.h"
 #include "cli/comandos.h"
+#include "cli/erros_de_uso.h"
+#include "cli/texto.h"
+#include "tarv/cliente.h"
+#include "tarv/credencial.h"
+#include "tarv/dispositivo_tarv.h"
+#include "tarv/erros_de_sessao.h"
 
 namespace tarv::cli {
+
+namespace {
+
+tarv::Instante agora() {
+  return tarv::Instante::local(std::chrono::system_clock::now());
+}
+
+// Letter case folded for ASCII and the Latin-1 letters, the ones organization names use.
+std::string dobrarCaixa(std::string_view s) {
+  std::string saida;
+  for (std::size_t i = 0; i < s.size();) {
+    const Runa r = decodificar(s, i);
+    char32_t c = r.valor;
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 0x20;
+    if (c < 0x80) {
+      saida += static_cast<char>(c);
+    } else if (c < 0x800 && r.tamanho == 2) {
+      saida += static_cast<char>(0xC0 | (c >> 6));
+      saida += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      saida.append(s.substr(i, r.tamanho));
+    }
+    i += r.tamanho;
+  }
+  return saida;
+}
+
+Resultado<void> colocarEmEscopo(Ambiente& amb, Config& cfg, const Organization& org) {
+  cfg.Organization = org.ID;
+  cfg.OrganizationName = org.Name;
+  TRYV(cfg.Salvar());
+  *amb.Erro << "em escopo: " << org.Name << "\n";
+  return {};
+}
+
+Resultado<void> escolherOrganizacao(Ambiente& amb, Config& cfg,
+                                    const std::vector<Organization>& orgs) {
+  *amb.Erro << "\nvocê participa de mais de uma organização:\n";
+  for (std::size_t i = 0; i < orgs.size(); ++i)
+    *amb.Erro << "  " << i + 1 << ") " << orgs[i].Name << " (" << orgs[i].Role << ")\n";
+  *amb.Erro << "\nescolha o número: " << std::flush;
+  const std::string linha = amb.LerLinha().texto;
+  if (linha.empty()) {
+    *amb.Erro << "\nnenhuma escolhida. A sua sessão está válida:\n"
+                 "rode `tarv orgs list` e `tarv orgs use <id>` quando quiser definir o escopo.\n";
+    return {};
+  }
+  const std::string dobrada = dobrarCaixa(linha);
+  for (std::size_t i = 0; i < orgs.size(); ++i) {
+    const Organization& o = orgs[i];
+    if (linha == std::to_string(i + 1) || dobrada == dobrarCaixa(o.Name) || linha == o.Slug)
+      return colocarEmEscopo(amb, cfg, o);
+  }
+  *amb.Erro << formatar(
+      "\n%q não está na lista. A sua sessão está válida:\n"
+      "rode `tarv orgs list` e `tarv orgs use <id>` para definir o escopo.\n",
+      {linha});
+  return {};
+}
+
+Resultado<void> resolverOrganizacao(const Contexto& ctx, Ambiente& amb, Config& cfg) {
+  TRY(cliente, clienteDe(cfg));
+  TRY(resposta, cliente.ListOrganizations(ctx));
+  const std::vector<Organization>& orgs = resposta.Items;
+  if (orgs.empty()) {
+    *amb.Erro << "\nSua conta existe, mas ainda não possui acesso ao Tarv.\n"
+                 "Peça a quem administra a sua organização no Tarv para conceder o acesso;\n"
+                 "depois disso, `tarv orgs list` mostra a organização aqui.\n";
+    return {};
+  }
+  if (orgs.size() == 1) return colocarEmEscopo(amb, cfg, orgs[0]);
+  for (const Organization& o : orgs)
+    if (!cfg.Organization.empty() && o.ID == cfg.Organization) {
+      *amb.Erro << "em escopo: " << o.Name << "\n";
+      return {};
+    }
+  return escolherOrganizacao(amb, cfg, orgs);
+}
+
+Resultado<void> loginPorTokenColado(const Contexto& ctx, Ambiente& amb, Config& cfg) {
+  *amb.Erro << "cole o token e pressione Enter (ele não é ecoado no histórico):\n" << std::flush;
+  Linha linha = amb.LerLinha();
+  if (linha.texto.empty()) {
+    if (linha.erro) return falha(Erro::embrulhar(*linha.erro, "nenhum token na entrada: "));
+    return falha("nenhum token na entrada");
+  }
+  cfg.Token = linha.texto;
+  TRYV(cfg.Salvar());
+  *amb.Erro << "credencial gravada em " << cfg.Caminho() << "\n";
+  if (tarv::EhCredencialDeAplicacao(linha.texto))
+    *amb.Erro << "esta é uma credencial de aplicação: ela não renova, e numa esteira\n"
+                 "o lugar dela é a variável TARV_TOKEN, vinda do cofre do runner.\n";
+  return authStatus(ctx, amb, cfg);
+}
+
+Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
+                              std::string_view dado) {
+  TRY(email, pedirEmail(amb, dado));
+  const tarv::ClienteHTTP http;
+  auto autorizacao = tarv::IniciarPorEmail(ctx, &http, cfg.BaseURL, email);
+  if (!autorizacao) {
+    const Erro& e = autorizacao.error();
+    if (e.contem(tarv::ErrEntradaIndisponivel))
+      return falha(Erro::comCausa(
+          errSemEntradaPorEmail.mensagem() +
+              ".\n      Quem a monta é quem opera a instalação; até lá, uma credencial de\n"
+              "      aplicação criada no console entra por `tarv auth login --token`.",
+          errSemEntradaPorEmail));
+    if (e.contem(tarv::ErrTentativasDemais))
+      return falha("houve tentativas demais daqui há pouco. Espere um minuto e tente de novo");
+    return falha(e);
+  }
+  mostrarAutorizacao(amb, *autorizacao);
+  const Progresso progresso = [&amb](const std::string& linha) {
+    *amb.Erro << "  " << linha << "\n" << std::flush;
+  };
+  auto resposta = esperarAprovacao(ctx, &http, cfg.BaseURL, progresso, *autorizacao);
+  if (!resposta) {
+    const Erro& e = resposta.error();
+    if (e.contem(errRecusadaNoNavegador))
+      return falha(Erro::comCausa(e.mensagem() + ". Nada foi guardado", e));
+    if (e.contem(errCodigoExpirou))
+      return falha(Erro::comCausa(e.mensagem() + ". Rode `tarv auth login` de novo", e));
+    return falha(e);
+  }
+  const tarv::Sessao sessao = tarv::SessaoDeDispositivo(cfg.BaseURL, *resposta, agora());
+  auto cofre = cfg.CofreDaSessao();
+  TRYV(cofre->Guardar(sessao));
+  cfg.Token.clear();
+  TRYV(cfg.Salvar());
+  *amb.Erro << "\nsessão guardada em " << cofre->Onde() << "\n";
+  TRYV(resolverOrganizacao(ctx, amb, cfg));
+  return authStatus(ctx, amb, cfg);
+}
+
+}  // namespace
+
+Resultado<void> authLogin(const Contexto& ctx, Ambiente& amb, Config& cfg,
+                          const std::vector<std::string>& args) {
+  std::string api, email;
+  bool token = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--api") {
+      if (i + 1 >= args.size()) return usoInvalido("--api precisa do endereço");
+      api = args[++i];
+    } else if (a == "--email") {
+      if (i + 1 >= args.size()) return usoInvalido("--email precisa do seu e-mail");
+      email = args[++i];
+    } else if (a.starts_with("--email=")) {
+      email = a.substr(8);
+    } else if (a == "--token") {
+      token = true;
+    } else if (a.starts_with("--token=")) {
+      return usoInvalido(
+          "o token não entra por argumento: ele ficaria no histórico do shell e na lista de "
+          "processos.\n      Use `echo \"$TOKEN\" | tarv auth login --token`.");
+    } else if (a == "--issuer" || a.starts_with("--issuer=")) {
+      return usoInvalido(
+          "`--issuer` não existe mais, e você não precisa dele.\n"
+          "      Rode `tarv auth login` e informe só o seu e-mail: o Tarv descobre\n"
+          "      o provedor de identidade por dentro, como o console sempre fez.");
+    } else {
+      return usoInvalido("argumento desconhecido: %q", {a});
+    }
+  }
+  if (!api.empty()) cfg.BaseURL = tarv::NormalizarBase(api);
+  if (cfg.BaseURL.empty())
+    return usoInvalido("informe o endereço da API com --api na primeira vez");
+  if (cfg.TokenDoAmbiente()) {
+    *amb.Erro << "TARV_TOKEN está definida: ela tem precedência e não é gravada.\n"
+                 "Gravando apenas o endereço da API.\n";
+    TRYV(cfg.Salvar());
+    return authStatus(ctx, amb, cfg);
+  }
+  if (token) return loginPorTokenColado(ctx, amb, cfg);
+  return loginPorEmail(ctx, amb, cfg, email);
+}
+
+Resultado<void> executarAuth(const Contexto& ctx, Ambiente& amb, Args args) {
+  if (args.empty()) return usoInvalido("diga o que fazer: login, status ou logout");
+  TRY(cfg, CarregarConfig());
+  const std::string& sub = args[0];
+  if (sub == "login") return authLogin(ctx, amb, cfg, {args.begin() + 1, args.end()});
+  if (sub == "status") return authStatus(ctx, amb, cfg);
+  if (sub == "logout") return authLogout(ctx, amb, cfg);
+  return usoInvalido("subcomando desconhecido: %q", {sub});
+}
 
 void registrarAuth() {
   registrar({
@@ -39,7 +238,7 @@ void registrarAuth() {
           "A variável `TARV_TOKEN` tem precedência sobre tudo e NÃO é gravada. Ela é o\n"
           "modo de CI: um pipeline que gravasse a credencial a deixaria no disco do\n"
           "runner, onde ela sobrevive ao job.",
-      .Executar = naoDisponivel,
+      .Executar = executarAuth,
   });
 }
 

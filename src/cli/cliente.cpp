@@ -1,7 +1,10 @@
 #include "cli/cliente.h"
 
+#include <filesystem>
+
 #include "cli/saida.h"
 #include "cli/texto.h"
+#include "tarv/fonte_de_sessao.h"
 
 namespace tarv::cli {
 
@@ -21,8 +24,12 @@ Resultado<tarv::TokenSource> fonteDeToken(const Config& cfg) {
   std::string credencial = cfg.tokenDoAmbiente;
   if (credencial.empty()) credencial = cfg.TokenColado();
   if (!credencial.empty()) return tarv::StaticToken(std::move(credencial));
-  // The stored session answers here once sessions can be kept; until then there is none.
-  return falha(semCredencial());
+  auto cofre = cfg.CofreDaSessao();
+  // Only proves that a session is stored; the source reads the vault again on every call.
+  if (!cofre->Ler()) return falha(semCredencial());
+  std::filesystem::path diretorio = std::filesystem::path(cfg.CaminhoDaSessao()).parent_path();
+  if (diretorio.empty()) diretorio = ".";
+  return tarv::FonteDeSessao(std::move(cofre), nullptr, diretorio.string());
 }
 
 Resultado<tarv::Client> clienteDe(const Config& cfg) {

@@ -81,4 +81,8 @@ Resultado<void> Config::Apagar() const {
   return RemoverArquivo(caminho);
 }
 
+std::string Config::CaminhoDaSessao() const {
+  return (std::filesystem::path(caminho).parent_path() / "sessao.json").string();
+}
+
 }  // namespace tarv::cli

@@ -2,10 +2,12 @@
 // in scope. One small JSON file per user, overridden for one run by four TARV_* variables.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
 
+#include "tarv/cofre.h"
 #include "tarv/erro.h"
 #include "tarv/registro.h"
 
@@ -36,6 +38,12 @@ struct Config {
   std::string TokenColado() const;
   // Whether TARV_TOKEN gave this run a credential.
   bool TokenDoAmbiente() const { return !tokenDoAmbiente.empty(); }
+
+  // "sessao.json" in the directory of the configuration file.
+  std::string CaminhoDaSessao() const;
+  // The vault of the session: encrypted when a system keychain is usable, plain otherwise. A
+  // new vault on each call.
+  std::shared_ptr<tarv::Cofre> CofreDaSessao() const;
 
   // Writes the file atomically (a ".novo" file renamed over it), mode 0600, directories 0700.
   Resultado<void> Salvar();

@@ -196,7 +196,8 @@ TEST(Despacho, HelpComoArgumentoChegaAoManipulador) {
   const auto r = rodar(tabelaDeTeste(), {"eco", "help", "a"});
   EXPECT_EQ(r.codigo, 0);
   EXPECT_EQ(r.saida, "help;a;");
-  EXPECT_EQ(rodar({"auth", "help"}).erro, "erro: ainda não disponível nesta versão\n");
+  EXPECT_TRUE(
+      rodar({"auth", "help"}).erro.starts_with("tarv auth: subcomando desconhecido: \"help\"\n\n"));
 }
 
 TEST(Despacho, SaidaQueNaoPodeSerEscrita) {

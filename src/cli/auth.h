@@ -1,0 +1,56 @@
+// The `auth` command: sign-in, the status report and sign-out.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/ambiente.h"
+#include "cli/comando.h"
+#include "cli/config.h"
+#include "tarv/renovacao.h"
+#include "tarv/sessao.h"
+#include "tarv/transporte.h"
+
+namespace tarv::cli {
+
+// The example address of the help text and of the no-e-mail message.
+inline constexpr std::string_view kEmailDeExemplo = "maria@empresa.example";
+
+inline const tarv::Erro errRecusadaNoNavegador =
+    tarv::Erro::fixo("a autorização foi recusada no navegador");
+inline const tarv::Erro errCodigoExpirou = tarv::Erro::fixo("o código expirou antes da aprovação");
+inline const tarv::Erro errSemEntradaPorEmail =
+    tarv::Erro::fixo("esta instalação do Tarv não oferece entrada por e-mail");
+
+Resultado<void> executarAuth(const Contexto& ctx, Ambiente& amb, Args args);
+Resultado<void> authLogin(const Contexto& ctx, Ambiente& amb, Config& cfg,
+                          const std::vector<std::string>& args);
+Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg);
+Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg);
+
+// The e-mail given, or the one typed at the prompt; checked for a proper "@".
+Resultado<std::string> pedirEmail(Ambiente& amb, std::string_view dado);
+// Where to approve and which code to compare.
+void mostrarAutorizacao(Ambiente& amb, const tarv::AutorizacaoDeDispositivo& a);
+
+using Progresso = std::function<void(const std::string&)>;
+// Asks for the session every interval until approval, refusal, expiry or interruption.
+Resultado<tarv::RespostaDeDispositivo> esperarAprovacao(const Contexto& ctx,
+                                                        const tarv::ClienteHTTP* http,
+                                                        std::string_view base,
+                                                        const Progresso& progresso,
+                                                        const tarv::AutorizacaoDeDispositivo& a);
+
+// Time left in words: "em 45s", "em 12min", "em 1h05min", or expired.
+std::string daquiA(std::chrono::nanoseconds resta);
+// Where the credential of this run comes from, for the status report.
+std::string origemDaCredencial(const Config& cfg);
+
+// Revokes the session's refresh token at its provider (nothing to do without an endpoint).
+Resultado<void> revogar(const Contexto& ctx, const tarv::ClienteHTTP* http,
+                        const tarv::Endpoints& endpoints, const tarv::Sessao& sessao);
+
+}  // namespace tarv::cli

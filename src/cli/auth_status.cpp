@@ -1,0 +1,108 @@
+// `tarv auth status` and `tarv auth logout`.
+#include <cstdio>
+#include <ostream>
+
+#include "cli/auth.h"
+#include "cli/cliente.h"
+#include "tarv/credencial.h"
+#include "tarv/dispositivo_tarv.h"
+
+namespace tarv::cli {
+
+namespace {
+
+tarv::Instante agora() {
+  return tarv::Instante::local(std::chrono::system_clock::now());
+}
+
+// The session lines of the report; nothing when the vault cannot be read.
+void linhasDaSessao(Ambiente& amb, const Config& cfg) {
+  auto sessao = cfg.CofreDaSessao()->Ler();
+  if (!sessao) return;
+  if (sessao->ExpiraEm.definido())
+    *amb.Saida << "expira:       " << daquiA(sessao->ExpiraEm.desde(agora())) << "\n";
+  if (!sessao->RefreshToken.empty()) *amb.Saida << "renovação:    automática\n";
+}
+
+// Ends the session where it was opened: the platform, or the provider's revocation.
+Resultado<void> encerrarRemotamente(const Contexto& ctx, const tarv::ClienteHTTP& http,
+                                    const tarv::Sessao& sessao) {
+  if (sessao.Intermediada()) return tarv::EncerrarPelaAPI(ctx, &http, sessao);
+  TRY(endpoints, tarv::Descobrir(ctx, &http, sessao.Emissor));
+  return revogar(ctx, &http, endpoints, sessao);
+}
+
+}  // namespace
+
+std::string daquiA(std::chrono::nanoseconds resta) {
+  using namespace std::chrono;
+  if (resta <= nanoseconds::zero()) return "vencida (renova na próxima chamada)";
+  const int64_t s = duration_cast<seconds>(resta).count();
+  if (s < 60) return "em " + std::to_string(s) + "s";
+  if (s < 3600) return "em " + std::to_string(s / 60) + "min";
+  char minutos[8];
+  std::snprintf(minutos, sizeof minutos, "%02d", static_cast<int>(s / 60 % 60));
+  return "em " + std::to_string(s / 3600) + "h" + minutos + "min";
+}
+
+std::string origemDaCredencial(const Config& cfg) {
+  if (cfg.TokenDoAmbiente())
+    return tarv::EhCredencialDeAplicacao(cfg.tokenDoAmbiente)
+               ? "credencial de aplicação na variável TARV_TOKEN"
+               : "variável TARV_TOKEN";
+  if (!cfg.TokenColado().empty()) return "token colado em " + cfg.Caminho();
+  return "sessão em " + cfg.CofreDaSessao()->Onde();
+}
+
+Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg) {
+  TRY(cliente, clienteDe(cfg));
+  TRY(resposta, cliente.ListOrganizations(ctx));
+  const std::vector<Organization>& orgs = resposta.Items;
+  std::ostream& out = *amb.Saida;
+  out << "API:          " << cfg.BaseURL << "\n";
+  out << "credencial:   válida (" << origemDaCredencial(cfg) << ")\n";
+  const std::string emUso = cfg.TokenDoAmbiente() ? cfg.tokenDoAmbiente : cfg.TokenColado();
+  if (tarv::EhCredencialDeAplicacao(emUso)) {
+    out << "tipo:         credencial de aplicação (de máquina)\n";
+    out << "renovação:    não renova — rotacione no console antes de vencer\n";
+  } else if (emUso.empty()) {
+    linhasDaSessao(amb, cfg);
+  }
+  out << "organizações: " << orgs.size() << "\n";
+  if (cfg.Organization.empty()) {
+    out << "em escopo:    nenhuma — rode `tarv orgs use <id>`\n";
+    return {};
+  }
+  std::string escopo = cfg.Organization;
+  for (const Organization& o : orgs)
+    if (o.ID == cfg.Organization) {
+      escopo = o.Name + " (" + o.ID + ", papel " + o.Role + ")";
+      break;
+    }
+  out << "em escopo:    " << escopo << "\n";
+  return {};
+}
+
+Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg) {
+  auto cofre = cfg.CofreDaSessao();
+  if (auto sessao = cofre->Ler()) {
+    const tarv::ClienteHTTP http;
+    if (auto encerrada = encerrarRemotamente(ctx, http, *sessao); !encerrada)
+      *amb.Erro << "atenção: não foi possível encerrar a sessão no provedor ("
+                << encerrada.error().mensagem()
+                << ").\n         Ela continua guardada lá até expirar.\n";
+    else
+      *amb.Erro << "sessão encerrada no provedor de identidade\n";
+  }
+  TRYV(cofre->Apagar());
+  if (!cfg.TokenColado().empty()) {
+    cfg.Token.clear();
+    TRYV(cfg.Salvar());
+  }
+  *amb.Erro << "credencial removida de " << cofre->Onde() << "\n";
+  if (cfg.TokenDoAmbiente())
+    *amb.Erro << "atenção: TARV_TOKEN continua definida no ambiente e continua valendo.\n";
+  return {};
+}
+
+}  // namespace tarv::cli

@@ -1,0 +1,78 @@
+// The e-mail prompt, the approval screen and the waiting loop of device sign-in.
+#include <ostream>
+
+#include "cli/auth.h"
+#include "cli/texto.h"
+#include "tarv/dispositivo_tarv.h"
+#include "tarv/duracao.h"
+#include "tarv/erros_de_sessao.h"
+
+namespace tarv::cli {
+
+Resultado<std::string> pedirEmail(Ambiente& amb, std::string_view dado) {
+  std::string email(aparar(dado));
+  if (email.empty()) {
+    *amb.Erro << "e-mail: " << std::flush;
+    Linha linha = amb.LerLinha();
+    email = std::move(linha.texto);
+    if (email.empty()) {
+      std::string msg = "nenhum e-mail informado.\n      Use `tarv auth login --email ";
+      msg += kEmailDeExemplo;
+      msg +=
+          "`, ou defina TARV_TOKEN\n"
+          "      se isto é uma esteira: lá o lugar da credencial é a variável, não o login.";
+      if (!linha.erro) return falha(msg);
+      return falha(Erro::comCausa(msg + " (" + linha.erro->mensagem() + ")", *linha.erro));
+    }
+  }
+  if (email.find('@') == std::string::npos || email.front() == '@' || email.back() == '@')
+    return falha(formatar("%q não parece um e-mail", {email}));
+  return email;
+}
+
+void mostrarAutorizacao(Ambiente& amb, const tarv::AutorizacaoDeDispositivo& a) {
+  const std::string& completo = a.VerificationURIComplete;
+  *amb.Erro << "\nAbra no navegador:\n\n    " << (completo.empty() ? a.VerificationURI : completo)
+            << "\n\n";
+  if (!completo.empty()) {
+    *amb.Erro << "Confira que o código mostrado é:  " << a.UserCode << "\n\n";
+    if (!a.VerificationURI.empty() && a.VerificationURI != completo)
+      *amb.Erro << "Se o link não abrir, use:  " << a.VerificationURI << "\n\n";
+  } else {
+    *amb.Erro << "E informe o código:  " << a.UserCode << "\n\n";
+  }
+  *amb.Erro << "esperando a sua aprovação…\n" << std::flush;
+}
+
+Resultado<tarv::RespostaDeDispositivo> esperarAprovacao(const Contexto& ctx,
+                                                        const tarv::ClienteHTTP* http,
+                                                        std::string_view base,
+                                                        const Progresso& progresso,
+                                                        const tarv::AutorizacaoDeDispositivo& a) {
+  using std::chrono::system_clock;
+  const auto prazo = a.Prazo(system_clock::now());
+  std::chrono::seconds intervalo = a.Intervalo();
+  const auto relatar = [&](const std::string& linha) {
+    if (progresso) progresso(linha);
+  };
+  for (;;) {
+    TRYV(ctx.dormir(intervalo));
+    if (system_clock::now() > prazo) return falha(errCodigoExpirou);
+    auto resposta = tarv::TrocarPorToken(ctx, http, base, a.DeviceCode);
+    if (resposta) return resposta;
+    const Erro& e = resposta.error();
+    if (e.contem(tarv::ErrAutorizacaoPendente)) continue;
+    if (e.contem(tarv::ErrPollingRapido)) {
+      intervalo += std::chrono::seconds(5);
+      relatar("o provedor pediu mais espaço; conferindo a cada " + tarv::textoDaDuracao(intervalo));
+      continue;
+    }
+    if (e.contem(tarv::ErrAutorizacaoRecusada)) return falha(errRecusadaNoNavegador);
+    if (e.contem(tarv::ErrCodigoExpirado)) return falha(errCodigoExpirou);
+    if (e.contem(tarv::ErrEntradaIndisponivel)) return falha(errSemEntradaPorEmail);
+    if (ctx.cancelado() && e.contem(tarv::ErrCancelado)) return falha(e);
+    relatar("ainda tentando (" + e.mensagem() + ")");
+  }
+}
+
+}  // namespace tarv::cli

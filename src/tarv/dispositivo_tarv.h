@@ -1,0 +1,63 @@
+// Device sign-in through the platform: the terminal sends the user's e-mail, the user approves
+// in a browser, the terminal exchanges its code for a session, and later renews or ends it.
+// These requests go to the installation's root, carry no credential, and fail with the
+// sign-in kinds of tarv/erros_de_sessao.h.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "tarv/contexto.h"
+#include "tarv/erro.h"
+#include "tarv/registro.h"
+#include "tarv/sessao.h"
+#include "tarv/transporte.h"
+
+namespace tarv {
+
+// Each sign-in request is bounded by this, besides the caller's context.
+inline constexpr std::chrono::seconds kLimiteDaEntrada{30};
+
+// `http` may be null: each request then gets a client of its own.
+Resultado<AutorizacaoDeDispositivo> IniciarPorEmail(const Contexto& ctx, const ClienteHTTP* http,
+                                                    std::string_view base, std::string_view email);
+// One attempt to exchange the device code; the caller repeats it while approval is pending.
+Resultado<RespostaDeDispositivo> TrocarPorToken(const Contexto& ctx, const ClienteHTTP* http,
+                                                std::string_view base,
+                                                std::string_view codigoDoDispositivo);
+// The session a successful exchange gives.
+Sessao SessaoDeDispositivo(std::string_view base, const RespostaDeDispositivo& resposta,
+                           const Instante& agora);
+
+// A renewed session, or the failure (the stored session stays as it was).
+Resultado<Sessao> RenovarPelaAPI(const Contexto& ctx, const ClienteHTTP* http, const Sessao& sessao,
+                                 Prazo limite = {});
+// Ends the session at the platform; only a 2xx answer counts as ended.
+Resultado<void> EncerrarPelaAPI(const Contexto& ctx, const ClienteHTTP* http, const Sessao& sessao);
+
+// The installation's root from an API base address ("/api/v1" taken off).
+Resultado<std::string> raizDaAPI(std::string_view base);
+
+// The sign-in kind for an error answer.
+Erro erroDaEntrada(std::string_view corpo, int status);
+
+struct RespostaDaEntrada {
+  std::string corpo;
+  int status = 0;
+};
+
+// Posts `campos` as a JSON object at the root of `base` plus `caminho`; the status is not
+// judged here.
+Resultado<RespostaDaEntrada> postarNoTarv(const Contexto& ctx, const ClienteHTTP* http,
+                                          std::string_view base, std::string_view caminho,
+                                          const MapaDeTextos& campos, Prazo limite = {});
+
+// Sends one request with the sign-in time limit (and `limite`, when sooner).
+Resultado<RespostaHTTP> doHTTP(const Contexto& ctx, const ClienteHTTP* http, PedidoHTTP pedido,
+                               Prazo limite = {});
+
+// Most of an answer body that sign-in reads.
+inline constexpr std::size_t kCorpoMaximoDaEntrada = 256 * 1024;
+
+}  // namespace tarv

@@ -1,0 +1,57 @@
+#include "tarv/fonte_de_sessao.h"
+
+#include <mutex>
+#include <optional>
+
+#include "tarv/renovacao.h"
+#include "tarv/trava_de_diretorio.h"
+
+namespace tarv {
+
+namespace {
+
+Instante agora() {
+  return Instante::local(std::chrono::system_clock::now());
+}
+
+struct Fonte {
+  std::mutex mu;
+  std::shared_ptr<Cofre> cofre;
+  std::shared_ptr<const ClienteHTTP> http;
+  std::string diretorioDaTrava;
+
+  Resultado<std::string> token(const Contexto& ctx, Prazo prazo) {
+    // Always the in-process lock first, then the one between processes, then the vault's.
+    std::lock_guard trava(mu);
+    TRY(sessao, cofre->Ler());
+    if (!sessao.Vencido(agora())) return sessao.AccessToken;
+
+    std::optional<TravaDeDiretorio> entreProcessos;
+    if (!diretorioDaTrava.empty()) {
+      TRY(t, TravaDeDiretorio::tomar(ctx, diretorioDaTrava, kEsperaPelaTrava, prazo));
+      entreProcessos.emplace(std::move(t));
+      // Another process may have renewed it while we waited.
+      TRY(relida, cofre->Ler());
+      sessao = std::move(relida);
+      if (!sessao.Vencido(agora())) return sessao.AccessToken;
+    }
+
+    TRY(renovada, Renovar(ctx, http.get(), sessao, prazo));
+    // Not written back: the renewed token still serves this call, the next renews again.
+    (void)cofre->Guardar(renovada);
+    return renovada.AccessToken;
+  }
+};
+
+}  // namespace
+
+TokenSource FonteDeSessao(std::shared_ptr<Cofre> cofre, std::shared_ptr<const ClienteHTTP> http,
+                          std::string diretorioDaTrava) {
+  auto fonte = std::make_shared<Fonte>();
+  fonte->cofre = std::move(cofre);
+  fonte->http = std::move(http);
+  fonte->diretorioDaTrava = std::move(diretorioDaTrava);
+  return [fonte](const Contexto& ctx, Prazo prazo) { return fonte->token(ctx, prazo); };
+}
+
+}  // namespace tarv

@@ -1,0 +1,24 @@
+// The credential of a stored session: every call reads the vault anew and, when the session is
+// about to expire, renews it and writes it back.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tarv/cliente.h"
+#include "tarv/cofre.h"
+#include "tarv/transporte.h"
+
+namespace tarv {
+
+// How long a renewal waits for another tarv process that is renewing the same session.
+inline constexpr std::chrono::seconds kEsperaPelaTrava{30};
+
+// `http` may be null (each renewal request gets its own client). `diretorioDaTrava`, when not
+// empty, is the directory of the session file: renewals of all processes are serialized on
+// it, so that a second process uses the session the first one renewed instead of presenting
+// a refresh token that the renewal has already spent.
+TokenSource FonteDeSessao(std::shared_ptr<Cofre> cofre, std::shared_ptr<const ClienteHTTP> http,
+                          std::string diretorioDaTrava = "");
+
+}  // namespace tarv

@@ -25,8 +25,4 @@ void registrar(Comando cmd) {
   }
 }
 
-Resultado<void> naoDisponivel(const Contexto&, Ambiente&, Args) {
-  return falha("ainda não disponível nesta versão");
-}
-
 }  // namespace tarv::cli

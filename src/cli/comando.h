@@ -36,7 +36,4 @@ void registrar(Comando cmd);
 // Registers every command of the program.
 void registrarComandos();
 
-// The answer of a command whose work this build does not carry yet.
-Resultado<void> naoDisponivel(const Contexto& ctx, Ambiente& amb, Args args);
-
 }  // namespace tarv::cli

@@ -73,13 +73,6 @@ TEST_F(Shell, ComandoDesconhecido) {
   EXPECT_EQ(ex.codigo, 2);
 }
 
-TEST_F(Shell, ComandoAindaNaoDisponivel) {
-  auto ex = tarv({"status", "p1"});
-  EXPECT_EQ(ex.erro, "erro: ainda não disponível nesta versão\n");
-  EXPECT_EQ(ex.saida, "");
-  EXPECT_EQ(ex.codigo, 1);
-}
-
 TEST_F(Shell, Versao) {
   const std::string versao = ouDesconhecida(tarv::build::Versao);
   const std::string revisao = ouDesconhecida(tarv::build::Revisao);

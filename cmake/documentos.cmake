@@ -14,7 +14,10 @@ find_program(TARV_GZIP gzip)
 set(TARV_DOCS_COMPRIMIR "")
 if(TARV_GZIP)
   # Manual pages are installed compressed, as man and Debian expect.
-  set(TARV_DOCS_COMPRIMIR COMMAND sh -c "${TARV_GZIP} -9nf \"$0\"/*.1" ${TARV_DOCS_DIR})
+  set(TARV_DOCS_COMPRIMIR
+      COMMAND sh -c "${TARV_GZIP} -9nf \"$0\"/*.1" ${TARV_DOCS_DIR}
+      COMMAND sh -c "${TARV_GZIP} -9nc \"$0\" > \"$1\"" ${CMAKE_SOURCE_DIR}/cmake/debian/changelog
+              ${TARV_DOCS_DIR}/changelog.gz)
 endif()
 add_custom_command(
   OUTPUT ${TARV_DOCS_DIR}/gerados
@@ -23,7 +26,7 @@ add_custom_command(
   COMMAND tarv-docs ${TARV_DOCS_DIR}
   ${TARV_DOCS_COMPRIMIR}
   COMMAND ${CMAKE_COMMAND} -E touch ${TARV_DOCS_DIR}/gerados
-  DEPENDS tarv-docs
+  DEPENDS tarv-docs cmake/debian/changelog
   COMMENT "Gerando completação e páginas de manual"
   VERBATIM)
 add_custom_target(tarv_docs ALL DEPENDS ${TARV_DOCS_DIR}/gerados)

@@ -9,5 +9,8 @@ install(FILES ${TARV_DOCS_DIR}/_tarv DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/ve
 install(FILES ${TARV_DOCS_DIR}/tarv.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 install(FILES cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(TARV_GZIP)
+  install(FILES ${TARV_DOCS_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 include(cmake/pacote.cmake)

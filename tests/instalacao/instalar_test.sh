@@ -4,6 +4,7 @@ source "$(dirname "$0")/comum.sh"
 
 esperado="bin/tarv
 share/bash-completion/completions/tarv
+share/doc/tarv/changelog.gz
 share/doc/tarv/copyright
 share/fish/vendor_completions.d/tarv.fish
 share/man/man1/tarv-access.1.gz

@@ -6,9 +6,10 @@ set(CPACK_PACKAGE_VENDOR "Tarv")
 set(CPACK_PACKAGE_CONTACT "Equipe Tarv <cli@tarv.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "linha de comando da plataforma Tarv")
 # The synopsis line comes from the summary above; this is the extended description.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Publica serviços e acompanha a publicação ao vivo, lê logs, \
-releases e a análise de segurança, e administra projetos, ambientes, serviços e pessoas de uma \
-organização na plataforma Tarv, pela mesma API pública do console.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Publica serviços e acompanha a publicação ao vivo, lê logs,\n\
+releases e a análise de segurança, e administra projetos, ambientes,\n\
+serviços e pessoas de uma organização na plataforma Tarv, pela mesma API\n\
+pública do console.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

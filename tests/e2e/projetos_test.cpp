@@ -460,6 +460,8 @@ TEST_F(Projetos, ConfirmacaoRecusadaNoTerminalNadaExclui) {
 }
 
 TEST_F(Projetos, DesacoplaSemAcompanhar) {
+  // Nothing here follows a deletion, and the last confirmation needs one still under way.
+  opcoesDaPlataforma.passoMs = 600000;
   // The name typed and input ended without a newline (Ctrl-D twice): what was read counts.
   auto ex = projects({"delete", "blog", "--reason", "era só um teste", "--detach"},
                      terminal("blog\x04\x04"));

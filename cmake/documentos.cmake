@@ -9,14 +9,14 @@ add_executable(tarv-docs src/docs/main.cpp)
 target_compile_options(tarv-docs PRIVATE ${TARV_AVISOS})
 target_link_libraries(tarv-docs PRIVATE tarvdocs tarv_versao)
 
-set(TARV_DOCS_DIR ${CMAKE_BINARY_DIR}/docs)
+set(TARV_DOCS_DIR ${PROJECT_BINARY_DIR}/docs)
 find_program(TARV_GZIP gzip)
 set(TARV_DOCS_COMPRIMIR "")
 if(TARV_GZIP)
   # Manual pages are installed compressed, as man and Debian expect.
   set(TARV_DOCS_COMPRIMIR
       COMMAND sh -c "${TARV_GZIP} -9nf \"$0\"/*.1" ${TARV_DOCS_DIR}
-      COMMAND sh -c "${TARV_GZIP} -9nc \"$0\" > \"$1\"" ${CMAKE_SOURCE_DIR}/cmake/debian/changelog
+      COMMAND sh -c "${TARV_GZIP} -9nc \"$0\" > \"$1\"" ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
               ${TARV_DOCS_DIR}/changelog.gz)
 endif()
 add_custom_command(

@@ -2,10 +2,10 @@
 # new commit shows up without reconfiguring.
 add_custom_target(tarv_versao_gerar
   COMMAND ${CMAKE_COMMAND}
-          -DFONTE=${CMAKE_SOURCE_DIR} -DDESTINO=${CMAKE_BINARY_DIR}/versao_gerada.cpp
+          -DFONTE=${PROJECT_SOURCE_DIR} -DDESTINO=${PROJECT_BINARY_DIR}/versao_gerada.cpp
           -DVERSAO=${TARV_VERSAO} -DREVISAO=${TARV_REVISAO}
-          -P ${CMAKE_SOURCE_DIR}/cmake/gerar_versao.cmake
-  BYPRODUCTS ${CMAKE_BINARY_DIR}/versao_gerada.cpp
+          -P ${PROJECT_SOURCE_DIR}/cmake/gerar_versao.cmake
+  BYPRODUCTS ${PROJECT_BINARY_DIR}/versao_gerada.cpp
   VERBATIM)
-add_library(tarv_versao STATIC ${CMAKE_BINARY_DIR}/versao_gerada.cpp)
+add_library(tarv_versao STATIC ${PROJECT_BINARY_DIR}/versao_gerada.cpp)
 add_dependencies(tarv_versao tarv_versao_gerar)

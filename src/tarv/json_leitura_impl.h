@@ -351,7 +351,10 @@ Resultado<T> decodificarPreenchido(od::parser& parser, std::string_view texto) {
     const char* resto = nullptr;
     if (doc.current_location().get(resto) != simdjson::OUT_OF_BOUNDS)
       return concluir(l.falhaDoParser(simdjson::TRAILING_CONTENT));
-    return concluir(true);
+    // The parser steps over what it is not asked for by nesting depth alone, so ["a":"b"}]
+    // would pass; the scanner checks the whole document (about a tenth of the decoding time).
+    json::ErroDeSintaxe erro;
+    return concluir(json::validarDocumento(texto, erro));
   }
 }
 

@@ -87,7 +87,7 @@ class Partilha {
   std::unique_ptr<CURLSH, LiberaPartilha> h_;
 };
 
-class Transferencia {
+class Transferencia final : public OrigemDaResposta {
  public:
   Transferencia(const Contexto& ctx, Prazo prazo, const PedidoHTTP& pedido,
                 std::shared_ptr<Partilha> partilha)
@@ -96,7 +96,7 @@ class Transferencia {
         prefixo_(pedido.metodo + " \"" + pedido.url + "\": "),
         partilha_(std::move(partilha)) {}
 
-  ~Transferencia() {
+  ~Transferencia() override {
     if (multi_ && easy_) curl_multi_remove_handle(multi_.get(), easy_.get());
   }
 
@@ -192,7 +192,7 @@ class Transferencia {
     return {};
   }
 
-  Resultado<std::size_t> ler(char* destino, std::size_t n) {
+  Resultado<std::size_t> ler(char* destino, std::size_t n) override {
     if (n == 0) return 0;
     if (naoLidos() == 0) {
       if (pausado_) {
@@ -216,9 +216,9 @@ class Transferencia {
     return 0;
   }
 
-  int status() const { return status_; }
-  const Cabecalhos& cabecalhos() const { return cabecalhos_; }
-  void antesDeEsperar(std::function<void()> aviso) { antesDeEsperar_ = std::move(aviso); }
+  int status() const override { return status_; }
+  const Cabecalhos& cabecalhos() const override { return cabecalhos_; }
+  void antesDeEsperar(std::function<void()> aviso) override { antesDeEsperar_ = std::move(aviso); }
 
  private:
   std::size_t naoLidos() const { return pendente_.size() - lidos_; }
@@ -314,17 +314,7 @@ class Transferencia {
       t.tomarCabecalhos();
       return n;
     }
-    if ((bruta.front() == ' ' || bruta.front() == '\t') && !t.bloco_.empty()) {
-      // Appended piecewise: `" " + std::string(...)` trips a false -Wrestrict in GCC 12 at -O3.
-      auto& valor = t.bloco_.back().valor;
-      valor += ' ';
-      valor.append(linha);
-      return n;
-    }
-    const std::size_t dois = linha.find(':');
-    if (dois == std::string_view::npos) return n;
-    t.bloco_.push_back(
-        {std::string(linha.substr(0, dois)), std::string(aparar(linha.substr(dois + 1)))});
+    lerLinhaDeCabecalho(t.bloco_, bruta);
     return n;
   }
 
@@ -363,7 +353,66 @@ class Transferencia {
   CURLcode codigo_ = CURLE_OK;
 };
 
-RespostaHTTP::RespostaHTTP(std::unique_ptr<Transferencia> t) : t_(std::move(t)) {}
+void lerLinhaDeCabecalho(Cabecalhos& bloco, std::string_view bruta) {
+  if (bruta.empty()) return;
+  const std::string_view linha = aparar(bruta);
+  if ((bruta.front() == ' ' || bruta.front() == '\t') && !bloco.empty()) {
+    // Appended piecewise: `" " + std::string(...)` trips a false -Wrestrict in GCC 12 at -O3.
+    auto& valor = bloco.back().valor;
+    valor += ' ';
+    valor.append(linha);
+    return;
+  }
+  const std::size_t dois = linha.find(':');
+  if (dois == std::string_view::npos) return;
+  bloco.push_back(
+      {std::string(linha.substr(0, dois)), std::string(aparar(linha.substr(dois + 1)))});
+}
+
+namespace {
+
+class RespostaGuardada final : public OrigemDaResposta {
+ public:
+  RespostaGuardada(int status, Cabecalhos cabecalhos, std::vector<std::string> pedacos)
+      : status_(status), cabecalhos_(std::move(cabecalhos)), pedacos_(std::move(pedacos)) {}
+
+  int status() const override { return status_; }
+  const Cabecalhos& cabecalhos() const override { return cabecalhos_; }
+  void antesDeEsperar(std::function<void()> aviso) override { aviso_ = std::move(aviso); }
+
+  Resultado<std::size_t> ler(char* destino, std::size_t n) override {
+    while (atual_ < pedacos_.size() && lidos_ == pedacos_[atual_].size()) {
+      ++atual_;
+      lidos_ = 0;
+      // Every piece after the first is a wait for the network.
+      if (atual_ < pedacos_.size() && aviso_) aviso_();
+    }
+    if (atual_ >= pedacos_.size() || n == 0) return 0;
+    const std::string& p = pedacos_[atual_];
+    const std::size_t k = std::min(n, p.size() - lidos_);
+    p.copy(destino, k, lidos_);
+    lidos_ += k;
+    return k;
+  }
+
+ private:
+  int status_;
+  Cabecalhos cabecalhos_;
+  std::vector<std::string> pedacos_;
+  std::size_t atual_ = 0;
+  std::size_t lidos_ = 0;
+  std::function<void()> aviso_;
+};
+
+}  // namespace
+
+RespostaHTTP respostaEmMemoria(int status, Cabecalhos cabecalhos,
+                               std::vector<std::string> pedacos) {
+  return RespostaHTTP(
+      std::make_unique<RespostaGuardada>(status, std::move(cabecalhos), std::move(pedacos)));
+}
+
+RespostaHTTP::RespostaHTTP(std::unique_ptr<OrigemDaResposta> t) : t_(std::move(t)) {}
 RespostaHTTP::RespostaHTTP(RespostaHTTP&&) noexcept = default;
 RespostaHTTP& RespostaHTTP::operator=(RespostaHTTP&&) noexcept = default;
 RespostaHTTP::~RespostaHTTP() = default;
@@ -414,6 +463,7 @@ ClienteHTTP::ClienteHTTP()
 
 Resultado<RespostaHTTP> ClienteHTTP::enviar(const Contexto& ctx, Prazo prazo,
                                             PedidoHTTP pedido) const {
+  if (enviarSemRede) return enviarSemRede(pedido);
   TRYV(iniciarCurl());
   if (!partilha_) {
     TRY(nova, Partilha::nova());

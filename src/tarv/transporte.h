@@ -38,13 +38,24 @@ struct PedidoHTTP {
   std::optional<std::string> corpo;
 };
 
-class Transferencia;
 class Partilha;
+
+// Where an answer's status, headers and body come from: a transfer in progress, or bytes
+// already in memory.
+class OrigemDaResposta {
+ public:
+  virtual ~OrigemDaResposta() = default;
+  virtual int status() const = 0;
+  virtual const Cabecalhos& cabecalhos() const = 0;
+  virtual Resultado<std::size_t> ler(char* destino, std::size_t n) = 0;
+  virtual void antesDeEsperar(std::function<void()> aviso) = 0;
+};
 
 // An answer whose headers arrived. Its body is read on demand; destroying it (or `fechar`)
 // ends the transfer and releases every handle.
 class RespostaHTTP {
  public:
+  explicit RespostaHTTP(std::unique_ptr<OrigemDaResposta> origem);
   RespostaHTTP(RespostaHTTP&&) noexcept;
   RespostaHTTP& operator=(RespostaHTTP&&) noexcept;
   ~RespostaHTTP();
@@ -64,10 +75,16 @@ class RespostaHTTP {
   void fechar();
 
  private:
-  friend class ClienteHTTP;
-  explicit RespostaHTTP(std::unique_ptr<Transferencia> t);
-  std::unique_ptr<Transferencia> t_;
+  std::unique_ptr<OrigemDaResposta> t_;
 };
+
+// An answer held in memory: its body handed out in `pedacos`, one read at most per piece, as
+// if each had come in a packet of its own.
+RespostaHTTP respostaEmMemoria(int status, Cabecalhos cabecalhos, std::vector<std::string> pedacos);
+
+// One header line as the server sent it ("Name: value\r\n"), added to `bloco`: a line that
+// starts with white space continues the last value; a line without ':' is ignored.
+void lerLinhaDeCabecalho(Cabecalhos& bloco, std::string_view bruta);
 
 // The HTTP client: TLS peer and host always verified; certificate roots from the system
 // store, or from SSL_CERT_FILE and SSL_CERT_DIR when set; proxies from the usual variables as
@@ -88,5 +105,9 @@ class ClienteHTTP {
   // Made with the first request.
   mutable std::shared_ptr<Partilha> partilha_;
 };
+
+// Defined only by programs that must never reach the network (the fuzz targets): every request
+// goes to it instead of out. The shipped program leaves this weak reference unresolved.
+[[gnu::weak]] Resultado<RespostaHTTP> enviarSemRede(const PedidoHTTP& pedido);
 
 }  // namespace tarv

@@ -194,6 +194,10 @@ TEST(Decodificacao, Erros) {
       {R"("x")", "esperava um objeto, veio um texto"},
       {"{\"sempre\":\"a\tb\"}", "caractere de controle dentro de um texto (posição 13)"},
       {R"({"sempre":"\x"})", "escape inválido dentro de um texto (posição 12)"},
+      // Malformed where the parser only steps over nesting: the scanner still sees them.
+      {R"({"sempre":"{a":"b"}})", "esperava ',' ou '}', veio ':' (posição 15)"},
+      {R"({"lista":[{}}]})", "esperava ',' ou ']', veio '}' (posição 13)"},
+      {R"({"bruto":["x"}})", "esperava ',' ou ']', veio '}' (posição 14)"},
   };
   for (const auto& c : casos) {
     auto r = decodificarJSON<Amostra>(c.entrada);

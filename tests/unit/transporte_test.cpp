@@ -29,6 +29,44 @@ std::string lerTudo(RespostaHTTP& r) {
   return corpo;
 }
 
+TEST(Transporte, LinhasDeCabecalhoComoOServidorMandou) {
+  Cabecalhos bloco;
+  for (std::string_view linha : {"Content-Type:  application/json \r\n", "sem dois pontos\r\n",
+                                 "X-Lista: a,\r\n", "\t b \r\n", "X-Vazio:\r\n", ""})
+    lerLinhaDeCabecalho(bloco, linha);
+  ASSERT_EQ(bloco.size(), 3u);
+  EXPECT_EQ(bloco[0].nome, "Content-Type");
+  EXPECT_EQ(bloco[0].valor, "application/json");
+  // A line that starts with white space continues the value before it.
+  EXPECT_EQ(bloco[1].valor, "a, b");
+  EXPECT_EQ(bloco[2].nome, "X-Vazio");
+  EXPECT_EQ(bloco[2].valor, "");
+
+  // A continuation with nothing before it is read as a line of its own.
+  Cabecalhos solto;
+  lerLinhaDeCabecalho(solto, " X-A: 1\r\n");
+  ASSERT_EQ(solto.size(), 1u);
+  EXPECT_EQ(solto[0].nome, "X-A");
+}
+
+TEST(Transporte, RespostaEmMemoriaEntregaCadaPedacoNumaLeitura) {
+  auto r = respostaEmMemoria(404, {{"X-Request-Id", "req_1"}}, {"ab", "", "cde"});
+  int esperas = 0;
+  r.antesDeEsperar([&] { ++esperas; });
+  EXPECT_EQ(r.status(), 404);
+  EXPECT_EQ(r.cabecalho("x-request-id"), "req_1");
+  char b[8];
+  std::vector<std::string> lidos;
+  for (;;) {
+    auto n = r.ler(b, sizeof b);
+    ASSERT_TRUE(n);
+    if (*n == 0) break;
+    lidos.emplace_back(b, *n);
+  }
+  EXPECT_EQ(lidos, (std::vector<std::string>{"ab", "cde"}));
+  EXPECT_EQ(esperas, 2);
+}
+
 TEST(Transporte, CaminhoChegaComoFoiEscrito) {
   ServidorDeTeste s;
   std::string alvo;

@@ -1,0 +1,136 @@
+// The argument reading of every command, up to the request it would send: nothing leaves the
+// process (every request is recorded and answered with a network failure). Input: the
+// arguments separated by NUL bytes, then, after two NUL bytes, what standard input holds. The
+// run ends with one of the documented exit statuses, and every request it would have sent is
+// well formed: a URL without blanks, controls or fragment, header values that cannot start a
+// header of their own, and JSON bodies that are JSON.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "cli/comando.h"
+#include "cli/despacho.h"
+#include "diretorio_temporario.h"
+#include "tarv/json_sintaxe.h"
+#include "tarv/transporte.h"
+
+namespace {
+
+const tarv::Erro ErrSemRede = tarv::Erro::fixo("fuzz: sem rede");
+
+std::vector<tarv::PedidoHTTP>& pedidos() {
+  static std::vector<tarv::PedidoHTTP> p;
+  return p;
+}
+
+const char* const kConfig =
+    R"({"base_url":"http://fuzz.invalid","organization":"org-fuzz","organization_name":"Fuzz"})";
+const char* const kSessao =
+    R"({"contexto":"ctx-1","base_api":"http://fuzz.invalid","client_id":"tarv-cli",)"
+    R"("access_token":"at-1","refresh_token":"rt-1","expira_em":"2999-01-01T00:00:00Z"})";
+
+bool semControles(std::string_view s, bool espacoPermitido) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7f || (!espacoPermitido && c == ' ')) return false;
+  return true;
+}
+
+void verificar(const tarv::PedidoHTTP& p) {
+  if (p.metodo.empty() || !semControles(p.metodo, false)) std::abort();
+  if (!p.url.starts_with("http") || !semControles(p.url, false) ||
+      p.url.find('#') != std::string::npos)
+    std::abort();
+  bool json = false;
+  for (const auto& c : p.cabecalhos) {
+    if (c.nome.empty() || !semControles(c.nome, false) || c.nome.find(':') != std::string::npos)
+      std::abort();
+    if (!semControles(c.valor, true)) std::abort();
+    json = json || (c.nome == "Content-Type" && c.valor.starts_with("application/json"));
+  }
+  if (json && p.corpo) {
+    tarv::json::ErroDeSintaxe erro;
+    if (!tarv::json::validarDocumento(*p.corpo, erro)) std::abort();
+  }
+}
+
+// For replaying one input by hand (TARV_FUZZ_MOSTRAR=1): what ran and what it would have sent.
+void mostrar(const std::vector<std::string>& args, int codigo, const std::string& saida,
+             const std::string& erro) {
+  std::fprintf(stderr, "args:");
+  for (const auto& a : args) std::fprintf(stderr, " [%s]", a.c_str());
+  std::fprintf(stderr, "\nstatus %d\n--- saída\n%s--- erro\n%s", codigo, saida.c_str(),
+               erro.c_str());
+  for (const auto& p : pedidos()) {
+    std::fprintf(stderr, "--- %s %s\n", p.metodo.c_str(), p.url.c_str());
+    for (const auto& c : p.cabecalhos)
+      std::fprintf(stderr, "%s: %s\n", c.nome.c_str(), c.valor.c_str());
+    if (p.corpo) std::fprintf(stderr, "\n%s\n", p.corpo->c_str());
+  }
+}
+
+}  // namespace
+
+namespace tarv {
+
+Resultado<RespostaHTTP> enviarSemRede(const PedidoHTTP& pedido) {
+  pedidos().push_back(pedido);
+  return falha(ErrSemRede);
+}
+
+}  // namespace tarv
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tarv::cli::registrarComandos();
+  if (mkdir(fuzz::caminho("tarv").c_str(), 0700) != 0) std::abort();
+  // No keychain program to run, and the files of this process's own directory.
+  setenv("PATH", "", 1);
+  setenv("HOME", fuzz::diretorio().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", fuzz::diretorio().c_str(), 1);
+  setenv("TARV_CONFIG", fuzz::caminho("tarv/config.json").c_str(), 1);
+  for (const char* v : {"TARV_API_BASE_URL", "TARV_ORGANIZATION"}) unsetenv(v);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, std::size_t tamanho) {
+  static const tarv::Contexto ctx;
+  std::string_view texto(reinterpret_cast<const char*>(dados), tamanho);
+  if (texto.empty()) return 0;
+
+  // The first byte chooses the credential: TARV_TOKEN, or a stored session.
+  const bool sessaoGuardada = texto.front() & 1;
+  texto.remove_prefix(1);
+  if (sessaoGuardada)
+    unsetenv("TARV_TOKEN");
+  else
+    setenv("TARV_TOKEN", "tok-fuzz", 1);
+  fuzz::gravar(fuzz::caminho("tarv/config.json"), kConfig);
+  fuzz::gravar(fuzz::caminho("tarv/sessao.json"), kSessao);
+
+  std::string entrada;
+  if (const auto fim = texto.find(std::string_view("\0\0", 2)); fim != std::string_view::npos) {
+    entrada = texto.substr(fim + 2);
+    texto = texto.substr(0, fim);
+  }
+  tarv::cli::Ambiente amb;
+  std::ostringstream saida, erro;
+  amb.Saida = &saida;
+  amb.Erro = &erro;
+  amb.Entrada = std::make_shared<tarv::cli::EntradaDeTexto>(std::move(entrada));
+  amb.Versao = "2026-12-14+0000000";
+  amb.Revisao = "0000000000000000000000000000000000000000";
+  for (std::size_t inicio = 0; inicio <= texto.size();) {
+    std::size_t fim = texto.find('\0', inicio);
+    if (fim == std::string_view::npos) fim = texto.size();
+    amb.Args.emplace_back(texto.substr(inicio, fim - inicio));
+    inicio = fim + 1;
+  }
+
+  pedidos().clear();
+  const int codigo = tarv::cli::Executar(ctx, amb);
+  if (std::getenv("TARV_FUZZ_MOSTRAR")) mostrar(amb.Args, codigo, saida.str(), erro.str());
+  if (codigo != 0 && codigo != 1 && codigo != 2 && codigo != 3 && codigo != 130) std::abort();
+  for (const auto& p : pedidos()) verificar(p);
+  return 0;
+}

@@ -1,0 +1,82 @@
+// The event-stream reader over arbitrary bytes: whatever the chunking (one piece, pieces cut
+// where the input says, one byte at a time), the events, the last identifier and whether the
+// stream failed are the same; the events' data decode the same in place and from a copy.
+#include <cstdlib>
+#include <deque>
+#include <optional>
+
+#include "fonte_em_pedacos.h"
+#include "tarv/fluxo.h"
+#include "tarv/json_leitura_impl.h"
+
+namespace {
+
+struct Linha {
+  std::string Message;
+  std::optional<int64_t> Line;
+  static constexpr auto campos =
+      std::tuple{tarv::campo("message", &Linha::Message), tarv::campo("line", &Linha::Line)};
+};
+
+class Pedacos final : public tarv::FonteDoFluxo {
+ public:
+  explicit Pedacos(std::vector<std::string> p) : pedacos_(p.begin(), p.end()) {}
+
+  tarv::Resultado<std::size_t> ler(char* destino, std::size_t n) override {
+    while (!pedacos_.empty() && pedacos_.front().empty()) pedacos_.pop_front();
+    if (pedacos_.empty()) return 0;
+    std::string& p = pedacos_.front();
+    const std::size_t k = std::min(n, p.size());
+    p.copy(destino, k);
+    p.erase(0, k);
+    return k;
+  }
+  tarv::Resultado<void> fechar() override { return {}; }
+
+ private:
+  std::deque<std::string> pedacos_;
+};
+
+struct Lido {
+  std::vector<tarv::Event> eventos;
+  std::vector<std::optional<std::pair<std::string, std::optional<int64_t>>>> decodificados;
+  bool falhou = false;
+  std::string ultimoID;
+  bool operator==(const Lido&) const = default;
+};
+
+Lido ler(std::vector<std::string> pedacos) {
+  tarv::Stream s(std::make_unique<Pedacos>(std::move(pedacos)));
+  tarv::LeitorJSON leitor;
+  Lido l;
+  while (s.Next()) {
+    const tarv::Event& e = s.Event();
+    l.eventos.push_back(e);
+    Linha noLugar, copiada;
+    const bool a = static_cast<bool>(e.Decode(leitor, noLugar));
+    const bool b = static_cast<bool>(e.Decode(copiada));
+    if (a != b || (a && (noLugar.Message != copiada.Message || noLugar.Line != copiada.Line)))
+      std::abort();
+    if (a)
+      l.decodificados.emplace_back(std::pair{noLugar.Message, noLugar.Line});
+    else
+      l.decodificados.emplace_back();
+  }
+  l.falhou = s.Err().has_value();
+  l.ultimoID = s.LastEventID();
+  if (!s.Close() || s.Next()) std::abort();
+  return l;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, std::size_t tamanho) {
+  FuzzedDataProvider fdp(dados, tamanho);
+  auto posicoes = fuzz::cortes(fdp);
+  const std::string texto = fdp.ConsumeRemainingBytesAsString();
+
+  const Lido inteiro = ler({texto});
+  if (ler(fuzz::emPedacos(texto, posicoes)) != inteiro) std::abort();
+  if (ler(fuzz::byteAByte(texto)) != inteiro) std::abort();
+  return 0;
+}

@@ -1,0 +1,75 @@
+// The strict JSON scanner and the verbatim-value path. On any bytes the scanner ends with a
+// position inside the text; what it accepts, the parser reads as one verbatim value (when the
+// text is valid UTF-8, which the parser checks and the scanner leaves to it), and the writer
+// re-lays out with exactly the same tokens, indented or compact, and that output is JSON again.
+#include <cstdlib>
+
+#include <simdjson.h>
+
+#include "tarv/json_escrita.h"
+#include "tarv/json_leitura_impl.h"
+#include "tarv/json_sintaxe.h"
+#include "tarv/registro.h"
+
+namespace {
+
+// Every token, tagged with its kind.
+struct Fichas {
+  std::vector<std::string> lista;
+  void abrir(char c) { lista.emplace_back(1, c); }
+  void fechar(char c) { lista.emplace_back(1, c); }
+  void chave(std::string_view k) { lista.push_back("k" + std::string(k)); }
+  void escalar(std::string_view s) { lista.push_back("v" + std::string(s)); }
+};
+
+std::optional<std::vector<std::string>> fichas(std::string_view texto) {
+  Fichas f;
+  tarv::json::ErroDeSintaxe erro;
+  std::size_t pos = 0;
+  if (!tarv::json::percorrerValor(texto, pos, f, erro)) return std::nullopt;
+  if (tarv::json::detalhe::pularEspacos(texto, pos) != texto.size()) return std::nullopt;
+  return f.lista;
+}
+
+std::string_view aparado(std::string_view t) {
+  while (!t.empty() && tarv::json::ehEspacoJSON(t.front())) t.remove_prefix(1);
+  while (!t.empty() && tarv::json::ehEspacoJSON(t.back())) t.remove_suffix(1);
+  return t;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, std::size_t tamanho) {
+  const std::string_view texto(reinterpret_cast<const char*>(dados), tamanho);
+
+  tarv::json::ErroDeSintaxe erro;
+  const bool valido = tarv::json::validarDocumento(texto, erro);
+  if (!valido && erro.posicao > texto.size()) std::abort();
+  if (valido != fichas(texto).has_value()) std::abort();
+
+  // The verbatim path reads through the scanner alone.
+  auto bruto = tarv::decodificarJSON<tarv::JSONBruto>(texto);
+  if (valido != bruto.has_value()) std::abort();
+
+  // Inside a list the parser walks the structure and hands the value over verbatim.
+  if (simdjson::validate_utf8(texto.data(), texto.size())) {
+    auto lista =
+        tarv::decodificarJSON<std::vector<tarv::JSONBruto>>("[" + std::string(texto) + "]");
+    if (valido) {
+      if (!lista || lista->size() != 1 || (*lista)[0].texto() != aparado(texto)) std::abort();
+    } else if (lista && lista->size() == 1) {
+      std::abort();
+    }
+  }
+  if (!valido) return 0;
+
+  const auto originais = fichas(texto);
+  for (const tarv::OpcoesDeEscrita opcoes :
+       {tarv::OpcoesDeEscrita{}, tarv::OpcoesDeEscrita{.indentar = false, .escaparHTML = false}}) {
+    tarv::EscritorJSON w(opcoes);
+    w.bruto(texto);
+    auto saida = std::move(w).concluir();
+    if (!saida || fichas(*saida) != originais) std::abort();
+  }
+  return 0;
+}

@@ -46,7 +46,8 @@ void verificar(const tarv::PedidoHTTP& p) {
   for (const auto& c : p.cabecalhos) {
     if (c.nome.empty() || !semControles(c.nome, false) || c.nome.find(':') != std::string::npos)
       std::abort();
-    if (!semControles(c.valor, true)) std::abort();
+    // A line break or NUL would end the header and forge the next one.
+    if (c.valor.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) std::abort();
     json = json || (c.nome == "Content-Type" && c.valor.starts_with("application/json"));
   }
   if (json && p.corpo) {

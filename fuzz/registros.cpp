@@ -1,12 +1,13 @@
-// Decoding an arbitrary document into each kind of record (and a list of it): whatever decodes
-// is written back, and that text decodes again and is written the same, indented or compact,
-// with or without HTML escaping.
+// Decoding an arbitrary document into each kind of record (and a list of it): only JSON
+// decodes, and whatever decodes is written back, and that text decodes again and is written
+// the same, indented or compact, with or without HTML escaping.
 #include <cstdlib>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "cli/config.h"
 #include "tarv/json_leitura_impl.h"
+#include "tarv/json_sintaxe.h"
 #include "tarv/problema.h"
 #include "tarv/registros_entregas.h"
 #include "tarv/registros_logs.h"
@@ -24,6 +25,9 @@ template <class T>
 void idaEVolta(std::string_view documento) {
   auto v = tarv::decodificarJSON<T>(documento);
   if (!v) return;
+  // Only JSON decodes.
+  tarv::json::ErroDeSintaxe erro;
+  if (!tarv::json::validarDocumento(documento, erro)) std::abort();
   auto escrito = tarv::paraJSON(*v);
   // Nothing that decoded lacks a JSON form.
   if (!escrito) std::abort();

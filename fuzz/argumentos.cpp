@@ -2,8 +2,8 @@
 // process (every request is recorded and answered with a network failure). Input: the
 // arguments separated by NUL bytes, then, after two NUL bytes, what standard input holds. The
 // run ends with one of the documented exit statuses, and every request it would have sent is
-// well formed: a URL without blanks, controls or fragment, header values that cannot start a
-// header of their own, and JSON bodies that are JSON.
+// well formed: below the configured address a URL without blanks, controls or fragment, header
+// values that cannot start a header of their own, and JSON bodies that are JSON.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -39,8 +39,10 @@ bool semControles(std::string_view s, bool espacoPermitido) {
 
 void verificar(const tarv::PedidoHTTP& p) {
   if (p.metodo.empty() || !semControles(p.metodo, false)) std::abort();
-  if (!p.url.starts_with("http") || !semControles(p.url, false) ||
-      p.url.find('#') != std::string::npos)
+  // `auth login --api` takes any text as the address, and curl is what refuses a bad one; below
+  // the configured address, what the arguments put in the path is escaped.
+  if (p.url.starts_with("http://fuzz.invalid/") &&
+      (!semControles(p.url, false) || p.url.find('#') != std::string::npos))
     std::abort();
   bool json = false;
   for (const auto& c : p.cabecalhos) {

@@ -31,22 +31,23 @@ const char* const kSessao =
     R"({"contexto":"ctx-1","base_api":"http://fuzz.invalid","client_id":"tarv-cli",)"
     R"("access_token":"at-1","refresh_token":"rt-1","expira_em":"2999-01-01T00:00:00Z"})";
 
-bool semControles(std::string_view s, bool espacoPermitido) {
+// No blank, control or DEL byte.
+bool semControles(std::string_view s) {
   for (unsigned char c : s)
-    if (c < 0x20 || c == 0x7f || (!espacoPermitido && c == ' ')) return false;
+    if (c <= 0x20 || c == 0x7f) return false;
   return true;
 }
 
 void verificar(const tarv::PedidoHTTP& p) {
-  if (p.metodo.empty() || !semControles(p.metodo, false)) std::abort();
+  if (p.metodo.empty() || !semControles(p.metodo)) std::abort();
   // `auth login --api` takes any text as the address, and curl is what refuses a bad one; below
   // the configured address, what the arguments put in the path is escaped.
   if (p.url.starts_with("http://fuzz.invalid/") &&
-      (!semControles(p.url, false) || p.url.find('#') != std::string::npos))
+      (!semControles(p.url) || p.url.find('#') != std::string::npos))
     std::abort();
   bool json = false;
   for (const auto& c : p.cabecalhos) {
-    if (c.nome.empty() || !semControles(c.nome, false) || c.nome.find(':') != std::string::npos)
+    if (c.nome.empty() || !semControles(c.nome) || c.nome.find(':') != std::string::npos)
       std::abort();
     // A line break or NUL would end the header and forge the next one.
     if (c.valor.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) std::abort();

@@ -2,12 +2,12 @@
 // where the input says, one byte at a time), the events, the last identifier and whether the
 // stream failed are the same; the events' data decode the same in place and from a copy.
 #include <cstdlib>
-#include <deque>
 #include <optional>
 
 #include "fonte_em_pedacos.h"
 #include "tarv/fluxo.h"
 #include "tarv/json_leitura_impl.h"
+#include "tarv/transporte.h"
 
 namespace {
 
@@ -16,25 +16,6 @@ struct Linha {
   std::optional<int64_t> Line;
   static constexpr auto campos =
       std::tuple{tarv::campo("message", &Linha::Message), tarv::campo("line", &Linha::Line)};
-};
-
-class Pedacos final : public tarv::FonteDoFluxo {
- public:
-  explicit Pedacos(std::vector<std::string> p) : pedacos_(p.begin(), p.end()) {}
-
-  tarv::Resultado<std::size_t> ler(char* destino, std::size_t n) override {
-    while (!pedacos_.empty() && pedacos_.front().empty()) pedacos_.pop_front();
-    if (pedacos_.empty()) return 0;
-    std::string& p = pedacos_.front();
-    const std::size_t k = std::min(n, p.size());
-    p.copy(destino, k);
-    p.erase(0, k);
-    return k;
-  }
-  tarv::Resultado<void> fechar() override { return {}; }
-
- private:
-  std::deque<std::string> pedacos_;
 };
 
 struct Lido {
@@ -46,7 +27,8 @@ struct Lido {
 };
 
 Lido ler(std::vector<std::string> pedacos) {
-  tarv::Stream s(std::make_unique<Pedacos>(std::move(pedacos)));
+  // Read the way the client reads a stream: from an answer, here one held in memory.
+  tarv::Stream s(tarv::fonteDaResposta(tarv::respostaEmMemoria(200, {}, std::move(pedacos))));
   tarv::LeitorJSON leitor;
   Lido l;
   while (s.Next()) {

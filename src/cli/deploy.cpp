@@ -54,8 +54,7 @@ Resultado<PedidoDePublicacao> lerPedido(const Args& args) {
 
 // Why the operation ended without registering a deployment, when it did.
 std::optional<std::string> fimDaOperacao(const tarv::Operation& op) {
-  if (op.Status != "failed" && op.Status != "cancelled" && op.Status != "superseded")
-    return std::nullopt;
+  if (!tarv::terminada(op) || op.Status == "succeeded") return std::nullopt;
   if (!op.Error) return formatar("a publicação terminou em %q", {op.Status});
   const std::string detalhe = op.Error->Detail ? " — " + *op.Error->Detail : "";
   return formatar("a publicação terminou em %q: %s%s", {op.Status, op.Error->Title, detalhe});

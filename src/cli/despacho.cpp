@@ -9,6 +9,7 @@
 #include <ostream>
 #include <vector>
 
+#include "cli/codigos_de_saida.h"
 #include "cli/erros_de_uso.h"
 #include "cli/mensagem_de_erro.h"
 #include "cli/saida_em_descritor.h"
@@ -49,13 +50,13 @@ int concluirSaida(Ambiente& amb, int codigo) {
   const int falha = falhaDaSaida(*amb.Saida);
   if (falha == 0 || falha == EPIPE) return codigo;
   *amb.Erro << "erro: " << mensagemDeErro(erroDeSaida(falha)) << '\n';
-  return codigo == 0 ? 1 : codigo;
+  return codigo == SaidaOk ? SaidaFalha : codigo;
 }
 
 int despachar(const Tabela& tabela, const Contexto& ctx, Ambiente& amb) {
   if (amb.Args.empty() || pedeAjuda(amb.Args[0]) || amb.Args[0] == "help") {
     ajudaGeralDe(tabela, amb);
-    return 0;
+    return SaidaOk;
   }
   const std::string& nome = amb.Args[0];
   const auto it = tabela.find(nome);
@@ -64,16 +65,16 @@ int despachar(const Tabela& tabela, const Contexto& ctx, Ambiente& amb) {
     if (std::string sugestao = maisParecidoEm(tabela, nome); !sugestao.empty())
       *amb.Erro << "      você quis dizer " << citar(sugestao) << "?\n";
     *amb.Erro << "\nRode `tarv --help` para a lista.\n";
-    return 2;
+    return SaidaUsoInvalido;
   }
   const Comando& cmd = it->second;
   Args args(amb.Args.begin() + 1, amb.Args.end());
   if (std::ranges::any_of(args, pedeAjuda)) {
     ajudaDoComando(amb, cmd);
-    return 0;
+    return SaidaOk;
   }
   auto r = cmd.Executar(ctx, amb, std::move(args));
-  if (r) return 0;
+  if (r) return SaidaOk;
   return relatar(amb, cmd, r.error());
 }
 
@@ -91,22 +92,22 @@ int executarCom(const Tabela& tabela, const Contexto& ctx, Ambiente& amb) {
 int relatar(Ambiente& amb, const Comando& cmd, const tarv::Erro& erro) {
   if (const auto* indef = erro.como<ErroDeIndefinicao>()) {
     *amb.Erro << indef->Mensagem << '\n';
-    return 3;
+    return SaidaIndeterminada;
   }
   if (const auto* uso = erro.como<ErroDeUso>()) {
     *amb.Erro << "tarv " << cmd.Nome << ": " << uso->Mensagem << "\n\n";
     amb.Erro->flush();
     ajudaDoComando(amb, cmd);
-    return 2;
+    return SaidaUsoInvalido;
   }
   // Told by the run's end, once, with the other writes that failed.
-  if (erro.contem(ErrSaidaPerdida)) return 1;
+  if (erro.contem(ErrSaidaPerdida)) return SaidaFalha;
   if (erro.contem(ErrCancelado)) {
     *amb.Erro << "\ninterrompido\n";
-    return 130;
+    return SaidaInterrompida;
   }
   *amb.Erro << "erro: " << mensagemDeErro(erro) << '\n';
-  return 1;
+  return SaidaFalha;
 }
 
 void ajudaGeral(Ambiente& amb) {

@@ -1,4 +1,3 @@
-#include <array>
 #include <chrono>
 #include <ostream>
 
@@ -15,15 +14,7 @@ namespace tarv::cli {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kStatusFinais = {"succeeded", "failed", "cancelled",
-                                                           "superseded"};
 constexpr std::chrono::seconds kIntervaloDeSondagem{2};
-
-bool terminou(std::string_view status) {
-  for (std::string_view s : kStatusFinais)
-    if (s == status) return true;
-  return false;
-}
 
 struct OpcoesDeExclusao {
   bool sim = false;
@@ -103,7 +94,7 @@ Resultado<tarv::Operation> acompanharOperacao(const Contexto& ctx, Ambiente& amb
                 << rotulo << '\n';
       ultimoRotulo = rotulo;
     }
-    if (terminou(op.Status)) return op;
+    if (tarv::terminada(op)) return op;
     TRYV(ctx.dormir(kIntervaloDeSondagem));
   }
 }

@@ -1,5 +1,8 @@
 #include "tarv/registros_entregas.h"
 
+#include <array>
+#include <string_view>
+
 #include "tarv/json_leitura_impl.h"
 
 TARV_JSON_REGISTRO(tarv::DeploymentTriggeredBy);
@@ -15,3 +18,15 @@ TARV_JSON_REGISTRO(tarv::ProjectEnvironmentServicesItem);
 TARV_JSON_REGISTRO(tarv::ProjectEnvironment);
 TARV_JSON_REGISTRO(tarv::ProjectOverviewCapabilitiesItem);
 TARV_JSON_REGISTRO(tarv::ProjectOverview);
+
+namespace tarv {
+
+bool terminada(const Operation& op) {
+  constexpr std::array<std::string_view, 4> finais = {"succeeded", "failed", "cancelled",
+                                                      "superseded"};
+  for (std::string_view s : finais)
+    if (op.Status == s) return true;
+  return false;
+}
+
+}  // namespace tarv

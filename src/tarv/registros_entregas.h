@@ -212,6 +212,10 @@ struct Operation {
   };
 };
 
+// Whether the operation reached a state it never leaves: succeeded, failed, cancelled or
+// superseded.
+bool terminada(const Operation& op);
+
 // The operation that a call started.
 struct OperationRef {
   std::string OperationID{};

@@ -276,6 +276,23 @@ TEST_F(Deploy, ConexaoQueCaiERetomaDoUltimoEvento) {
   EXPECT_EQ(q[1].cabecalho("last-event-id"), "3");
 }
 
+TEST_F(Deploy, CadaQuedaSeparadaContaDoComeco) {
+  // Two drops with events between them: the second is a first attempt again, not the second.
+  falhar("tipo=queda&eventos=3&caminho=" + Fluxos);
+  falhar("tipo=queda&eventos=3&caminho=" + Fluxos);
+  auto ex = deploy({"api"});
+  tirarSegundos(ex.erro);
+  const std::string queda = "  … a conexão caiu; reconectando em 1s (tentativa 1 de 5)\n";
+  EXPECT_EQ(semIdentificadores(ex.erro), Acompanhando + juntar(NarrativaDaApi, 0, 3) + queda +
+                                             juntar(NarrativaDaApi, 3, 6) + queda +
+                                             juntar(NarrativaDaApi, 6) + NoAr);
+  EXPECT_EQ(ex.codigo, 0);
+  auto q = fluxos();
+  ASSERT_EQ(q.size(), 3u);
+  EXPECT_EQ(q[1].cabecalho("last-event-id"), "3");
+  EXPECT_EQ(q[2].cabecalho("last-event-id"), "6");
+}
+
 TEST_F(Deploy, ConexaoQueNaoVoltaDesisteComOErro) {
   // Two events, then every new connection drops before its first event.
   falhar("tipo=queda&eventos=2&caminho=" + Fluxos);
@@ -351,6 +368,16 @@ TEST_F(DeployInterrompido, DuranteOAcompanhamento) {
   EXPECT_TRUE(esperarAte(
       [&] { return registro<tarv::Deployment>(api("GET", implantacao), 200).Status == "ready"; },
       "a publicação segue até ficar no ar"));
+}
+
+TEST_F(DeployInterrompido, OIdentificadorChegaAoPipeAntesDoFim) {
+  // A script reads the identifier from a pipe while the follow goes on: it must not wait in a
+  // buffer for the command to end.
+  opcoesDaPlataforma.passoMs = 500;
+  auto ex = deploy({"api"}, interrompidaQuando(saidaContem("\n")));
+  ASSERT_TRUE(std::regex_match(ex.saida, std::regex("dep-[0-9]+\n"))) << ex.saida;
+  EXPECT_EQ(ex.erro.find("estado:"), std::string::npos);
+  EXPECT_EQ(ex.codigo, 130);
 }
 
 TEST_F(DeployInterrompido, DuranteAPausaAntesDeReconectar) {

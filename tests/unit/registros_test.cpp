@@ -334,5 +334,17 @@ TEST(Registros, ListaDeRegistrosComErroDeTipoDizOnde) {
   EXPECT_EQ(r.error().mensagem(), "items[1].revision: esperava um inteiro, veio um texto");
 }
 
+TEST(Operation, TerminadaSoNosEstadosDosQuaisNaoSai) {
+  const std::pair<const char*, bool> casos[] = {
+      {"succeeded", true}, {"failed", true},   {"cancelled", true}, {"superseded", true},
+      {"queued", false},   {"running", false}, {"", false},         {"Succeeded", false},
+  };
+  for (const auto& [status, esperado] : casos) {
+    Operation op;
+    op.Status = status;
+    EXPECT_EQ(terminada(op), esperado) << status;
+  }
+}
+
 }  // namespace
 }  // namespace tarv

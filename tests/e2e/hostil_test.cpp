@@ -7,6 +7,7 @@
 
 #include "plataforma_observada.h"
 #include "tarv/json_sintaxe.h"
+#include "tarv/registros_entregas.h"
 
 namespace e2e {
 namespace {
@@ -250,6 +251,34 @@ TEST_F(Hostil, RetratoDoProjetoMostraDELEC1SemObedecer) {
     EXPECT_EQ(r.erro, "");
     EXPECT_EQ(r.codigo, 0);
   }
+}
+
+TEST_F(Hostil, NarrativaDaPromocaoMostradaSemObedecer) {
+  // The stream of the new deployment is hostile; the deployment read after it is a finished
+  // one of the platform's, so the report at the end is known.
+  auto pronta = api("GET", "/deployments/dep-api-3");
+  ASSERT_EQ(pronta.status, 200) << pronta.corpo;
+  auto implantada = tarv::decodificarJSON<tarv::Deployment>(pronta.corpo);
+  ASSERT_TRUE(implantada.has_value());
+  responder("GET", "/api/v1/deployments/", 200, "text/event-stream",
+            "id: 1\nevent: log\n"
+            R"(data: {"message":"compilando\u001b]8;;http://x\u0007\r\b","level":"info"})"
+            "\n\n"
+            "id: 2\nevent: salto\n"
+            R"(data: {"skipped":3,"hint":"veja \u001b[31mlogs\u009b0m"})"
+            "\n\n"
+            "id: 3\nevent: fim\ndata: {\"state\":\"ready\"}\n\n");
+  responder("GET", "/api/v1/deployments/", 200, "application/json", pronta.corpo);
+  auto r = naOrg({"promote", "site", "--from", "api"});
+  tirarSegundos(r.erro);
+  EXPECT_TRUE(r.erro.ends_with(
+      "\n"
+      "  %6s  compilando^[]8;;http://x^G^M^H\n"
+      "  … 3 linhas ficaram para trás — veja ^[[31mlogs^[[0m\n"
+      "\nestado:    " +
+      implantada->DisplayStatus + "\nevidência: " + implantada->VerificationLevel + "\n"))
+      << r.erro;
+  EXPECT_EQ(r.codigo, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/saida.h"
+#include "cli/texto.h"
 #include "cli/usuarios.h"
 
 namespace tarv::cli {
@@ -23,8 +24,8 @@ struct Alvo {
 
 Resultado<void> mostrarAcesso(Ambiente& amb, const tarv::UserAccess& acesso, bool json) {
   if (json) return emitirJSON(*amb.Saida, acesso);
-  *amb.Saida << acesso.UserID << "  " << descreverAcesso(acesso) << '\n'
-             << "aviso:  " << descreverAviso(acesso.Notification.texto()) << '\n';
+  *amb.Saida << inerte(acesso.UserID) << "  " << inerte(descreverAcesso(acesso)) << '\n'
+             << "aviso:  " << inerte(descreverAviso(acesso.Notification.texto())) << '\n';
   return {};
 }
 
@@ -47,7 +48,7 @@ Resultado<void> concederOuAlterar(const Contexto& ctx, Ambiente& amb, const Alvo
 // a refusal.
 Resultado<bool> confirmarRevogacao(Ambiente& amb, std::string_view pessoa) {
   if (!entradaInterativa(amb)) return usoInvalido("revogar sem terminal exige --yes");
-  *amb.Erro << "revogar o acesso de " << pessoa
+  *amb.Erro << "revogar o acesso de " << inerte(pessoa)
             << " a esta organização? A conta no realm continua existindo. [s/N] ";
   amb.Erro->flush();
   Linha resposta = amb.LerLinha();

@@ -18,13 +18,13 @@ Resultado<void> listarAmbientes(const Contexto& ctx, Ambiente& amb, const Client
   const std::vector<tarv::Environment>& ambientes = projeto.Environments;
   if (json) return emitirJSON(*amb.Saida, ambientes);
   if (ambientes.empty()) {
-    *amb.Erro << "nenhum ambiente. Rode `tarv environments create <nome> --project " << projeto.ID
-              << "`.\n";
+    *amb.Erro << "nenhum ambiente. Rode `tarv environments create <nome> --project "
+              << inerte(projeto.ID) << "`.\n";
     return {};
   }
   for (const auto& a : ambientes)
-    *amb.Saida << a.ID << '\t' << a.Name << '\t' << a.Kind << '\t' << texto(a.DisplayStatus)
-               << '\n';
+    *amb.Saida << inerte(a.ID) << '\t' << inerte(a.Name) << '\t' << inerte(a.Kind) << '\t'
+               << inerte(texto(a.DisplayStatus)) << '\n';
   return {};
 }
 
@@ -54,12 +54,12 @@ Resultado<void> criarAmbiente(const Contexto& ctx, Ambiente& amb, const ClienteC
   for (auto& o : comIdempotencia()) opcoes.push_back(std::move(o));
   TRY(ambiente, api.Cliente.CreateEnvironment(ctx, projeto, corpo, opcoes));
   if (json) return emitirJSON(*amb.Saida, ambiente);
-  *amb.Saida << ambiente.ID << '\n';
+  *amb.Saida << inerte(ambiente.ID) << '\n';
   amb.Saida->flush();
-  *amb.Erro << "ambiente " << citar(ambiente.Name) << " criado — " << texto(ambiente.DisplayStatus)
-            << ".\n"
-            << "publique um serviço nele com `tarv services create <nome> --env " << ambiente.ID
-            << "`.\n";
+  *amb.Erro << "ambiente " << citar(ambiente.Name) << " criado — "
+            << inerte(texto(ambiente.DisplayStatus)) << ".\n"
+            << "publique um serviço nele com `tarv services create <nome> --env "
+            << inerte(ambiente.ID) << "`.\n";
   return {};
 }
 
@@ -68,14 +68,14 @@ Resultado<void> detalharAmbiente(const Contexto& ctx, Ambiente& amb, const Clien
   if (args.size() < 2) return usoInvalido("environments get precisa do identificador do ambiente");
   TRY(ambiente, api.Cliente.GetEnvironment(ctx, args[1], {api.Organizacao}));
   if (json) return emitirJSON(*amb.Saida, ambiente);
-  *amb.Saida << ambiente.ID << '\n';
+  *amb.Saida << inerte(ambiente.ID) << '\n';
   amb.Saida->flush();
   std::ostream& erro = *amb.Erro;
-  erro << "  nome            " << ambiente.Name << '\n';
-  erro << "  tipo            " << ambiente.Kind << '\n';
-  erro << "  projeto         " << ambiente.ProjectID << '\n';
-  if (ambiente.Region) erro << "  região          " << *ambiente.Region << '\n';
-  erro << "  provisionamento " << texto(ambiente.DisplayStatus) << '\n';
+  erro << "  nome            " << inerte(ambiente.Name) << '\n';
+  erro << "  tipo            " << inerte(ambiente.Kind) << '\n';
+  erro << "  projeto         " << inerte(ambiente.ProjectID) << '\n';
+  if (ambiente.Region) erro << "  região          " << inerte(*ambiente.Region) << '\n';
+  erro << "  provisionamento " << inerte(texto(ambiente.DisplayStatus)) << '\n';
   if (ambiente.ServiceCount) erro << "  serviços        " << *ambiente.ServiceCount << '\n';
   return {};
 }
@@ -91,18 +91,18 @@ Resultado<void> rotaDoAmbiente(const Contexto& ctx, Ambiente& amb, const Cliente
   // A blank hostname is no address either; standard output stays empty for scripts.
   const bool temEndereco = rota.Hostname && !vazioOuEspacos(*rota.Hostname);
   if (temEndereco) {
-    *amb.Saida << *rota.Hostname << '\n';
+    *amb.Saida << inerte(*rota.Hostname) << '\n';
     amb.Saida->flush();
   }
   std::ostream& erro = *amb.Erro;
-  erro << "  estado      " << rota.DisplayState << '\n';
+  erro << "  estado      " << inerte(rota.DisplayState) << '\n';
   if (!temEndereco) erro << "  endereço    nenhum: este ambiente não expõe serviço `web`\n";
-  if (rota.URL) erro << "  url         " << *rota.URL << '\n';
+  if (rota.URL) erro << "  url         " << inerte(*rota.URL) << '\n';
   const auto& evidencia = rota.Evidence;
-  erro << "  verificação " << evidencia.VerificationLevel << '\n';
+  erro << "  verificação " << inerte(evidencia.VerificationLevel) << '\n';
   erro << "  expostos    " << evidencia.ExposedServices << '\n';
   erro << "  saudáveis   " << evidencia.HealthyServices << '\n';
-  erro << "  observado   " << evidencia.ObservedAt << '\n';
+  erro << "  observado   " << inerte(evidencia.ObservedAt) << '\n';
   return {};
 }
 

@@ -43,7 +43,7 @@ Resultado<void> colocarEmEscopo(Ambiente& amb, Config& cfg, const Organization& 
   cfg.Organization = org.ID;
   cfg.OrganizationName = org.Name;
   TRYV(cfg.Salvar());
-  *amb.Erro << "em escopo: " << org.Name << "\n";
+  *amb.Erro << "em escopo: " << inerte(org.Name) << "\n";
   return {};
 }
 
@@ -51,7 +51,8 @@ Resultado<void> escolherOrganizacao(Ambiente& amb, Config& cfg,
                                     const std::vector<Organization>& orgs) {
   *amb.Erro << "\nvocê participa de mais de uma organização:\n";
   for (std::size_t i = 0; i < orgs.size(); ++i)
-    *amb.Erro << "  " << i + 1 << ") " << orgs[i].Name << " (" << orgs[i].Role << ")\n";
+    *amb.Erro << "  " << i + 1 << ") " << inerte(orgs[i].Name) << " (" << inerte(orgs[i].Role)
+              << ")\n";
   *amb.Erro << "\nescolha o número: " << std::flush;
   const std::string linha = amb.LerLinha().texto;
   if (linha.empty()) {
@@ -85,7 +86,7 @@ Resultado<void> resolverOrganizacao(const Contexto& ctx, Ambiente& amb, Config& 
   if (orgs.size() == 1) return colocarEmEscopo(amb, cfg, orgs[0]);
   for (const Organization& o : orgs)
     if (!cfg.Organization.empty() && o.ID == cfg.Organization) {
-      *amb.Erro << "em escopo: " << o.Name << "\n";
+      *amb.Erro << "em escopo: " << inerte(o.Name) << "\n";
       return {};
     }
   return escolherOrganizacao(amb, cfg, orgs);
@@ -100,7 +101,7 @@ Resultado<void> loginPorTokenColado(const Contexto& ctx, Ambiente& amb, Config& 
   }
   cfg.Token = linha.texto;
   TRYV(cfg.Salvar());
-  *amb.Erro << "credencial gravada em " << cfg.Caminho() << "\n";
+  *amb.Erro << "credencial gravada em " << inerte(cfg.Caminho()) << "\n";
   if (tarv::EhCredencialDeAplicacao(linha.texto))
     *amb.Erro << "esta é uma credencial de aplicação: ela não renova, e numa esteira\n"
                  "o lugar dela é a variável TARV_TOKEN, vinda do cofre do runner.\n";
@@ -126,7 +127,7 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
   }
   mostrarAutorizacao(amb, *autorizacao);
   const Progresso progresso = [&amb](const std::string& linha) {
-    *amb.Erro << "  " << linha << "\n" << std::flush;
+    *amb.Erro << "  " << inerte(linha) << "\n" << std::flush;
   };
   auto resposta = esperarAprovacao(ctx, &http, cfg.BaseURL, progresso, *autorizacao);
   if (!resposta) {
@@ -142,7 +143,7 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
   TRYV(cofre->Guardar(sessao));
   cfg.Token.clear();
   TRYV(cfg.Salvar());
-  *amb.Erro << "\nsessão guardada em " << cofre->Onde() << "\n";
+  *amb.Erro << "\nsessão guardada em " << inerte(cofre->Onde()) << "\n";
   TRYV(resolverOrganizacao(ctx, amb, cfg));
   return authStatus(ctx, amb, cfg);
 }

@@ -4,6 +4,7 @@
 
 #include "cli/auth.h"
 #include "cli/cliente.h"
+#include "cli/texto.h"
 #include "tarv/credencial.h"
 #include "tarv/dispositivo_tarv.h"
 
@@ -59,8 +60,8 @@ Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg
   TRY(resposta, cliente.ListOrganizations(ctx));
   const std::vector<Organization>& orgs = resposta.Items;
   std::ostream& out = *amb.Saida;
-  out << "API:          " << cfg.BaseURL << "\n";
-  out << "credencial:   válida (" << origemDaCredencial(cfg) << ")\n";
+  out << "API:          " << inerte(cfg.BaseURL) << "\n";
+  out << "credencial:   válida (" << inerte(origemDaCredencial(cfg)) << ")\n";
   const std::string emUso = cfg.TokenDoAmbiente() ? cfg.tokenDoAmbiente : cfg.TokenColado();
   if (tarv::EhCredencialDeAplicacao(emUso)) {
     out << "tipo:         credencial de aplicação (de máquina)\n";
@@ -79,7 +80,7 @@ Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg
       escopo = o.Name + " (" + o.ID + ", papel " + o.Role + ")";
       break;
     }
-  out << "em escopo:    " << escopo << "\n";
+  out << "em escopo:    " << inerte(escopo) << "\n";
   return {};
 }
 
@@ -89,7 +90,7 @@ Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg) {
     const tarv::ClienteHTTP http;
     if (auto encerrada = encerrarRemotamente(ctx, http, *sessao); !encerrada)
       *amb.Erro << "atenção: não foi possível encerrar a sessão no provedor ("
-                << encerrada.error().mensagem()
+                << inerte(encerrada.error().mensagem())
                 << ").\n         Ela continua guardada lá até expirar.\n";
     else
       *amb.Erro << "sessão encerrada no provedor de identidade\n";
@@ -99,7 +100,7 @@ Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg) {
     cfg.Token.clear();
     TRYV(cfg.Salvar());
   }
-  *amb.Erro << "credencial removida de " << cofre->Onde() << "\n";
+  *amb.Erro << "credencial removida de " << inerte(cofre->Onde()) << "\n";
   if (cfg.TokenDoAmbiente())
     *amb.Erro << "atenção: TARV_TOKEN continua definida no ambiente e continua valendo.\n";
   return {};

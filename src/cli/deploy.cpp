@@ -71,18 +71,18 @@ Resultado<void> executarDeploy(const Contexto& ctx, Ambiente& amb, Args args) {
   TRY(ref, cliente.CreateDeployment(ctx, pedido.servico, pedido.corpo, opcoes));
   if (json) return emitirJSON(*amb.Saida, ref);
   if (pedido.desacoplar) {
-    *amb.Saida << ref.OperationID << '\n';
+    *amb.Saida << inerte(ref.OperationID) << '\n';
     amb.Saida->flush();
-    *amb.Erro << formatar("publicação enfileirada (operação %s).\n", {ref.OperationID});
+    *amb.Erro << inerte(formatar("publicação enfileirada (operação %s).\n", {ref.OperationID}));
     return {};
   }
-  *amb.Erro << formatar("publicação enfileirada (operação %s)\n", {ref.OperationID});
+  *amb.Erro << inerte(formatar("publicação enfileirada (operação %s)\n", {ref.OperationID}));
   amb.Erro->flush();
 
   TRY(implantacao, publicacaoDaOperacao(ctx, cliente, pedido.servico, ref.OperationID, org));
-  *amb.Saida << implantacao << '\n';
+  *amb.Saida << inerte(implantacao) << '\n';
   amb.Saida->flush();
-  *amb.Erro << formatar("publicação %s — acompanhando ao vivo\n\n", {implantacao});
+  *amb.Erro << inerte(formatar("publicação %s — acompanhando ao vivo\n\n", {implantacao}));
   TRYV(acompanharPublicacao(ctx, amb, cliente, implantacao, org));
   return relatarPublicacao(ctx, amb, cliente, implantacao, org, "publicação");
 }

@@ -13,6 +13,7 @@
 #include "cli/erros_de_uso.h"
 #include "cli/mensagem_de_erro.h"
 #include "cli/saida_em_descritor.h"
+#include "cli/texto.h"
 
 namespace tarv::cli {
 
@@ -91,11 +92,11 @@ int executarCom(const Tabela& tabela, const Contexto& ctx, Ambiente& amb) {
 
 int relatar(Ambiente& amb, const Comando& cmd, const tarv::Erro& erro) {
   if (const auto* indef = erro.como<ErroDeIndefinicao>()) {
-    *amb.Erro << indef->Mensagem << '\n';
+    *amb.Erro << inerte(indef->Mensagem) << '\n';
     return SaidaIndeterminada;
   }
   if (const auto* uso = erro.como<ErroDeUso>()) {
-    *amb.Erro << "tarv " << cmd.Nome << ": " << uso->Mensagem << "\n\n";
+    *amb.Erro << "tarv " << cmd.Nome << ": " << inerte(uso->Mensagem) << "\n\n";
     amb.Erro->flush();
     ajudaDoComando(amb, cmd);
     return SaidaUsoInvalido;

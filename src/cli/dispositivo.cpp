@@ -32,14 +32,14 @@ Resultado<std::string> pedirEmail(Ambiente& amb, std::string_view dado) {
 
 void mostrarAutorizacao(Ambiente& amb, const tarv::AutorizacaoDeDispositivo& a) {
   const std::string& completo = a.VerificationURIComplete;
-  *amb.Erro << "\nAbra no navegador:\n\n    " << (completo.empty() ? a.VerificationURI : completo)
-            << "\n\n";
+  *amb.Erro << "\nAbra no navegador:\n\n    "
+            << inerte(completo.empty() ? a.VerificationURI : completo) << "\n\n";
   if (!completo.empty()) {
-    *amb.Erro << "Confira que o código mostrado é:  " << a.UserCode << "\n\n";
+    *amb.Erro << "Confira que o código mostrado é:  " << inerte(a.UserCode) << "\n\n";
     if (!a.VerificationURI.empty() && a.VerificationURI != completo)
-      *amb.Erro << "Se o link não abrir, use:  " << a.VerificationURI << "\n\n";
+      *amb.Erro << "Se o link não abrir, use:  " << inerte(a.VerificationURI) << "\n\n";
   } else {
-    *amb.Erro << "E informe o código:  " << a.UserCode << "\n\n";
+    *amb.Erro << "E informe o código:  " << inerte(a.UserCode) << "\n\n";
   }
   *amb.Erro << "esperando a sua aprovação…\n" << std::flush;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "cli/saida_em_descritor.h"
 #include "tarv/erro.h"
@@ -29,5 +31,10 @@ template <class T>
 Resultado<void> emitirJSON(std::ostream& saida, const T& valor) {
   return escreverEmJSON(saida, valor, OpcoesDeEmissao);
 }
+
+// The data of one streamed event as one line of --json output, newline included: the data as
+// sent when it is a JSON document (line breaks between its tokens become spaces), otherwise the
+// data as a JSON string. Every line is then one JSON value.
+std::string eventoEmUmaLinha(std::string_view dados);
 
 }  // namespace tarv::cli

@@ -8,6 +8,7 @@
 #include "cli/projetos.h"
 #include "cli/saida.h"
 #include "cli/tempo.h"
+#include "cli/texto.h"
 #include "tarv/erros_api.h"
 
 namespace tarv::cli {
@@ -67,7 +68,7 @@ Resultado<void> confirmarExclusao(Ambiente& amb, const tarv::Project& projeto) {
     aviso +=
         "\nUma exclusão já está em curso (operação " + operacao + "); confirmar só a acompanha.\n";
   aviso += "\nDigite o nome do projeto para confirmar: ";
-  *amb.Erro << aviso;
+  *amb.Erro << inerte(aviso);
   amb.Erro->flush();
   // A read error counts as whatever was typed before it, but an interrupt stays an interrupt.
   const Linha resposta = amb.LerLinha();
@@ -91,7 +92,7 @@ Resultado<tarv::Operation> acompanharOperacao(const Contexto& ctx, Ambiente& amb
         op.DisplayStatus && !vazioOuEspacos(*op.DisplayStatus) ? *op.DisplayStatus : op.Status;
     if (rotulo != ultimoRotulo) {
       *amb.Erro << "  " << segundosDecorridos(std::chrono::steady_clock::now() - inicio) << "  "
-                << rotulo << '\n';
+                << inerte(rotulo) << '\n';
       ultimoRotulo = rotulo;
     }
     if (tarv::terminada(op)) return op;
@@ -115,27 +116,27 @@ Resultado<void> excluirProjeto(const Contexto& ctx, Ambiente& amb, const tarv::C
 
   if (opcoes.desacoplar) {
     if (json) return emitirJSON(*amb.Saida, ref);
-    *amb.Saida << ref.OperationID << '\n';
+    *amb.Saida << inerte(ref.OperationID) << '\n';
     amb.Saida->flush();
-    *amb.Erro << formatar(
-        "exclusão de %q pedida (operação %s). Acompanhe com `tarv projects get %s`.\n",
-        {projeto.Name, ref.OperationID, projeto.ID});
+    *amb.Erro << inerte(
+        formatar("exclusão de %q pedida (operação %s). Acompanhe com `tarv projects get %s`.\n",
+                 {projeto.Name, ref.OperationID, projeto.ID}));
     return {};
   }
   if (!json) {
-    *amb.Saida << ref.OperationID << '\n';
+    *amb.Saida << inerte(ref.OperationID) << '\n';
     amb.Saida->flush();
   }
-  *amb.Erro << formatar("excluindo %q — operação %s\n\n", {projeto.Name, ref.OperationID});
+  *amb.Erro << inerte(formatar("excluindo %q — operação %s\n\n", {projeto.Name, ref.OperationID}));
 
   TRY(op, acompanharOperacao(ctx, amb, cliente, ref.OperationID, organizacao));
   if (json) TRYV(emitirJSON(*amb.Saida, op));
 
   if (op.Status == "succeeded") {
-    *amb.Erro << formatar(
+    *amb.Erro << inerte(formatar(
         "\nprojeto %q excluído. O histórico — auditoria, operações e publicações — continua "
         "registrado.\n",
-        {projeto.Name});
+        {projeto.Name}));
     return {};
   }
   if (op.Status == "failed")

@@ -7,6 +7,7 @@
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/saida.h"
+#include "cli/texto.h"
 #include "tarv/json_leitura_impl.h"
 
 namespace tarv::cli {
@@ -64,7 +65,7 @@ Resultado<void> escrita(const std::ostream& saida) {
 // "at  message", each as the API sent it or the dash.
 template <class Linha>
 void linhaDatada(std::ostream& saida, const Linha& l) {
-  saida << ouVazio(l.At) << "  " << ouVazio(l.Message) << '\n';
+  saida << inerte(ouVazio(l.At)) << "  " << inerte(ouVazio(l.Message)) << '\n';
 }
 
 Resultado<void> saidaDaAplicacao(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
@@ -82,7 +83,7 @@ Resultado<void> saidaDoBuild(const Contexto& ctx, Ambiente& amb, const tarv::Cli
                              const tarv::CallOption& org, const PedidoDeLogs& p) {
   TRY(pagina, cliente.GetBuildLogs(ctx, p.implantacao, {org, cursor(p)}));
   if (p.json) return emitirJSON(*amb.Saida, pagina.Items);
-  for (const auto& l : pagina.Items) *amb.Saida << ouVazio(l.Message) << '\n';
+  for (const auto& l : pagina.Items) *amb.Saida << inerte(ouVazio(l.Message)) << '\n';
   return escrita(*amb.Saida);
 }
 
@@ -95,8 +96,8 @@ Resultado<void> narrativa(const Contexto& ctx, Ambiente& amb, const tarv::Client
   if (pagina.NextCursor) {
     // What the person asked for is on standard output before the hint shows.
     amb.Saida->flush();
-    *amb.Erro << "\nhá mais: `tarv logs " << p.implantacao << " --since " << *pagina.NextCursor
-              << "`\n";
+    *amb.Erro << "\nhá mais: `tarv logs " << inerte(p.implantacao) << " --since "
+              << inerte(*pagina.NextCursor) << "`\n";
   }
   return {};
 }
@@ -123,13 +124,11 @@ Resultado<void> acompanhar(const Contexto& ctx, Ambiente& amb, const tarv::Clien
     const tarv::Event& e = fluxo.Event();
     if (e.Fim()) return escrita(saida.flush());
     if (p.json) {
-      saida.write(e.Data.data(), static_cast<std::streamsize>(e.Data.size()));
-      saida.put('\n');
+      saida << eventoEmUmaLinha(e.Data);
       continue;
     }
     if (!e.Decode(leitor, dados) || dados.Message.empty()) continue;
-    saida.write(dados.Message.data(), static_cast<std::streamsize>(dados.Message.size()));
-    saida.put('\n');
+    saida << inerte(dados.Message) << '\n';
   }
   saida.flush();
   if (fluxo.Err()) return falha(*fluxo.Err());

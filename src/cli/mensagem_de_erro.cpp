@@ -1,5 +1,7 @@
 #include "cli/mensagem_de_erro.h"
 
+#include "cli/texto.h"
+
 #include "tarv/erros_api.h"
 #include "tarv/erros_de_sessao.h"
 
@@ -36,9 +38,7 @@ std::string textoDoProblema(const Error& e) {
   return t;
 }
 
-}  // namespace
-
-std::string mensagemDeErro(const tarv::Erro& erro) {
+std::string composta(const tarv::Erro& erro) {
   if (erro.contem(ErrSessaoInvalida))
     return "a sua sessão não vale mais — ela expirou ou foi encerrada.\n"
            "      Rode `tarv auth login` para entrar de novo.";
@@ -47,6 +47,14 @@ std::string mensagemDeErro(const tarv::Erro& erro) {
            "      Rode `tarv auth login`, ou defina TARV_TOKEN.";
   if (const Error* api = erro.como<Error>()) return textoDoProblema(*api);
   return erro.mensagem();
+}
+
+}  // namespace
+
+// The whole text goes through `inerte`: a problem's fields, a request id, the start of a body
+// that was not JSON and whatever a cause quotes all came from outside.
+std::string mensagemDeErro(const tarv::Erro& erro) {
+  return inerte(composta(erro));
 }
 
 }  // namespace tarv::cli

@@ -6,6 +6,7 @@
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/saida.h"
+#include "cli/texto.h"
 
 namespace tarv::cli {
 
@@ -44,7 +45,7 @@ Resultado<void> usarOrg(const Contexto& ctx, Ambiente& amb, Config& cfg, const A
   cfg.Organization = escolhida->ID;
   cfg.OrganizationName = escolhida->Name;
   TRYV(cfg.Salvar());
-  *amb.Erro << "em escopo: " << escolhida->Name << " (" << escolhida->ID << ")\n";
+  *amb.Erro << "em escopo: " << inerte(escolhida->Name) << " (" << inerte(escolhida->ID) << ")\n";
   return {};
 }
 
@@ -56,7 +57,7 @@ Resultado<void> orgAtual(Ambiente& amb, const Config& cfg, bool json) {
   if (json)
     return emitirJSON(*amb.Saida, ObjetoJSON{{{"id", std::string(cfg.Organization)},
                                               {"name", std::string(cfg.OrganizationName)}}});
-  *amb.Saida << std::string(cfg.Organization) << '\n';
+  *amb.Saida << inerte(std::string(cfg.Organization)) << '\n';
   return {};
 }
 

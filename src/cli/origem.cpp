@@ -83,11 +83,11 @@ void mostrarOrigem(Ambiente& amb, const tarv::ProjectSource& origem) {
              "dono/repo`.\n";
     return;
   }
-  saida << "provedor:      " << textoOuTraco(origem.Provider) << '\n';
-  saida << "repositório:   " << textoOuTraco(origem.Repository) << '\n';
-  saida << "referência:    " << textoOuTraco(origem.Ref) << '\n';
+  saida << "provedor:      " << inerte(textoOuTraco(origem.Provider)) << '\n';
+  saida << "repositório:   " << inerte(textoOuTraco(origem.Repository)) << '\n';
+  saida << "referência:    " << inerte(textoOuTraco(origem.Ref)) << '\n';
   if (origem.Account && !origem.Account->empty())
-    saida << "conta:         " << *origem.Account << '\n';
+    saida << "conta:         " << inerte(*origem.Account) << '\n';
   saida << "autenticada:   "
         << (origem.Authenticated.value_or(false) ? "sim" : "não (repositório público)") << '\n';
 }

@@ -8,6 +8,7 @@
 #include "cli/projetos.h"
 #include "cli/saida.h"
 #include "cli/tempo.h"
+#include "cli/texto.h"
 
 namespace tarv::cli {
 
@@ -63,12 +64,12 @@ Resultado<void> criarProjeto(const Contexto& ctx, Ambiente& amb, const tarv::Cli
   for (auto& o : comIdempotencia()) opcoes.push_back(std::move(o));
   TRY(projeto, cliente.CreateProject(ctx, corpo, opcoes));
   if (json) return emitirJSON(*amb.Saida, projeto);
-  *amb.Saida << projeto.ID << '\n';
+  *amb.Saida << inerte(projeto.ID) << '\n';
   amb.Saida->flush();
   *amb.Erro << "projeto " << citar(projeto.Name) << " criado.\n";
   for (const auto& e : projeto.Environments)
-    *amb.Erro << "  ambiente " << e.Name << " (" << e.ID << ") — " << texto(e.DisplayStatus)
-              << '\n';
+    *amb.Erro << "  ambiente " << inerte(e.Name) << " (" << inerte(e.ID) << ") — "
+              << inerte(texto(e.DisplayStatus)) << '\n';
   return {};
 }
 
@@ -77,10 +78,10 @@ Resultado<void> detalharProjeto(const Contexto& ctx, Ambiente& amb, const tarv::
   if (args.size() < 2) return usoInvalido("diga qual projeto: `tarv projects get <id>`");
   TRY(projeto, cliente.GetProject(ctx, args[1], {org}));
   if (json) return emitirJSON(*amb.Saida, projeto);
-  *amb.Saida << projeto.ID << "  " << projeto.Name << '\n';
+  *amb.Saida << inerte(projeto.ID) << "  " << inerte(projeto.Name) << '\n';
   if (const std::string rotulo = situacaoDoProjeto(projeto.LifecycleState); !rotulo.empty())
     *amb.Saida << "situação: " << rotulo << " (operação "
-               << textoOuTraco(projeto.DeletionOperationID) << ")\n";
+               << inerte(textoOuTraco(projeto.DeletionOperationID)) << ")\n";
   if (projeto.Environments.empty()) return {};
   std::vector<std::vector<std::string>> linhas;
   for (const auto& e : projeto.Environments)

@@ -128,7 +128,7 @@ Resultado<void> executarPromote(const Contexto& ctx, Ambiente& amb, Args args) {
   }
   std::string aviso = "promovendo " + artefato.id;
   if (!artefato.digest.empty()) aviso += " (" + digestCurto(artefato.digest) + ")";
-  *amb.Erro << aviso << " → " << pedido.destino
+  *amb.Erro << inerte(aviso) << " → " << inerte(pedido.destino)
             << "\n  nada será reconstruído: sobe exatamente a versão já verificada\n";
   amb.Erro->flush();
 
@@ -147,11 +147,11 @@ Resultado<void> executarPromote(const Contexto& ctx, Ambiente& amb, Args args) {
   if (json)
     return emitirJSON(*amb.Saida, Promocao{artefato.id, implantacao, artefato.digest,
                                            ref.OperationID, pedido.destino});
-  *amb.Saida << implantacao << '\n';
+  *amb.Saida << inerte(implantacao) << '\n';
   amb.Saida->flush();
   if (pedido.desacoplar) {
-    *amb.Erro << formatar("promoção %s enfileirada (operação %s).\n",
-                          {implantacao, ref.OperationID});
+    *amb.Erro << inerte(
+        formatar("promoção %s enfileirada (operação %s).\n", {implantacao, ref.OperationID}));
     return {};
   }
   *amb.Erro << '\n';

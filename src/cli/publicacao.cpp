@@ -35,12 +35,13 @@ void narrar(Ambiente& amb, const tarv::Event& evento, std::chrono::steady_clock:
   if (evento.Salto()) {
     AvisoDeSalto salto;
     (void)evento.Decode(salto);
-    *amb.Erro << "  … " << salto.Skipped << " linhas ficaram para trás — " << salto.Hint << '\n';
+    *amb.Erro << "  … " << salto.Skipped << " linhas ficaram para trás — " << inerte(salto.Hint)
+              << '\n';
     return;
   }
   LinhaNarrada linha;
   if (!evento.Decode(linha) || linha.Message.empty()) return;
-  *amb.Erro << "  " << segundosDecorridos(desde) << "  " << linha.Message << '\n';
+  *amb.Erro << "  " << segundosDecorridos(desde) << "  " << inerte(linha.Message) << '\n';
 }
 
 // Reopens the stream after the last event seen, pausing longer at each failure in a row. Gives
@@ -99,8 +100,8 @@ Resultado<void> relatarPublicacao(const Contexto& ctx, Ambiente& amb, const tarv
                                   std::string_view implantacao, const tarv::CallOption& organizacao,
                                   std::string_view oQueTerminou) {
   TRY(implantado, cliente.GetDeployment(ctx, implantacao, {organizacao}));
-  *amb.Erro << "\nestado:    " << ouVazio(implantado.DisplayStatus)
-            << "\nevidência: " << implantado.VerificationLevel << '\n';
+  *amb.Erro << "\nestado:    " << inerte(ouVazio(implantado.DisplayStatus))
+            << "\nevidência: " << inerte(implantado.VerificationLevel) << '\n';
   if (implantado.Status == "ready") return {};
   if (implantado.Error)
     return falha(formatar("a %s terminou em %q: %s",

@@ -35,10 +35,11 @@ Resultado<void> detalharRelease(const Contexto& ctx, Ambiente& amb, const tarv::
   if (args.size() < 2) return usoInvalido("--get precisa do identificador da release");
   TRY(release, cliente.GetRelease(ctx, args[1], {org}));
   if (json) return emitirJSON(*amb.Saida, release);
-  *amb.Saida << release.ID << "  revisão " << release.Revision << "  " << release.Status << '\n'
-             << "rollback:  " << elegibilidadeDeRollback(release) << '\n'
-             << "artefato:  " << texto(release.ArtifactDigest) << '\n'
-             << "ativada:   " << quando(release.ActivatedAt) << '\n';
+  *amb.Saida << inerte(release.ID) << "  revisão " << release.Revision << "  "
+             << inerte(release.Status) << '\n'
+             << "rollback:  " << inerte(elegibilidadeDeRollback(release)) << '\n'
+             << "artefato:  " << inerte(texto(release.ArtifactDigest)) << '\n'
+             << "ativada:   " << inerte(quando(release.ActivatedAt)) << '\n';
   return {};
 }
 

@@ -24,9 +24,18 @@ std::pair<std::vector<std::string>, bool> recortarFlagJSON(std::vector<std::stri
 
 void tabela(std::ostream& saida, const std::vector<std::string>& cabecalho,
             const std::vector<std::vector<std::string>>& linhas) {
+  // Cells carry what the server sent: widths are measured on what is shown.
+  std::vector<std::vector<std::string>> mostradas;
+  mostradas.reserve(linhas.size());
+  for (const auto& linha : linhas) {
+    std::vector<std::string> celulas;
+    celulas.reserve(linha.size());
+    for (const auto& c : linha) celulas.push_back(inerte(c));
+    mostradas.push_back(std::move(celulas));
+  }
   std::vector<std::size_t> larguras;
   for (const auto& c : cabecalho) larguras.push_back(contarCaracteres(c));
-  for (const auto& linha : linhas)
+  for (const auto& linha : mostradas)
     for (std::size_t i = 0; i < linha.size() && i < larguras.size(); ++i)
       larguras[i] = std::max(larguras[i], contarCaracteres(linha[i]));
 
@@ -44,7 +53,7 @@ void tabela(std::ostream& saida, const std::vector<std::string>& cabecalho,
     saida << buf;
   };
   escrever(cabecalho);
-  for (const auto& linha : linhas) escrever(linha);
+  for (const auto& linha : mostradas) escrever(linha);
 }
 
 std::string digestCurto(const std::optional<std::string>& digest) {

@@ -18,7 +18,8 @@ inline constexpr std::string_view kTraco = "—";
 // The arguments without every exact "--json", and whether there was one.
 std::pair<std::vector<std::string>, bool> recortarFlagJSON(std::vector<std::string> args);
 
-// Columns without borders, widths in code points, no trailing spaces.
+// Columns without borders, widths in code points, no trailing spaces. Cells are shown through
+// `inerte`.
 void tabela(std::ostream& saida, const std::vector<std::string>& cabecalho,
             const std::vector<std::vector<std::string>>& linhas);
 

@@ -124,27 +124,28 @@ Resultado<void> resumirVarredura(const Contexto& ctx, Ambiente& amb, const tarv:
     if (analise.ArtifactDigest.empty())
       *amb.Erro << "este serviço não tem publicação ativa.\n";
     else
-      *amb.Erro << "artefato: " << analise.ArtifactDigest << '\n';
+      *amb.Erro << "artefato: " << inerte(analise.ArtifactDigest) << '\n';
     return falha(saidaDeAnaliseIncompleta());
   }
-  *amb.Saida << "artefato:  " << analise.ArtifactDigest << '\n'
-             << "análise:   " << estadoDaAnalise(analise.Status) << '\n'
-             << "quando:    " << quando(analise.ScannedAt.value_or("")) << '\n'
-             << "ferramenta: " << texto(analise.Scanner) << ' ' << texto(analise.ScannerVersion)
-             << " (base " << texto(analise.VulnerabilityDbVersion) << ")\n";
+  *amb.Saida << "artefato:  " << inerte(analise.ArtifactDigest) << '\n'
+             << "análise:   " << inerte(estadoDaAnalise(analise.Status)) << '\n'
+             << "quando:    " << inerte(quando(analise.ScannedAt.value_or(""))) << '\n'
+             << "ferramenta: " << inerte(texto(analise.Scanner)) << ' '
+             << inerte(texto(analise.ScannerVersion)) << " (base "
+             << inerte(texto(analise.VulnerabilityDbVersion)) << ")\n";
   if (!concluiu) {
     amb.Saida->flush();
     if (analise.FailureReason && !analise.FailureReason->empty())
-      *amb.Erro << '\n' << *analise.FailureReason << '\n';
+      *amb.Erro << '\n' << inerte(*analise.FailureReason) << '\n';
     *amb.Erro << "as contagens abaixo não existem: não houve relatório.\n";
     return falha(saidaDeAnaliseIncompleta());
   }
   imprimirContagens(amb, analise);
   if (analise.DecisionReason && !analise.DecisionReason->empty())
-    *amb.Saida << '\n' << *analise.DecisionReason << '\n';
+    *amb.Saida << '\n' << inerte(*analise.DecisionReason) << '\n';
   if (analise.FindingsTotal.value_or(0) > 0) {
     amb.Saida->flush();
-    *amb.Erro << "\nPara a lista: tarv security " << servico << " --findings\n";
+    *amb.Erro << "\nPara a lista: tarv security " << inerte(servico) << " --findings\n";
   }
   return {};
 }
@@ -162,7 +163,7 @@ Resultado<void> listarAchados(const Contexto& ctx, Ambiente& amb, const tarv::Cl
   if (json) return emitirJSON(*amb.Saida, achados);
   if (achados.empty()) {
     *amb.Erro << "nenhuma vulnerabilidade nesta lista.\n"
-              << "Confira o estado da análise: tarv security " << servico << '\n';
+              << "Confira o estado da análise: tarv security " << inerte(servico) << '\n';
     return {};
   }
   std::vector<std::vector<std::string>> linhas;
@@ -173,7 +174,7 @@ Resultado<void> listarAchados(const Contexto& ctx, Ambiente& amb, const tarv::Cl
          linhas);
   if (resposta.NextCursor && !resposta.NextCursor->empty()) {
     amb.Saida->flush();
-    *amb.Erro << "\nHá mais: --cursor " << *resposta.NextCursor << '\n';
+    *amb.Erro << "\nHá mais: --cursor " << inerte(*resposta.NextCursor) << '\n';
   }
   return {};
 }

@@ -70,11 +70,11 @@ Resultado<void> criarServico(const Contexto& ctx, Ambiente& amb, const ClienteCo
   for (auto& o : comIdempotencia()) opcoes.push_back(std::move(o));
   TRY(servico, api.Cliente.CreateService(ctx, corpo, opcoes));
   if (json) return emitirJSON(*amb.Saida, servico);
-  *amb.Saida << servico.ID << '\n';
+  *amb.Saida << inerte(servico.ID) << '\n';
   amb.Saida->flush();
   *amb.Erro << "serviço " << citar(servico.Name) << " criado — nada foi publicado ainda.\n";
-  if (servico.Hostname) *amb.Erro << "  endereço reservado: " << *servico.Hostname << '\n';
-  *amb.Erro << "  para publicar: tarv deploy " << servico.ID << '\n';
+  if (servico.Hostname) *amb.Erro << "  endereço reservado: " << inerte(*servico.Hostname) << '\n';
+  *amb.Erro << "  para publicar: tarv deploy " << inerte(servico.ID) << '\n';
   return {};
 }
 
@@ -84,16 +84,17 @@ Resultado<void> detalharServico(const Contexto& ctx, Ambiente& amb, const Client
   TRY(servico, api.Cliente.GetService(ctx, args[1], {api.Organizacao}));
   if (json) return emitirJSON(*amb.Saida, servico);
   std::ostream& saida = *amb.Saida;
-  saida << servico.ID << "  " << servico.Name << " (" << servico.Type << ")\n";
-  saida << "estado:      " << ouVazio(servico.DisplayStatus) << '\n';
-  saida << "endereço:    " << texto(servico.URL) << '\n';
-  saida << "evidência:   " << servico.VerificationLevel << '\n';
+  saida << inerte(servico.ID) << "  " << inerte(servico.Name) << " (" << inerte(servico.Type)
+        << ")\n";
+  saida << "estado:      " << inerte(ouVazio(servico.DisplayStatus)) << '\n';
+  saida << "endereço:    " << inerte(texto(servico.URL)) << '\n';
+  saida << "evidência:   " << inerte(servico.VerificationLevel) << '\n';
   if (servico.UnpublishedChanges)
     saida << "pendente:    há configuração declarada que ainda não foi publicada\n";
   if (const auto& visto = servico.Observed)
     saida << "instâncias:  " << visto->ReplicasReady.value_or(0) << " de "
           << visto->ReplicasDesired.value_or(0) << " prontas, " << visto->Restarts.value_or(0)
-          << " reinícios (" << quando(visto->ObservedAt.value_or("")) << ")\n";
+          << " reinícios (" << inerte(quando(visto->ObservedAt.value_or(""))) << ")\n";
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/saida.h"
+#include "cli/texto.h"
 
 namespace tarv::cli {
 
@@ -24,7 +25,11 @@ Resultado<void> executarStatus(const Contexto& ctx, Ambiente& amb, Args args) {
   TRY(org, exigirOrganizacao(cfg));
   TRY(retrato, cliente.GetProjectOverview(ctx, resto[0], {org}));
   if (json) return emitirJSON(*amb.Saida, retrato);
-  return escreverEmJSON(*amb.Saida, retrato, OpcoesDoRetrato);
+  // JSON escapes C0 but lets DEL and C1 through; for a person they go through `inerte`.
+  TRY(texto, paraJSON(retrato, OpcoesDoRetrato));
+  *amb.Saida << inerte(texto);
+  if (const int f = falhaDaSaida(*amb.Saida)) return falha(erroDeSaida(f));
+  return {};
 }
 
 }  // namespace

@@ -84,6 +84,49 @@ std::size_t contarCaracteres(std::string_view s) {
 }
 
 namespace {
+// Bytes that plain ASCII printing passes as they are.
+bool passaDireto(unsigned char c) {
+  return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n';
+}
+
+// ESC as ^[, DEL as ^?; a C1 code point as its 7-bit form, ESC and the character 0x40 below it.
+void acrescentarCircunflexo(std::string& out, char32_t c) {
+  out += '^';
+  if (c >= 0x80) {
+    out += '[';
+    out += static_cast<char>(c - 0x40);
+    return;
+  }
+  out += static_cast<char>(c ^ 0x40);
+}
+}  // namespace
+
+std::string inerte(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && passaDireto(static_cast<unsigned char>(s[i]))) ++i;
+  if (i == s.size()) return std::string(s);
+  std::string out(s.substr(0, i));
+  out.reserve(s.size() + 8);
+  while (i < s.size()) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (passaDireto(b)) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    const Runa r = decodificar(s, i);
+    if (r.valor < 0x20 || r.valor == 0x7F || (r.valor >= 0x80 && r.valor <= 0x9F))
+      acrescentarCircunflexo(out, r.valor);
+    else if (r.valor == 0xFFFD && r.tamanho == 1)
+      out += "\xEF\xBF\xBD";  // U+FFFD
+    else
+      out.append(s.substr(i, r.tamanho));
+    i += r.tamanho;
+  }
+  return out;
+}
+
+namespace {
 // Code points the %q verb prints as escapes although they decode fine.
 bool imprimivel(char32_t c) {
   if (c < 0x20 || c == 0x7F) return false;

@@ -24,6 +24,12 @@ bool vazioOuEspacos(std::string_view s);
 // Length in code points; a stray byte counts as one.
 std::size_t contarCaracteres(std::string_view s);
 
+// Text from outside (a server, a file, another program) made safe to show a person: each
+// control character but tab and line feed in caret notation (ESC as ^[, DEL as ^?, a C1 code
+// point as ^[ and the character 0x40 above it), each invalid byte as U+FFFD. A terminal then
+// shows it and never takes it as a command.
+std::string inerte(std::string_view s);
+
 // `s` in double quotes with escapes, as the %q verb prints it.
 std::string citar(std::string_view s);
 

@@ -11,6 +11,8 @@
 //   POST   /_plataforma/entrada?estado=disponivel|indisponivel|excesso
 //   POST   /_plataforma/tokens?validade=SEGUNDOS
 //   POST   /_plataforma/oidc/sessao?email=...  a provider-bound session for tests
+//   POST   /_plataforma/hostil?caminho=...&status=...&tipo=...&pedido=...  the next answer,
+//          byte for byte, is this request's body (hostil.h); DELETE clears them
 #include <charconv>
 #include <tuple>
 
@@ -163,6 +165,7 @@ void atenderAdministracao(Plataforma& p, const httplib::Request& req, httplib::R
     p.falhas.programar(*f);
     return ok(res);
   }
+  if (acao == "/hostil") return atenderHostil(p.hostis, req, res);
   std::lock_guard trava(p.mtx);
   if (acao == "/dispositivo" || acao.starts_with("/dispositivo/"))
     return dispositivo(p, req, res, acao.substr(std::string("/dispositivo").size()));

@@ -129,6 +129,8 @@ void Plataforma::atender(const httplib::Request& req, httplib::Response& res) {
   std::snprintf(pedido, sizeof pedido, "req_%06u", ++pedidos_);
   res.set_header("X-Request-Id", pedido);
 
+  if (auto hostil = hostis.tomar(req.method, req.target)) return responderHostil(*hostil, res);
+
   std::optional<Falha> falha = falhas.tomar(req.method, req.target);
   if (!falha && req.has_header(CabecalhoDeFalha)) {
     std::string erro;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
 
 namespace tarv::cli {
 namespace {
@@ -33,6 +34,27 @@ TEST(EmitirJSON, FalhaDaSaidaViraErro) {
   std::ostringstream out;
   out.setstate(std::ios::badbit);
   EXPECT_FALSE(emitirJSON(out, std::string("x")).has_value());
+}
+
+TEST(EventoEmUmaLinha, JSONComoVeioOutraCoisaComoTexto) {
+  const struct {
+    const char* nome;
+    std::string dados;
+    std::string linha;
+  } casos[] = {
+      {"objeto, como veio", R"({"message": "a\u001b[2J"})",
+       R"({"message": "a\u001b[2J"})"
+       "\n"},
+      {"escalar", "42", "42\n"},
+      {"quebras entre os tokens viram espaço", "{\"a\":\r\n[1,\n2]}", "{\"a\":  [1, 2]}\n"},
+      {"texto cru", "pronto \x1b[2J", "\"pronto \\u001b[2J\"\n"},
+      {"JSON pela metade", "{\"a\":", "\"{\\\"a\\\":\"\n"},
+      {"dois valores", "1 2", "\"1 2\"\n"},
+      {"vazio", "", "\"\"\n"},
+      {"UTF-8 inválido num texto JSON", "\"caf\xe9\"", "\"\\\"caf\\ufffd\\\"\"\n"},
+      {"quebra de linha num texto cru", "a\nb", "\"a\\nb\"\n"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(eventoEmUmaLinha(c.dados), c.linha) << c.nome;
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ TEST(MensagemDeErro, ErrosDeSessaoPelaCadeia) {
 TEST(MensagemDeErro, OutrosErrosComSuaPropriaMensagem) {
   EXPECT_EQ(mensagemDeErro(Erro::novo("GET \"https://x\": Could not resolve host: x")),
             "GET \"https://x\": Could not resolve host: x");
+  // A cause may quote what a server sent, such as the start of a page that was not JSON.
+  EXPECT_EQ(mensagemDeErro(Erro::novo("resposta 502 sem JSON: <h1>\x1b[2Jerro</h1>\r")),
+            "resposta 502 sem JSON: <h1>^[[2Jerro</h1>^M");
 }
 
 TEST(MensagemDeErro, LayoutDoErroDaAPI) {
@@ -59,6 +62,14 @@ TEST(MensagemDeErro, LayoutDoErroDaAPI) {
 
   Error semTitulo = problema("C", "");
 
+  Error hostil = problema("X\x1b[31m", "T\x1b]8;;https://mal.example\x07");
+  hostil.Detail = "d\rD\bx";
+  hostil.Fields = {{"n\x7f",
+                    "m\xc2\x9b"
+                    "2J"}};
+  hostil.Action = "a\x1b]52;c;eA==\x07";
+  hostil.RequestID = "req-\x1b[2J\xff";
+
   const Caso casos[] = {
       {"só título", soTitulo, "Projeto não encontrado\n\n      código: NAO_ACHEI"},
       {"detalhe e repetir", comDetalhe,
@@ -79,6 +90,14 @@ TEST(MensagemDeErro, LayoutDoErroDaAPI) {
        "\n"
        "      código: VALIDACAO · requisição: req-2"},
       {"título vazio", semTitulo, "\n\n      código: C"},
+      {"tudo vindo de fora, mostrado sem obedecer", hostil,
+       "T^[]8;;https://mal.example^G\n"
+       "      d^MD^Hx\n"
+       "      · n^?: m^[[2J\n"
+       "\n"
+       "      a^[]52;c;eA==^G\n"
+       "\n"
+       "      código: X^[[31m · requisição: req-^[[2J\uFFFD"},
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(mensagemDeErro(erroDaAPI(c.erro)), c.texto) << c.nome;

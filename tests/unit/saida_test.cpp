@@ -31,8 +31,17 @@ TEST(Tabela, SemEspacosNoFim) {
   EXPECT_EQ(tab({"ID", "NOME"}, {}), "ID  NOME\n");
   // A short row ends early.
   EXPECT_EQ(tab({"A", "B", "C"}, {{"1"}}), "A  B  C\n1\n");
-  // A stray byte counts as one character.
-  EXPECT_EQ(tab({"A", "B"}, {{"\xff\xfe", "x"}}), "A   B\n\xff\xfe  x\n");
+  // A stray byte is shown as U+FFFD, one character.
+  EXPECT_EQ(tab({"A", "B"}, {{"\xff\xfe", "x"}}), "A   B\n\uFFFD\uFFFD  x\n");
+}
+
+TEST(Tabela, CelulasDeForaMostradasSemObedecer) {
+  // Control characters are shown in caret notation, and the columns line up on what is shown.
+  EXPECT_EQ(tab({"ID", "NOME"}, {{"p\x1b[2J", "a\rb"}, {"p2", "c"}}),
+            "ID      NOME\n"
+            "p^[[2J  a^Mb\n"
+            "p2      c\n");
+  EXPECT_EQ(tab({"A", "B"}, {{"\xc2\x9b", "x"}}), "A    B\n^[[  x\n");
 }
 
 TEST(Digest, Curto) {

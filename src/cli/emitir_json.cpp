@@ -1,0 +1,42 @@
+#include "cli/emitir_json.h"
+
+#include <algorithm>
+
+#include "cli/texto.h"
+#include "tarv/json_escrita.h"
+#include "tarv/json_sintaxe.h"
+
+namespace tarv::cli {
+
+namespace {
+
+bool utf8Valido(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const Runa r = decodificar(s, i);
+    if (r.valor == 0xFFFD && r.tamanho == 1 && static_cast<unsigned char>(s[i]) >= 0x80)
+      return false;
+    i += r.tamanho;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string eventoEmUmaLinha(std::string_view dados) {
+  json::ErroDeSintaxe erro;
+  if (utf8Valido(dados) && json::validarDocumento(dados, erro)) {
+    std::string linha(dados);
+    // Inside a document that passed, a line break can only be white space between tokens.
+    std::ranges::replace(linha, '\n', ' ');
+    std::ranges::replace(linha, '\r', ' ');
+    linha += '\n';
+    return linha;
+  }
+  EscritorJSON escritor({.indentar = false, .escaparHTML = false, .novaLinhaFinal = true});
+  escritor.texto(dados);
+  auto texto = std::move(escritor).concluir();
+  // A string always has a JSON form; the fallback only keeps the line a JSON value.
+  return texto ? std::move(*texto) : std::string("\"\"\n");
+}
+
+}  // namespace tarv::cli

@@ -3,7 +3,6 @@
 
 #include "cli/cliente.h"
 #include "cli/comandos.h"
-#include "cli/config.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/saida.h"
@@ -79,11 +78,10 @@ Resultado<void> executarAccess(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.size() < 2)
     return usoInvalido("diga o que fazer e com quem: `tarv access <get|grant|update|revoke> <id>`");
-  TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
-  TRY(escopo, exigirOrganizacao(cfg));
+  TRY(api, clienteComEscopo());
+  const auto& [cliente, escopo, orgID] = api;
   const std::string& sub = resto[0];
-  const Alvo alvo{cliente, cfg.Organization, resto[1], {escopo}};
+  const Alvo alvo{cliente, orgID, resto[1], {escopo}};
   const Args opcoes(resto.begin() + 2, resto.end());
   if (sub == "get") {
     TRY(acesso, cliente.GetUserAccess(ctx, alvo.org, alvo.pessoa, alvo.escopo));

@@ -50,8 +50,7 @@ Resultado<void> criarAmbiente(const Contexto& ctx, Ambiente& amb, const ClienteC
         "ambiente de preview nasce de um pull request na origem do projeto, não deste comando");
   if (vazioOuEspacos(projeto))
     return usoInvalido("--project é obrigatório: o ambiente nasce dentro de um projeto");
-  tarv::Opcoes opcoes{api.Organizacao};
-  for (auto& o : comIdempotencia()) opcoes.push_back(std::move(o));
+  const tarv::Opcoes opcoes = comIdempotencia(api.Organizacao);
   TRY(ambiente, api.Cliente.CreateEnvironment(ctx, projeto, corpo, opcoes));
   if (json) return emitirJSON(*amb.Saida, ambiente);
   *amb.Saida << inerte(ambiente.ID) << '\n';

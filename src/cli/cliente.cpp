@@ -55,13 +55,14 @@ Resultado<ClienteComEscopo> clienteComEscopo() {
   TRY(cfg, CarregarConfig());
   TRY(cliente, clienteDe(cfg));
   TRY(org, exigirOrganizacao(cfg));
-  return ClienteComEscopo{std::move(cliente), std::move(org)};
+  return ClienteComEscopo{std::move(cliente), std::move(org), cfg.Organization};
 }
 
-tarv::Opcoes comIdempotencia() {
-  std::string chave = chaveDeIdempotencia();
-  if (chave.empty()) return {};
-  return {tarv::WithIdempotencyKey(std::move(chave))};
+tarv::Opcoes comIdempotencia(const tarv::CallOption& organizacao) {
+  tarv::Opcoes opcoes{organizacao};
+  if (std::string chave = chaveDeIdempotencia(); !chave.empty())
+    opcoes.push_back(tarv::WithIdempotencyKey(std::move(chave)));
+  return opcoes;
 }
 
 }  // namespace tarv::cli

@@ -20,13 +20,17 @@ Resultado<tarv::CallOption> exigirOrganizacao(const Config& cfg);
 
 struct ClienteComEscopo {
   tarv::Client Cliente;
+  // The option of scoped calls, and the identifier it carries (for paths that name it).
   tarv::CallOption Organizacao;
+  std::string OrganizacaoID;
 };
 
-// Loads the configuration and gives the client with the organization option.
+// The preamble of every scoped command: loads the configuration and gives the client with the
+// organization in scope.
 Resultado<ClienteComEscopo> clienteComEscopo();
 
-// One option carrying a fresh idempotency key, or none when no key could be made.
-tarv::Opcoes comIdempotencia();
+// The options of a write: the organization and a fresh idempotency key (left out when no key
+// could be made).
+tarv::Opcoes comIdempotencia(const tarv::CallOption& organizacao);
 
 }  // namespace tarv::cli

@@ -3,7 +3,6 @@
 
 #include "cli/cliente.h"
 #include "cli/comandos.h"
-#include "cli/config.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/publicacao.h"
@@ -63,11 +62,9 @@ std::optional<std::string> fimDaOperacao(const tarv::Operation& op) {
 Resultado<void> executarDeploy(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   TRY(pedido, lerPedido(resto));
-  TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
-  TRY(org, exigirOrganizacao(cfg));
-  tarv::Opcoes opcoes{org};
-  for (auto& o : comIdempotencia()) opcoes.push_back(std::move(o));
+  TRY(api, clienteComEscopo());
+  const auto& [cliente, org, orgID] = api;
+  const tarv::Opcoes opcoes = comIdempotencia(org);
   TRY(ref, cliente.CreateDeployment(ctx, pedido.servico, pedido.corpo, opcoes));
   if (json) return emitirJSON(*amb.Saida, ref);
   if (pedido.desacoplar) {

@@ -110,8 +110,7 @@ Resultado<void> excluirProjeto(const Contexto& ctx, Ambiente& amb, const tarv::C
 
   std::optional<tarv::ProjectDeleteRequest> pedido;
   if (opcoes.motivo) pedido = tarv::ProjectDeleteRequest{.Reason = opcoes.motivo};
-  tarv::Opcoes chamada{organizacao};
-  for (auto& o : comIdempotencia()) chamada.push_back(std::move(o));
+  const tarv::Opcoes chamada = comIdempotencia(organizacao);
   TRY(ref, cliente.DeleteProject(ctx, projeto.ID, pedido, chamada));
 
   if (opcoes.desacoplar) {

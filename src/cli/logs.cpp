@@ -3,7 +3,6 @@
 
 #include "cli/cliente.h"
 #include "cli/comandos.h"
-#include "cli/config.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/saida.h"
@@ -137,9 +136,8 @@ Resultado<void> acompanhar(const Contexto& ctx, Ambiente& amb, const tarv::Clien
 
 Resultado<void> executarLogs(const Contexto& ctx, Ambiente& amb, Args args) {
   TRY(p, lerPedido(std::move(args)));
-  TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
-  TRY(org, exigirOrganizacao(cfg));
+  TRY(api, clienteComEscopo());
+  const auto& [cliente, org, orgID] = api;
   if (!p.projeto.empty()) return saidaDaAplicacao(ctx, amb, cliente, org, p);
   if (p.seguir) return acompanhar(ctx, amb, cliente, org, p);
   if (p.build) return saidaDoBuild(ctx, amb, cliente, org, p);

@@ -2,7 +2,6 @@
 
 #include "cli/cliente.h"
 #include "cli/comandos.h"
-#include "cli/config.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/projetos.h"
@@ -60,8 +59,7 @@ Resultado<void> criarProjeto(const Contexto& ctx, Ambiente& amb, const tarv::Cli
     if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {flag});
     *destino = args[++i];
   }
-  tarv::Opcoes opcoes{org};
-  for (auto& o : comIdempotencia()) opcoes.push_back(std::move(o));
+  const tarv::Opcoes opcoes = comIdempotencia(org);
   TRY(projeto, cliente.CreateProject(ctx, corpo, opcoes));
   if (json) return emitirJSON(*amb.Saida, projeto);
   *amb.Saida << inerte(projeto.ID) << '\n';
@@ -95,9 +93,8 @@ Resultado<void> detalharProjeto(const Contexto& ctx, Ambiente& amb, const tarv::
 Resultado<void> executarProjects(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.empty()) resto.push_back("list");
-  TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
-  TRY(org, exigirOrganizacao(cfg));
+  TRY(api, clienteComEscopo());
+  const auto& [cliente, org, orgID] = api;
   const std::string& sub = resto[0];
   if (sub == "list") return listarProjetos(ctx, amb, cliente, org, json);
   if (sub == "create") return criarProjeto(ctx, amb, cliente, org, resto, json);

@@ -119,7 +119,7 @@ Resultado<void> executarPromote(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   TRY(pedido, lerPedido(resto));
   TRY(escopo, clienteComEscopo());
-  const auto& [cliente, org] = escopo;
+  const auto& [cliente, org, orgID] = escopo;
 
   Artefato artefato{pedido.artefato, ""};
   if (artefato.id.empty()) {
@@ -134,8 +134,7 @@ Resultado<void> executarPromote(const Contexto& ctx, Ambiente& amb, Args args) {
 
   tarv::DeploymentCreate corpo;
   corpo.ArtifactID = artefato.id;
-  tarv::Opcoes opcoes{org};
-  for (auto& o : comIdempotencia()) opcoes.push_back(std::move(o));
+  const tarv::Opcoes opcoes = comIdempotencia(org);
   TRY(ref, cliente.CreateDeployment(ctx, pedido.destino, corpo, opcoes));
   // Without the deployment there is nothing to follow, nor anything to hand to a script.
   if (!ref.ResourceID || ref.ResourceID->empty())

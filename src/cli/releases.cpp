@@ -3,7 +3,6 @@
 
 #include "cli/cliente.h"
 #include "cli/comandos.h"
-#include "cli/config.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/saida.h"
@@ -63,9 +62,8 @@ Resultado<void> listarReleases(const Contexto& ctx, Ambiente& amb, const tarv::C
 Resultado<void> executarReleases(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.empty()) return usoInvalido("diga qual serviço: `tarv releases <serviço>`");
-  TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
-  TRY(org, exigirOrganizacao(cfg));
+  TRY(api, clienteComEscopo());
+  const auto& [cliente, org, orgID] = api;
   // --get counts only in first place: after a service it is just an ignored extra argument.
   if (resto[0] == "--get") return detalharRelease(ctx, amb, cliente, org, resto, json);
   return listarReleases(ctx, amb, cliente, org, resto[0], json);

@@ -4,7 +4,6 @@
 
 #include "cli/cliente.h"
 #include "cli/comandos.h"
-#include "cli/config.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/saida.h"
@@ -182,9 +181,8 @@ Resultado<void> listarAchados(const Contexto& ctx, Ambiente& amb, const tarv::Cl
 Resultado<void> executarSecurity(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   TRY(pedido, lerArgumentos(resto));
-  TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
-  TRY(org, exigirOrganizacao(cfg));
+  TRY(api, clienteComEscopo());
+  const auto& [cliente, org, orgID] = api;
   if (pedido.Achados)
     return listarAchados(ctx, amb, cliente, pedido.Servico, org, json, pedido.Severidade,
                          pedido.Cursor, pedido.Limite);

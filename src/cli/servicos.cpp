@@ -66,8 +66,7 @@ Resultado<void> criarServico(const Contexto& ctx, Ambiente& amb, const ClienteCo
   }
   if (vazioOuEspacos(corpo.EnvironmentID))
     return usoInvalido("--env é obrigatório: o serviço nasce dentro de um ambiente");
-  tarv::Opcoes opcoes{api.Organizacao};
-  for (auto& o : comIdempotencia()) opcoes.push_back(std::move(o));
+  const tarv::Opcoes opcoes = comIdempotencia(api.Organizacao);
   TRY(servico, api.Cliente.CreateService(ctx, corpo, opcoes));
   if (json) return emitirJSON(*amb.Saida, servico);
   *amb.Saida << inerte(servico.ID) << '\n';

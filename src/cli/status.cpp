@@ -2,7 +2,6 @@
 
 #include "cli/cliente.h"
 #include "cli/comandos.h"
-#include "cli/config.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/saida.h"
@@ -20,9 +19,8 @@ constexpr OpcoesDeEscrita OpcoesDoRetrato{
 Resultado<void> executarStatus(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.empty()) return usoInvalido("diga qual projeto: `tarv status <projeto>`");
-  TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
-  TRY(org, exigirOrganizacao(cfg));
+  TRY(api, clienteComEscopo());
+  const auto& [cliente, org, orgID] = api;
   TRY(retrato, cliente.GetProjectOverview(ctx, resto[0], {org}));
   if (json) return emitirJSON(*amb.Saida, retrato);
   // JSON escapes C0 but lets DEL and C1 through; for a person they go through `inerte`.

@@ -5,7 +5,6 @@
 
 #include "cli/cliente.h"
 #include "cli/comandos.h"
-#include "cli/config.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/saida.h"
@@ -206,10 +205,9 @@ namespace {
 Resultado<void> executarUsers(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.empty()) resto.push_back("list");
-  TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
-  TRYV(exigirOrganizacao(cfg));
-  const std::string& org = cfg.Organization;
+  TRY(api, clienteComEscopo());
+  const tarv::Client& cliente = api.Cliente;
+  const std::string& org = api.OrganizacaoID;
   const std::string& sub = resto[0];
   if (sub == "list" || sub == "search") return listarUsuarios(ctx, amb, cliente, org, resto, json);
   if (sub == "get") return detalharUsuario(ctx, amb, cliente, org, resto, json);

@@ -121,15 +121,16 @@ TEST_F(ClienteDeTest, ClienteComEscopoReclamaPrimeiroDaCredencial) {
   VariavelDeAmbiente comOrg("TARV_ORGANIZATION", "org-9");
   r = clienteComEscopo();
   ASSERT_TRUE(r) << r.error().mensagem();
-  Opcoes opcoes = comIdempotencia();
-  opcoes.push_back(r->Organizacao);
-  ASSERT_TRUE(r->Cliente.chamarSemCorpo(ctx_, "GET", "/y", semCorpo, opcoes));
+  EXPECT_EQ(r->OrganizacaoID, "org-9");
+  ASSERT_TRUE(
+      r->Cliente.chamarSemCorpo(ctx_, "GET", "/y", semCorpo, comIdempotencia(r->Organizacao)));
   EXPECT_EQ(organizacao_, "org-9");
   EXPECT_EQ(alvo_, "/api/v1/y");
   EXPECT_EQ(idempotencia_.size(), 36u);
   EXPECT_EQ(idempotencia_.rfind("cli-", 0), 0u);
   const std::string primeira = idempotencia_;
-  ASSERT_TRUE(r->Cliente.chamarSemCorpo(ctx_, "GET", "/y", semCorpo, comIdempotencia()));
+  ASSERT_TRUE(
+      r->Cliente.chamarSemCorpo(ctx_, "GET", "/y", semCorpo, comIdempotencia(r->Organizacao)));
   EXPECT_NE(idempotencia_, primeira);
 }
 

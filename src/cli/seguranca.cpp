@@ -140,6 +140,9 @@ Resultado<void> resumirVarredura(const Contexto& ctx, Ambiente& amb, const tarv:
     return falha(saidaDeAnaliseIncompleta());
   }
   imprimirContagens(amb, analise);
+  // The help promises it: zero counts of a scan that did conclude are a clean image.
+  if (analise.FindingsTotal == 0)
+    *amb.Saida << "\nnenhuma vulnerabilidade encontrada nesta análise.\n";
   if (analise.DecisionReason && !analise.DecisionReason->empty())
     *amb.Saida << '\n' << *analise.DecisionReason << '\n';
   if (analise.FindingsTotal.value_or(0) > 0) {
@@ -182,7 +185,7 @@ Resultado<void> executarSecurity(const Contexto& ctx, Ambiente& amb, Args args) 
   auto [resto, json] = recortarFlagJSON(std::move(args));
   TRY(pedido, lerArgumentos(resto));
   TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
+  TRY(cliente, clienteDe(ctx, amb, cfg));
   TRY(org, exigirOrganizacao(cfg));
   if (pedido.Achados)
     return listarAchados(ctx, amb, cliente, pedido.Servico, org, json, pedido.Severidade,

@@ -79,7 +79,7 @@ Resultado<void> executarAccess(const Contexto& ctx, Ambiente& amb, Args args) {
   if (resto.size() < 2)
     return usoInvalido("diga o que fazer e com quem: `tarv access <get|grant|update|revoke> <id>`");
   TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
+  TRY(cliente, clienteDe(ctx, amb, cfg));
   TRY(escopo, exigirOrganizacao(cfg));
   const std::string& sub = resto[0];
   const Alvo alvo{cliente, cfg.Organization, resto[1], {escopo}};

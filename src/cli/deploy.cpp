@@ -65,7 +65,7 @@ Resultado<void> executarDeploy(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   TRY(pedido, lerPedido(resto));
   TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
+  TRY(cliente, clienteDe(ctx, amb, cfg));
   TRY(org, exigirOrganizacao(cfg));
   tarv::Opcoes opcoes{org};
   for (auto& o : comIdempotencia()) opcoes.push_back(std::move(o));

@@ -139,7 +139,7 @@ Resultado<void> acompanhar(const Contexto& ctx, Ambiente& amb, const tarv::Clien
 Resultado<void> executarLogs(const Contexto& ctx, Ambiente& amb, Args args) {
   TRY(p, lerPedido(std::move(args)));
   TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
+  TRY(cliente, clienteDe(ctx, amb, cfg));
   TRY(org, exigirOrganizacao(cfg));
   if (!p.projeto.empty()) return saidaDaAplicacao(ctx, amb, cliente, org, p);
   if (p.seguir) return acompanhar(ctx, amb, cliente, org, p);

@@ -95,7 +95,7 @@ Resultado<void> executarProjects(const Contexto& ctx, Ambiente& amb, Args args) 
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.empty()) resto.push_back("list");
   TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
+  TRY(cliente, clienteDe(ctx, amb, cfg));
   TRY(org, exigirOrganizacao(cfg));
   const std::string& sub = resto[0];
   if (sub == "list") return listarProjetos(ctx, amb, cliente, org, json);

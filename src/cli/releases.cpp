@@ -63,7 +63,7 @@ Resultado<void> executarReleases(const Contexto& ctx, Ambiente& amb, Args args) 
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.empty()) return usoInvalido("diga qual serviço: `tarv releases <serviço>`");
   TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
+  TRY(cliente, clienteDe(ctx, amb, cfg));
   TRY(org, exigirOrganizacao(cfg));
   // --get counts only in first place: after a service it is just an ignored extra argument.
   if (resto[0] == "--get") return detalharRelease(ctx, amb, cliente, org, resto, json);

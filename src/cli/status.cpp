@@ -20,7 +20,7 @@ Resultado<void> executarStatus(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.empty()) return usoInvalido("diga qual projeto: `tarv status <projeto>`");
   TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
+  TRY(cliente, clienteDe(ctx, amb, cfg));
   TRY(org, exigirOrganizacao(cfg));
   TRY(retrato, cliente.GetProjectOverview(ctx, resto[0], {org}));
   if (json) return emitirJSON(*amb.Saida, retrato);

@@ -206,7 +206,7 @@ Resultado<void> executarUsers(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.empty()) resto.push_back("list");
   TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
+  TRY(cliente, clienteDe(ctx, amb, cfg));
   TRYV(exigirOrganizacao(cfg));
   const std::string& org = cfg.Organization;
   const std::string& sub = resto[0];

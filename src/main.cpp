@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
@@ -13,7 +14,27 @@ extern const std::string_view Versao;
 extern const std::string_view Revisao;
 }  // namespace tarv::build
 
+namespace {
+
+// Started with standard input, output or error closed (`<&-`, `>&-`), the next file opened
+// would take its number: the interrupt pipe would become "standard input", and a prompt would
+// wait on it forever. Each closed one is opened on /dev/null first, in order, so each open
+// takes the number it stands for.
+void abrirDescritoresPadrao() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    const int aberto = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (aberto >= 0 && aberto != fd) {
+      dup2(aberto, fd);
+      close(aberto);
+    }
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  abrirDescritoresPadrao();
   tarv::cli::registrarComandos();
 
   tarv::Contexto ctx;

@@ -78,7 +78,7 @@ Resultado<void> executarAccess(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.size() < 2)
     return usoInvalido("diga o que fazer e com quem: `tarv access <get|grant|update|revoke> <id>`");
-  TRY(api, clienteComEscopo());
+  TRY(api, clienteComEscopo(ctx, amb));
   const auto& [cliente, escopo, orgID] = api;
   const std::string& sub = resto[0];
   const Alvo alvo{cliente, orgID, resto[1], {escopo}};

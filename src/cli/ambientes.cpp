@@ -109,7 +109,7 @@ Resultado<void> executarEnvironments(const Contexto& ctx, Ambiente& amb, Args ar
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.empty())
     return usoInvalido("environments precisa de um subcomando: list, create, get ou route");
-  TRY(api, clienteComEscopo());
+  TRY(api, clienteComEscopo(ctx, amb));
   const std::string& sub = resto[0];
   if (sub == "list") return listarAmbientes(ctx, amb, api, resto, json);
   if (sub == "create") return criarAmbiente(ctx, amb, api, resto, json);

@@ -1,14 +1,22 @@
 #include "cli/auth.h"
 
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <ostream>
 
 #include "cli/cliente.h"
 #include "cli/comandos.h"
 #include "cli/erros_de_uso.h"
+#include "cli/sem_eco.h"
 #include "cli/texto.h"
+#include "tarv/arquivos.h"
 #include "tarv/cliente.h"
 #include "tarv/credencial.h"
 #include "tarv/dispositivo_tarv.h"
+#include "tarv/erros_api.h"
 #include "tarv/erros_de_sessao.h"
 
 namespace tarv::cli {
@@ -37,6 +45,30 @@ std::string dobrarCaixa(std::string_view s) {
     i += r.tamanho;
   }
   return saida;
+}
+
+struct LiberaURL {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+std::string parteDaURL(CURLU* u, CURLUPart parte) {
+  char* texto = nullptr;
+  if (curl_url_get(u, parte, &texto, 0) != CURLUE_OK || !texto) return "";
+  std::string r(texto);
+  curl_free(texto);
+  return r;
+}
+
+// An http or https address with a host, and nothing in it that a request line cannot carry.
+bool enderecoHttp(std::string_view endereco) {
+  if (std::ranges::any_of(
+          endereco, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; }))
+    return false;
+  std::unique_ptr<CURLU, LiberaURL> u(curl_url());
+  const std::string texto(endereco);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, texto.c_str(), 0) != CURLUE_OK) return false;
+  const std::string esquema = parteDaURL(u.get(), CURLUPART_SCHEME);
+  return (esquema == "http" || esquema == "https") && !parteDaURL(u.get(), CURLUPART_HOST).empty();
 }
 
 Resultado<void> colocarEmEscopo(Ambiente& amb, Config& cfg, const Organization& org) {
@@ -74,7 +106,7 @@ Resultado<void> escolherOrganizacao(Ambiente& amb, Config& cfg,
 }
 
 Resultado<void> resolverOrganizacao(const Contexto& ctx, Ambiente& amb, Config& cfg) {
-  TRY(cliente, clienteDe(cfg));
+  TRY(cliente, clienteDe(ctx, amb, cfg));
   TRY(resposta, cliente.ListOrganizations(ctx));
   const std::vector<Organization>& orgs = resposta.Items;
   if (orgs.empty()) {
@@ -92,20 +124,45 @@ Resultado<void> resolverOrganizacao(const Contexto& ctx, Ambiente& amb, Config& 
   return escolherOrganizacao(amb, cfg, orgs);
 }
 
+// A 401 to the status check: the platform does not take this token.
+bool recusadoPelaPlataforma(const Erro& erro) {
+  const auto* api = erro.como<tarv::Error>();
+  return api && api->Status == 401;
+}
+
+// The configuration file as it was, byte for byte, to be put back: nothing when there was none.
+Resultado<void> reporConfig(const Config& cfg, const std::optional<std::string>& antes) {
+  if (!antes) return tarv::RemoverArquivo(cfg.Caminho());
+  return tarv::GravarAtomicamente(cfg.Caminho(), *antes);
+}
+
 Resultado<void> loginPorTokenColado(const Contexto& ctx, Ambiente& amb, Config& cfg) {
-  *amb.Erro << "cole o token e pressione Enter (ele não é ecoado no histórico):\n" << std::flush;
-  Linha linha = amb.LerLinha();
+  Linha linha;
+  {
+    // Off before the prompt shows: a token pasted as soon as it appears is not echoed either.
+    EcoDesligado semEco(amb);
+    *amb.Erro << "cole o token e pressione Enter (ele não é ecoado no histórico):\n" << std::flush;
+    linha = amb.LerLinha();
+  }
   if (linha.texto.empty()) {
     if (linha.erro) return falha(Erro::embrulhar(*linha.erro, "nenhum token na entrada: "));
     return falha("nenhum token na entrada");
   }
+  auto antes = tarv::LerArquivo(cfg.Caminho());
+  if (!antes) return falha(Erro::embrulhar(antes.error(), "ler " + cfg.Caminho() + ": "));
   cfg.Token = linha.texto;
   TRYV(cfg.Salvar());
   *amb.Erro << "credencial gravada em " << inerte(cfg.Caminho()) << "\n";
   if (tarv::EhCredencialDeAplicacao(linha.texto))
     *amb.Erro << "esta é uma credencial de aplicação: ela não renova, e numa esteira\n"
                  "o lugar dela é a variável TARV_TOKEN, vinda do cofre do runner.\n";
-  return authStatus(ctx, amb, cfg);
+  auto status = authStatus(ctx, amb, cfg);
+  if (status || !recusadoPelaPlataforma(status.error())) return status;
+  // Kept, a refused token would outrank the credential that worked before it.
+  TRYV(reporConfig(cfg, *antes));
+  *amb.Erro << "a plataforma recusou o token: ele não foi guardado, e " << inerte(cfg.Caminho())
+            << " voltou a ser o que era.\n";
+  return status;
 }
 
 Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
@@ -139,13 +196,22 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
     return falha(e);
   }
   const tarv::Sessao sessao = tarv::SessaoDeDispositivo(cfg.BaseURL, *resposta, agora());
-  auto cofre = cfg.CofreDaSessao();
-  TRYV(cofre->Guardar(sessao));
+  auto cofre = cfg.CofreDaSessao(&ctx);
+  TRY(emClaroPorque, cofre->GuardarNovaSessao(sessao));
+  if (!emClaroPorque.empty())
+    *amb.Erro << "atenção: " << inerte(emClaroPorque)
+              << "; a sessão fica em claro, no arquivo de modo 0600.\n";
   cfg.Token.clear();
   TRYV(cfg.Salvar());
   *amb.Erro << "\nsessão guardada em " << inerte(cofre->Onde()) << "\n";
   TRYV(resolverOrganizacao(ctx, amb, cfg));
   return authStatus(ctx, amb, cfg);
+}
+
+std::unexpected<Erro> tokenPorArgumento() {
+  return usoInvalido(
+      "o token não entra por argumento: ele ficaria no histórico do shell e na lista de "
+      "processos.\n      Use `echo \"$TOKEN\" | tarv auth login --token`.");
 }
 
 }  // namespace
@@ -167,19 +233,25 @@ Resultado<void> authLogin(const Contexto& ctx, Ambiente& amb, Config& cfg,
     } else if (a == "--token") {
       token = true;
     } else if (a.starts_with("--token=")) {
-      return usoInvalido(
-          "o token não entra por argumento: ele ficaria no histórico do shell e na lista de "
-          "processos.\n      Use `echo \"$TOKEN\" | tarv auth login --token`.");
+      return tokenPorArgumento();
     } else if (a == "--issuer" || a.starts_with("--issuer=")) {
       return usoInvalido(
           "`--issuer` não existe mais, e você não precisa dele.\n"
           "      Rode `tarv auth login` e informe só o seu e-mail: o Tarv descobre\n"
           "      o provedor de identidade por dentro, como o console sempre fez.");
+    } else if (i > 0 && args[i - 1] == "--token") {
+      // Not an option: the token itself, typed where it does not belong. Named, it would
+      // reach the screen.
+      return tokenPorArgumento();
     } else {
       return usoInvalido("argumento desconhecido: %q", {a});
     }
   }
-  if (!api.empty()) cfg.BaseURL = tarv::NormalizarBase(api);
+  if (!api.empty()) {
+    // Saved as given, a typo would break every later command.
+    if (!enderecoHttp(api)) return usoInvalido("--api: %q não é um endereço http ou https", {api});
+    cfg.BaseURL = tarv::NormalizarBase(api);
+  }
   if (cfg.BaseURL.empty())
     return usoInvalido("informe o endereço da API com --api na primeira vez");
   if (cfg.TokenDoAmbiente()) {

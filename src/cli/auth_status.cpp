@@ -17,8 +17,8 @@ tarv::Instante agora() {
 }
 
 // The session lines of the report; nothing when the vault cannot be read.
-void linhasDaSessao(Ambiente& amb, const Config& cfg) {
-  auto sessao = cfg.CofreDaSessao()->Ler();
+void linhasDaSessao(const Contexto& ctx, Ambiente& amb, const Config& cfg) {
+  auto sessao = cfg.CofreDaSessao(&ctx)->Ler();
   if (!sessao) return;
   if (sessao->ExpiraEm.definido())
     *amb.Saida << "expira:       " << daquiA(sessao->ExpiraEm.desde(agora())) << "\n";
@@ -56,7 +56,7 @@ std::string origemDaCredencial(const Config& cfg) {
 }
 
 Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg) {
-  TRY(cliente, clienteDe(cfg));
+  TRY(cliente, clienteDe(ctx, amb, cfg));
   TRY(resposta, cliente.ListOrganizations(ctx));
   const std::vector<Organization>& orgs = resposta.Items;
   std::ostream& out = *amb.Saida;
@@ -67,7 +67,7 @@ Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg
     out << "tipo:         credencial de aplicação (de máquina)\n";
     out << "renovação:    não renova — rotacione no console antes de vencer\n";
   } else if (emUso.empty()) {
-    linhasDaSessao(amb, cfg);
+    linhasDaSessao(ctx, amb, cfg);
   }
   out << "organizações: " << orgs.size() << "\n";
   if (cfg.Organization.empty()) {
@@ -85,8 +85,10 @@ Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg
 }
 
 Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg) {
-  auto cofre = cfg.CofreDaSessao();
-  if (auto sessao = cofre->Ler()) {
+  auto cofre = cfg.CofreDaSessao(&ctx);
+  auto sessao = cofre->Ler();
+  if (!sessao && sessao.error().contem(ErrCancelado)) return falha(sessao.error());
+  if (sessao) {
     const tarv::ClienteHTTP http;
     if (auto encerrada = encerrarRemotamente(ctx, http, *sessao); !encerrada)
       *amb.Erro << "atenção: não foi possível encerrar a sessão no provedor ("
@@ -95,12 +97,14 @@ Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg) {
     else
       *amb.Erro << "sessão encerrada no provedor de identidade\n";
   }
+  // Where it was, before the erasure leaves nothing to tell plain from encrypted.
+  const std::string onde = cofre->Onde();
   TRYV(cofre->Apagar());
   if (!cfg.TokenColado().empty()) {
     cfg.Token.clear();
     TRYV(cfg.Salvar());
   }
-  *amb.Erro << "credencial removida de " << inerte(cofre->Onde()) << "\n";
+  *amb.Erro << "credencial removida de " << inerte(onde) << "\n";
   if (cfg.TokenDoAmbiente())
     *amb.Erro << "atenção: TARV_TOKEN continua definida no ambiente e continua valendo.\n";
   return {};

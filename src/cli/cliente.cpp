@@ -1,9 +1,11 @@
 #include "cli/cliente.h"
 
 #include <filesystem>
+#include <ostream>
 
 #include "cli/saida.h"
 #include "cli/texto.h"
+#include "tarv/erros_de_sessao.h"
 #include "tarv/fonte_de_sessao.h"
 
 namespace tarv::cli {
@@ -18,28 +20,53 @@ Erro semCredencial() {
                {"TARV_TOKEN"}));
 }
 
+// The session file is there, encrypted, and its key could not be had: saying "no credential"
+// would send the person looking for a sign-in that exists.
+Erro sessaoFechada(const Erro& causa) {
+  const auto* fechada = causa.como<tarv::SessaoFechada>();
+  return Erro::comCausa(formatar("a sessão guardada em %s não pôde ser aberta: %s.\n"
+                                 "      Rode `tarv auth login` de novo, ou defina %s.",
+                                 {fechada->caminho, fechada->motivo, "TARV_TOKEN"}),
+                        causa);
+}
+
+// A renewed session that did not reach the disk: this run goes on with it, but its refresh
+// token is spent, so the next run may find the stored one refused.
+tarv::AvisoDeGravacao avisoDeGravacao(Ambiente& amb) {
+  return [&amb](const Erro& falha) {
+    amb.Saida->flush();
+    *amb.Erro << "atenção: a sessão renovada não pôde ser gravada (" << inerte(falha.mensagem())
+              << "); o próximo comando pode pedir `tarv auth login`.\n"
+              << std::flush;
+  };
+}
+
 }  // namespace
 
-Resultado<tarv::TokenSource> fonteDeToken(const Config& cfg) {
+Resultado<tarv::TokenSource> fonteDeToken(const Contexto& ctx, Ambiente& amb, const Config& cfg) {
   std::string credencial = cfg.tokenDoAmbiente;
   if (credencial.empty()) credencial = cfg.TokenColado();
   if (!credencial.empty()) return tarv::StaticToken(std::move(credencial));
-  auto cofre = cfg.CofreDaSessao();
+  auto cofre = cfg.CofreDaSessao(&ctx);
   // Only proves that a session is stored; the source reads the vault again on every call.
-  if (!cofre->Ler()) return falha(semCredencial());
+  if (auto lida = cofre->Ler(); !lida) {
+    if (lida.error().contem(ErrCancelado)) return falha(lida.error());
+    if (lida.error().como<tarv::SessaoFechada>()) return falha(sessaoFechada(lida.error()));
+    return falha(semCredencial());
+  }
   std::filesystem::path diretorio = std::filesystem::path(cfg.CaminhoDaSessao()).parent_path();
   if (diretorio.empty()) diretorio = ".";
-  return tarv::FonteDeSessao(std::move(cofre), nullptr, diretorio.string());
+  return tarv::FonteDeSessao(std::move(cofre), nullptr, diretorio.string(), avisoDeGravacao(amb));
 }
 
-Resultado<tarv::Client> clienteDe(const Config& cfg) {
+Resultado<tarv::Client> clienteDe(const Contexto& ctx, Ambiente& amb, const Config& cfg) {
   if (vazioOuEspacos(cfg.BaseURL))
     return falha(
         formatar("o endereço da API está vazio.\n"
                  "      Apague %s do ambiente para usar o padrão (%s),\n"
                  "      ou aponte uma instalação com `tarv auth login --api <url>`.",
                  {"TARV_API_BASE_URL", kEnderecoPadrao}));
-  TRY(fonte, fonteDeToken(cfg));
+  TRY(fonte, fonteDeToken(ctx, amb, cfg));
   return tarv::New(tarv::NormalizarBase(cfg.BaseURL), std::move(fonte), cfg.Organization,
                    tarv::Duracao::zero(), nullptr, std::string(kUserAgent));
 }
@@ -51,9 +78,9 @@ Resultado<tarv::CallOption> exigirOrganizacao(const Config& cfg) {
       "      Rode `tarv orgs list` para ver as suas e `tarv orgs use <id>` para escolher.");
 }
 
-Resultado<ClienteComEscopo> clienteComEscopo() {
+Resultado<ClienteComEscopo> clienteComEscopo(const Contexto& ctx, Ambiente& amb) {
   TRY(cfg, CarregarConfig());
-  TRY(cliente, clienteDe(cfg));
+  TRY(cliente, clienteDe(ctx, amb, cfg));
   TRY(org, exigirOrganizacao(cfg));
   return ClienteComEscopo{std::move(cliente), std::move(org), cfg.Organization};
 }

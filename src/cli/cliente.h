@@ -2,18 +2,20 @@
 // organization, the organization option of scoped calls and idempotency keys.
 #pragma once
 
+#include "cli/ambiente.h"
 #include "cli/config.h"
 #include "tarv/cliente.h"
 #include "tarv/erro.h"
 
 namespace tarv::cli {
 
-// The client of the configured installation, with the run's credential.
-Resultado<tarv::Client> clienteDe(const Config& cfg);
+// The client of the configured installation, with the run's credential. A renewed session
+// that cannot be written back is told on the run's error stream.
+Resultado<tarv::Client> clienteDe(const Contexto& ctx, Ambiente& amb, const Config& cfg);
 
 // TARV_TOKEN, else the pasted token, else the stored session; the no-credential error when
-// there is none.
-Resultado<tarv::TokenSource> fonteDeToken(const Config& cfg);
+// there is none, and an error of its own for a stored session that cannot be opened.
+Resultado<tarv::TokenSource> fonteDeToken(const Contexto& ctx, Ambiente& amb, const Config& cfg);
 
 // The option that names the organization in scope, or the error that asks for one.
 Resultado<tarv::CallOption> exigirOrganizacao(const Config& cfg);
@@ -27,7 +29,7 @@ struct ClienteComEscopo {
 
 // The preamble of every scoped command: loads the configuration and gives the client with the
 // organization in scope.
-Resultado<ClienteComEscopo> clienteComEscopo();
+Resultado<ClienteComEscopo> clienteComEscopo(const Contexto& ctx, Ambiente& amb);
 
 // The options of a write: the organization and a fresh idempotency key (left out when no key
 // could be made).

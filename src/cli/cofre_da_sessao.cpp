@@ -4,9 +4,9 @@
 
 namespace tarv::cli {
 
-std::shared_ptr<tarv::Cofre> Config::CofreDaSessao() const {
+std::shared_ptr<tarv::Cofre> Config::CofreDaSessao(const Contexto* ctx) const {
   std::string caminhoDaSessao = CaminhoDaSessao();
-  if (auto chaveiro = tarv::ChaveiroPadrao())
+  if (auto chaveiro = tarv::ChaveiroPadrao(ctx))
     return tarv::NovoCofreCifrado(std::move(caminhoDaSessao), std::move(chaveiro));
   return tarv::NovoCofre(std::move(caminhoDaSessao));
 }

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "tarv/cofre.h"
+#include "tarv/contexto.h"
 #include "tarv/erro.h"
 #include "tarv/registro.h"
 
@@ -42,8 +43,9 @@ struct Config {
   // "sessao.json" in the directory of the configuration file.
   std::string CaminhoDaSessao() const;
   // The vault of the session: encrypted when a system keychain is usable, plain otherwise. A
-  // new vault on each call.
-  std::shared_ptr<tarv::Cofre> CofreDaSessao() const;
+  // new vault on each call. `ctx`, the run's, ends a keychain call when the run is
+  // interrupted; only callers that just ask where the session lives go without it.
+  std::shared_ptr<tarv::Cofre> CofreDaSessao(const Contexto* ctx = nullptr) const;
 
   // Writes the file atomically (a ".novo" file renamed over it), mode 0600, directories 0700.
   Resultado<void> Salvar();

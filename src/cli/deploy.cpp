@@ -62,7 +62,7 @@ std::optional<std::string> fimDaOperacao(const tarv::Operation& op) {
 Resultado<void> executarDeploy(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   TRY(pedido, lerPedido(resto));
-  TRY(api, clienteComEscopo());
+  TRY(api, clienteComEscopo(ctx, amb));
   const auto& [cliente, org, orgID] = api;
   const tarv::Opcoes opcoes = comIdempotencia(org);
   TRY(ref, cliente.CreateDeployment(ctx, pedido.servico, pedido.corpo, opcoes));

@@ -136,7 +136,7 @@ Resultado<void> acompanhar(const Contexto& ctx, Ambiente& amb, const tarv::Clien
 
 Resultado<void> executarLogs(const Contexto& ctx, Ambiente& amb, Args args) {
   TRY(p, lerPedido(std::move(args)));
-  TRY(api, clienteComEscopo());
+  TRY(api, clienteComEscopo(ctx, amb));
   const auto& [cliente, org, orgID] = api;
   if (!p.projeto.empty()) return saidaDaAplicacao(ctx, amb, cliente, org, p);
   if (p.seguir) return acompanhar(ctx, amb, cliente, org, p);

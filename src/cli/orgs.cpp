@@ -13,7 +13,7 @@ namespace tarv::cli {
 namespace {
 
 Resultado<void> listarOrgs(const Contexto& ctx, Ambiente& amb, const Config& cfg, bool json) {
-  TRY(cliente, clienteDe(cfg));
+  TRY(cliente, clienteDe(ctx, amb, cfg));
   TRY(resposta, cliente.ListOrganizations(ctx));
   const auto& orgs = resposta.Items;
   if (json) return emitirJSON(*amb.Saida, orgs);
@@ -31,7 +31,7 @@ Resultado<void> listarOrgs(const Contexto& ctx, Ambiente& amb, const Config& cfg
 Resultado<void> usarOrg(const Contexto& ctx, Ambiente& amb, Config& cfg, const Args& args) {
   if (args.size() < 2) return usoInvalido("diga qual organização: `tarv orgs use <id>`");
   const std::string& alvo = args[1];
-  TRY(cliente, clienteDe(cfg));
+  TRY(cliente, clienteDe(ctx, amb, cfg));
   TRY(resposta, cliente.ListOrganizations(ctx));
   const Organization* escolhida = nullptr;
   for (const auto& o : resposta.Items)

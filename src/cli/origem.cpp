@@ -24,11 +24,12 @@ std::string nomeDoProvedor(std::string_view valor) {
 // The token comes from standard input only: as an argument it would stay in the shell history
 // and in the process list. At a terminal it is not echoed either.
 Resultado<std::string> lerToken(Ambiente& amb) {
-  *amb.Erro << "cole o token e pressione Enter:\n";
-  amb.Erro->flush();
   Linha linha;
   {
+    // Off before the prompt shows: a token pasted as soon as it appears is not echoed either.
     EcoDesligado semEco(amb);
+    *amb.Erro << "cole o token e pressione Enter:\n";
+    amb.Erro->flush();
     linha = amb.LerLinha();
   }
   if (linha.texto.empty() && linha.erro)
@@ -46,11 +47,16 @@ Resultado<tarv::ProjectSourceInput> montarOrigem(Ambiente& amb, const Args& args
       comToken = true;
       continue;
     }
-    if (flag.starts_with("--token="))
+    const bool conhecida = flag == "--repo" || flag == "--provider" || flag == "--ref" ||
+                           flag == "--account" || flag == "--kind";
+    // After --token, what is not an option is the token typed where it does not belong: named
+    // in a message, it would reach the screen.
+    if (flag.starts_with("--token=") || (!conhecida && i > 0 && args[i - 1] == "--token"))
       return usoInvalido(
           "o token não entra por argumento: ele ficaria no histórico do shell e na lista de "
           "processos.\n"
           "      Use `--token` e mande o token pela entrada padrão.");
+    if (!conhecida) return usoInvalido("argumento desconhecido: %q", {flag});
     if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {flag});
     const std::string& valor = args[++i];
     if (flag == "--repo")
@@ -61,10 +67,8 @@ Resultado<tarv::ProjectSourceInput> montarOrigem(Ambiente& amb, const Args& args
       corpo.Ref = valor;
     else if (flag == "--account")
       corpo.Account = valor;
-    else if (flag == "--kind")
-      corpo.Kind = valor;
     else
-      return usoInvalido("argumento desconhecido: %q", {flag});
+      corpo.Kind = valor;
   }
   if (vazioOuEspacos(corpo.Repository))
     return usoInvalido("--repo é obrigatório: é ele que diz de onde o projeto publica");
@@ -96,7 +100,7 @@ Resultado<void> executarSource(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.size() < 2)
     return usoInvalido("informe a ação e o projeto: source <get|set|disconnect> <projeto>");
-  TRY(api, clienteComEscopo());
+  TRY(api, clienteComEscopo(ctx, amb));
   const std::string& acao = resto[0];
   const std::string& projeto = resto[1];
   if (acao == "get") {

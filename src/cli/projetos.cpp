@@ -93,7 +93,7 @@ Resultado<void> detalharProjeto(const Contexto& ctx, Ambiente& amb, const tarv::
 Resultado<void> executarProjects(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.empty()) resto.push_back("list");
-  TRY(api, clienteComEscopo());
+  TRY(api, clienteComEscopo(ctx, amb));
   const auto& [cliente, org, orgID] = api;
   const std::string& sub = resto[0];
   if (sub == "list") return listarProjetos(ctx, amb, cliente, org, json);

@@ -100,7 +100,7 @@ Resultado<Artefato> artefatoDaOrigem(const Contexto& ctx, const tarv::Client& cl
 Resultado<void> executarArtifacts(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.empty()) return usoInvalido("diga qual serviço: `tarv artifacts <serviço>`");
-  TRY(escopo, clienteComEscopo());
+  TRY(escopo, clienteComEscopo(ctx, amb));
   TRY(resposta, escopo.Cliente.ListReleases(ctx, resto[0], {escopo.Organizacao}));
   if (json) return emitirJSON(*amb.Saida, resposta.Items);
   if (resposta.Items.empty()) {
@@ -118,7 +118,7 @@ Resultado<void> executarArtifacts(const Contexto& ctx, Ambiente& amb, Args args)
 Resultado<void> executarPromote(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   TRY(pedido, lerPedido(resto));
-  TRY(escopo, clienteComEscopo());
+  TRY(escopo, clienteComEscopo(ctx, amb));
   const auto& [cliente, org, orgID] = escopo;
 
   Artefato artefato{pedido.artefato, ""};

@@ -62,7 +62,7 @@ Resultado<void> listarReleases(const Contexto& ctx, Ambiente& amb, const tarv::C
 Resultado<void> executarReleases(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.empty()) return usoInvalido("diga qual serviço: `tarv releases <serviço>`");
-  TRY(api, clienteComEscopo());
+  TRY(api, clienteComEscopo(ctx, amb));
   const auto& [cliente, org, orgID] = api;
   // --get counts only in first place: after a service it is just an ignored extra argument.
   if (resto[0] == "--get") return detalharRelease(ctx, amb, cliente, org, resto, json);

@@ -140,6 +140,9 @@ Resultado<void> resumirVarredura(const Contexto& ctx, Ambiente& amb, const tarv:
     return falha(saidaDeAnaliseIncompleta());
   }
   imprimirContagens(amb, analise);
+  // The help promises it: zero counts of a scan that did conclude are a clean image.
+  if (analise.FindingsTotal == 0)
+    *amb.Saida << "\nnenhuma vulnerabilidade encontrada nesta análise.\n";
   if (analise.DecisionReason && !analise.DecisionReason->empty())
     *amb.Saida << '\n' << inerte(*analise.DecisionReason) << '\n';
   if (analise.FindingsTotal.value_or(0) > 0) {
@@ -181,7 +184,7 @@ Resultado<void> listarAchados(const Contexto& ctx, Ambiente& amb, const tarv::Cl
 Resultado<void> executarSecurity(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   TRY(pedido, lerArgumentos(resto));
-  TRY(api, clienteComEscopo());
+  TRY(api, clienteComEscopo(ctx, amb));
   const auto& [cliente, org, orgID] = api;
   if (pedido.Achados)
     return listarAchados(ctx, amb, cliente, pedido.Servico, org, json, pedido.Severidade,

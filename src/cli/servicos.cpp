@@ -100,7 +100,7 @@ Resultado<void> detalharServico(const Contexto& ctx, Ambiente& amb, const Client
 Resultado<void> executarServices(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.empty()) resto.push_back("list");
-  TRY(api, clienteComEscopo());
+  TRY(api, clienteComEscopo(ctx, amb));
   const std::string& sub = resto[0];
   if (sub == "list") return listarServicos(ctx, amb, api, resto, json);
   if (sub == "create") return criarServico(ctx, amb, api, resto, json);

@@ -19,7 +19,7 @@ constexpr OpcoesDeEscrita OpcoesDoRetrato{
 Resultado<void> executarStatus(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.empty()) return usoInvalido("diga qual projeto: `tarv status <projeto>`");
-  TRY(api, clienteComEscopo());
+  TRY(api, clienteComEscopo(ctx, amb));
   const auto& [cliente, org, orgID] = api;
   TRY(retrato, cliente.GetProjectOverview(ctx, resto[0], {org}));
   if (json) return emitirJSON(*amb.Saida, retrato);

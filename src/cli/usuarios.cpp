@@ -205,7 +205,7 @@ namespace {
 Resultado<void> executarUsers(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.empty()) resto.push_back("list");
-  TRY(api, clienteComEscopo());
+  TRY(api, clienteComEscopo(ctx, amb));
   const tarv::Client& cliente = api.Cliente;
   const std::string& org = api.OrganizacaoID;
   const std::string& sub = resto[0];

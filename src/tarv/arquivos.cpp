@@ -27,10 +27,36 @@ Resultado<void> criarDiretorios(const std::filesystem::path& dir) {
   return {};
 }
 
+// The file a path names in the end: a symbolic link (a dotfile manager keeps config.json as
+// one) is followed to its target, which is what gets replaced; the link stays.
+Resultado<std::string> destinoFinal(std::string caminho) {
+  for (int saltos = 0; saltos < 40; ++saltos) {
+    struct stat st;
+    if (lstat(caminho.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return caminho;
+    std::string alvo(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
+    const ssize_t n = readlink(caminho.c_str(), alvo.data(), alvo.size());
+    if (n < 0) return falha(erroDoSistema("readlink " + caminho, errno));
+    alvo.resize(static_cast<std::size_t>(n));
+    const std::filesystem::path p(alvo);
+    caminho = p.is_absolute() ? alvo : (std::filesystem::path(caminho).parent_path() / p).string();
+  }
+  return falha(erroDoSistema("readlink " + caminho, ELOOP));
+}
+
+// Created anew, never through a link: a stale temporary file (a crash mid-write) is removed
+// first, and whatever else stands there (a link planted there included) is not written through.
+int criarExclusivo(const std::string& caminho) {
+  constexpr int kModo = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = open(caminho.c_str(), kModo, 0600);
+  if (fd < 0 && errno == EEXIST && unlink(caminho.c_str()) == 0)
+    fd = open(caminho.c_str(), kModo, 0600);
+  return fd;
+}
+
 Resultado<void> gravarArquivo(const std::string& caminho, std::string_view dados) {
-  const int fd = open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd = criarExclusivo(caminho);
   if (fd < 0) return falha(erroDoSistema("open " + caminho, errno));
-  // A stale file keeps its old mode through O_TRUNC.
+  // The umask may have taken bits off the creation mode; a wider one never applies.
   bool ok = fchmod(fd, 0600) == 0;
   while (ok && !dados.empty()) {
     const ssize_t n = write(fd, dados.data(), dados.size());
@@ -74,7 +100,10 @@ Resultado<std::optional<std::string>> LerArquivo(const std::string& caminho) {
   return std::optional<std::string>(std::move(conteudo));
 }
 
-Resultado<void> GravarAtomicamente(const std::string& caminho, std::string_view dados) {
+Resultado<void> GravarAtomicamente(const std::string& dado, std::string_view dados) {
+  auto final = destinoFinal(dado);
+  if (!final) return falha(Erro::embrulhar(final.error(), "gravar " + dado + ": "));
+  const std::string& caminho = *final;
   const std::filesystem::path diretorio = std::filesystem::path(caminho).parent_path();
   if (!diretorio.empty()) {
     if (auto criado = criarDiretorios(diretorio); !criado)

@@ -23,8 +23,10 @@ Erro erroDoSistema(const std::string& operacao, int codigo);
 Resultado<std::optional<std::string>> LerArquivo(const std::string& caminho);
 
 // Creates the file's directory and its missing parents (0700), writes `dados` to
-// "<caminho>.novo" (0600) and renames it over `caminho`. On failure the temporary file is gone
-// and the old file untouched.
+// "<caminho>.novo" (0600, created exclusively, never through a link, flushed to disk) and
+// renames it over `caminho`. A `caminho` that is a symbolic link is followed: its target is
+// replaced (the temporary file beside it) and the link stays. On failure the temporary file is
+// gone and the old file untouched.
 Resultado<void> GravarAtomicamente(const std::string& caminho, std::string_view dados);
 
 // Removes the file; one already gone is no error.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "tarv/contexto.h"
 #include "tarv/erro.h"
 
 namespace tarv {
@@ -15,6 +16,19 @@ namespace tarv {
 inline const Erro ErrNenhumaChave = Erro::fixo("tarv: nenhuma chave guardada no chaveiro");
 // Nothing on this machine accepted the key.
 inline const Erro ErrSemChaveiro = Erro::fixo("tarv: este sistema não tem chaveiro utilizável");
+
+// Why a keychain operation failed, in one line for people. Carried by every failure of the
+// Secret Service keychain but an interruption, beside ErrNenhumaChave or ErrSemChaveiro.
+struct FalhaDoChaveiro {
+  std::string motivo;
+};
+
+// A keychain's failure of kind `tipo` (ErrNenhumaChave or ErrSemChaveiro) with its reason.
+Erro FalhaNoChaveiro(const Erro& tipo, std::string motivo);
+// Whether `erro` is a keychain's failure (not an interruption, not the disk).
+bool EhFalhaDoChaveiro(const Erro& erro);
+// The reason of a keychain's failure, for people.
+std::string MotivoDoChaveiro(const Erro& erro);
 
 // Named byte strings kept outside the session file.
 class ChaveiroDoSistema {
@@ -32,14 +46,16 @@ class ChaveiroDoSistema {
 inline constexpr std::chrono::seconds kLimiteDoSecretTool{5};
 
 // The Secret Service through `secret-tool`. Each run is bounded by `limite`; once one run has
-// gone unanswered, this keychain fails its later operations at once.
+// gone unanswered, this keychain fails its later operations at once. When `ctx` is given, its
+// cancellation ends a run at once (the child killed and reaped): ErrCancelado.
 std::shared_ptr<ChaveiroDoSistema> NovoChaveiroSecretService(
-    std::chrono::milliseconds limite = kLimiteDoSecretTool);
+    std::chrono::milliseconds limite = kLimiteDoSecretTool, const Contexto* ctx = nullptr);
 
 // The keychain of this run: the in-memory one in the unit tests (unless
 // TARV_TESTE_USA_CHAVEIRO_REAL is set), none when `secret-tool` is not on PATH, otherwise the
-// Secret Service. Whether a Secret Service answers is only found out on use.
-std::shared_ptr<ChaveiroDoSistema> ChaveiroPadrao();
+// Secret Service, whose runs end when `ctx` is cancelled. Whether a Secret Service answers is
+// only found out on use.
+std::shared_ptr<ChaveiroDoSistema> ChaveiroPadrao(const Contexto* ctx = nullptr);
 
 // Defined only by the unit-test program, which links its in-memory keychain in; the shipped
 // program leaves this weak reference unresolved and so can never reach a test keychain.

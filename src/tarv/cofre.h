@@ -21,6 +21,15 @@ class Cofre {
   virtual Resultado<Sessao> Ler() = 0;
   // Where the session lives, for people.
   virtual std::string Onde() const = 0;
+
+  // Sign-in's store, which chooses the storage anew: as Guardar, except that a vault whose
+  // keychain cannot hold the key keeps the session in the plain 0600 file instead. The answer
+  // is empty when the session is stored as this vault stores it, otherwise the reason it went
+  // to the plain file.
+  virtual Resultado<std::string> GuardarNovaSessao(const Sessao& sessao) {
+    TRYV(Guardar(sessao));
+    return std::string();
+  }
 };
 
 }  // namespace tarv

@@ -1,6 +1,7 @@
 #include <mutex>
 
 #include "tarv/arquivos.h"
+#include "tarv/base64.h"
 #include "tarv/cifra.h"
 #include "tarv/cofres.h"
 #include "tarv/erros_de_sessao.h"
@@ -8,6 +9,18 @@
 namespace tarv {
 
 namespace {
+
+constexpr std::string_view kEspacos = " \t\r\n\v\f";
+
+// Whether `conteudo` can be an encrypted session at all: Base64 of a nonce, some ciphertext and
+// a tag. Anything else (damaged, truncated, foreign) reads as no session.
+bool pareceCifrado(std::string_view conteudo) {
+  const auto ini = conteudo.find_first_not_of(kEspacos);
+  if (ini == std::string_view::npos) return false;
+  conteudo = conteudo.substr(ini, conteudo.find_last_not_of(kEspacos) - ini + 1);
+  auto bytes = DecodificarBase64(conteudo);
+  return bytes && bytes->size() > kBytesDoNonce + kBytesDaEtiqueta;
+}
 
 class CofreCifrado final : public Cofre {
  public:
@@ -19,56 +32,101 @@ class CofreCifrado final : public Cofre {
   Resultado<void> Apagar() override {
     std::lock_guard trava(mu_);
     auto chave = chaveiro_->Apagar(conta_);
+    if (!chave && chave.error().contem(ErrCancelado)) return chave;
     TRYV(RemoverArquivo(caminho_));
     if (!chave && !chave.error().contem(ErrNenhumaChave)) return chave;
     return {};
   }
 
+  // A session kept in the plain file (no keychain took its key when it was stored) stays there
+  // when the keychain still cannot take one; an encrypted one is never rewritten in the clear.
   Resultado<void> Guardar(const Sessao& sessao) override {
     std::lock_guard trava(mu_);
-    return guardarSemTrava(sessao);
+    auto cifrado = guardarCifrado(sessao);
+    if (cifrado || !EhFalhaDoChaveiro(cifrado.error()) || !emClaro()) return cifrado;
+    return GravarSessaoEmClaro(caminho_, sessao);
+  }
+
+  Resultado<std::string> GuardarNovaSessao(const Sessao& sessao) override {
+    std::lock_guard trava(mu_);
+    auto cifrado = guardarCifrado(sessao);
+    if (cifrado) return std::string();
+    if (!EhFalhaDoChaveiro(cifrado.error())) return falha(cifrado.error());
+    TRYV(GravarSessaoEmClaro(caminho_, sessao));
+    return MotivoDoChaveiro(cifrado.error());
   }
 
   Resultado<Sessao> Ler() override {
     std::lock_guard trava(mu_);
     TRY(conteudo, LerArquivo(caminho_));
     if (!conteudo) return falha(ErrNenhumaSessao);
+    if (auto claro = SessaoValidaDe(*conteudo)) return migrarDeClaro(*claro);
+    if (!pareceCifrado(*conteudo)) return falha(ErrNenhumaSessao);
     auto chave = chaveiro_->Ler(conta_);
-    if (!chave) return migrarDeClaro(*conteudo);
+    if (!chave && chave.error().contem(ErrCancelado)) return falha(chave.error());
+    if (!chave) return falha(fechada(MotivoDoChaveiro(chave.error())));
+    if (chave->size() != kBytesDaChave)
+      return falha(fechada("a chave guardada no chaveiro não tem 32 bytes"));
     auto texto = Decifrar(*chave, *conteudo);
-    if (!texto) return migrarDeClaro(*conteudo);
+    if (!texto) return falha(fechada("a chave do chaveiro não abre este arquivo"));
     auto sessao = SessaoValidaDe(*texto);
     if (!sessao) return falha(ErrNenhumaSessao);
     return *sessao;
   }
 
   std::string Onde() const override {
+    if (emClaro()) return caminho_;
     return caminho_ + " (cifrado; a chave está em " + chaveiro_->Nome() + ")";
   }
 
  private:
-  // A plain session file left by a run without keychain: returned, and stored encrypted when
-  // the keychain takes a key. If it does not, the plain file stays for the next attempt.
-  Resultado<Sessao> migrarDeClaro(const std::string& conteudo) {
-    auto sessao = SessaoValidaDe(conteudo);
-    if (!sessao) return falha(ErrNenhumaSessao);
-    [[maybe_unused]] auto guardado = guardarSemTrava(*sessao);
-    return *sessao;
+  // Whether the file holds a session in the clear, as the plain vault writes it.
+  bool emClaro() const {
+    auto conteudo = LerArquivo(caminho_);
+    return conteudo && *conteudo && SessaoValidaDe(**conteudo);
   }
 
-  // The account's key, made and stored on first use.
+  Erro fechada(std::string motivo) const {
+    std::string mensagem = ErrSessaoFechada.mensagem() + ": " + caminho_ + " (" + motivo + ")";
+    return Erro::comCarga(SessaoFechada{caminho_, std::move(motivo)}, std::move(mensagem),
+                          ErrSessaoFechada);
+  }
+
+  // A plain session file left by a run without keychain: returned, and stored encrypted when
+  // the keychain takes a key that it also gives back. Otherwise the plain file stays as it was,
+  // for the next attempt.
+  Resultado<Sessao> migrarDeClaro(const Sessao& sessao) {
+    auto guardado = guardarCifrado(sessao);
+    if (!guardado && guardado.error().contem(ErrCancelado)) return falha(guardado.error());
+    return sessao;
+  }
+
+  // The account's key. A new one is made only when the keychain has none, and counts only once
+  // the keychain gives it back: a keychain that takes a key and loses it must not leave a
+  // file that nothing can open.
   Resultado<std::string> chave() {
     auto existente = chaveiro_->Ler(conta_);
     if (existente || !existente.error().contem(ErrNenhumaChave)) return existente;
     TRY(nova, BytesAleatorios(kBytesDaChave));
     TRYV(chaveiro_->Guardar(conta_, nova));
+    auto devolvida = chaveiro_->Ler(conta_);
+    if (!devolvida && devolvida.error().contem(ErrCancelado)) return devolvida;
+    if (!devolvida)
+      return falha(
+          FalhaNoChaveiro(ErrSemChaveiro, "o chaveiro aceitou a chave, mas não a devolveu"));
+    if (*devolvida != nova)
+      return falha(FalhaNoChaveiro(ErrSemChaveiro, "o chaveiro devolveu outra chave"));
     return nova;
   }
 
-  Resultado<void> guardarSemTrava(const Sessao& sessao) {
+  // Encrypted, and written only once the new content opens with the key as the keychain gives
+  // it: the file it replaces is the only copy of the session.
+  Resultado<void> guardarCifrado(const Sessao& sessao) {
     TRY(segredo, chave());
     TRY(json, paraJSON(sessao, OpcoesDeEscrita{.indentar = false, .escaparHTML = true}));
     TRY(conteudo, Cifrar(segredo, json));
+    auto aberto = Decifrar(segredo, conteudo);
+    if (!aberto || *aberto != json) return falha("tarv: o conteúdo cifrado não se abre");
     return GravarAtomicamente(caminho_, conteudo);
   }
 

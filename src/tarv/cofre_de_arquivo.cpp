@@ -20,9 +20,7 @@ class CofreDeArquivo final : public Cofre {
 
   Resultado<void> Guardar(const Sessao& sessao) override {
     std::lock_guard trava(mu_);
-    TRY(json, paraJSON(sessao, OpcoesDeEscrita{
-                                   .indentar = true, .escaparHTML = true, .novaLinhaFinal = true}));
-    return GravarAtomicamente(caminho_, json);
+    return GravarSessaoEmClaro(caminho_, sessao);
   }
 
   Resultado<Sessao> Ler() override {
@@ -45,6 +43,12 @@ class CofreDeArquivo final : public Cofre {
 
 std::unique_ptr<Cofre> NovoCofre(std::string caminho) {
   return std::make_unique<CofreDeArquivo>(std::move(caminho));
+}
+
+Resultado<void> GravarSessaoEmClaro(const std::string& caminho, const Sessao& sessao) {
+  TRY(json, paraJSON(sessao, OpcoesDeEscrita{
+                                 .indentar = true, .escaparHTML = true, .novaLinhaFinal = true}));
+  return GravarAtomicamente(caminho, json);
 }
 
 std::optional<Sessao> SessaoValidaDe(std::string_view json) {

@@ -25,4 +25,7 @@ std::unique_ptr<Cofre> NovoCofreCifrado(std::string caminho,
 // The session in `json` when it is one and it passes Valida.
 std::optional<Sessao> SessaoValidaDe(std::string_view json);
 
+// The plain vault's file: the session as indented JSON and a newline, written atomically.
+Resultado<void> GravarSessaoEmClaro(const std::string& caminho, const Sessao& sessao);
+
 }  // namespace tarv

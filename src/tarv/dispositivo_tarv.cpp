@@ -132,6 +132,8 @@ Resultado<Sessao> RenovarPelaAPI(const Contexto& ctx, const ClienteHTTP* http, c
   if (!t)
     return falha(
         Erro::embrulhar(t.error(), "tarv: a resposta da renovação não é o JSON esperado: "));
+  // Stored, it would replace a session that works with one that cannot.
+  if (t->AccessToken.empty()) return falha("tarv: a renovação respondeu sem token");
   Sessao nova = sessao;
   nova.AccessToken = t->AccessToken;
   if (!t->RefreshToken.empty()) nova.RefreshToken = t->RefreshToken;

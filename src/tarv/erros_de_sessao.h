@@ -2,6 +2,8 @@
 // chain. Their texts are what the user sees when one reaches the screen unchanged.
 #pragma once
 
+#include <string>
+
 #include "tarv/erro.h"
 
 namespace tarv {
@@ -19,5 +21,14 @@ inline const Erro ErrTentativasDemais = Erro::fixo("tarv: tentativas demais; esp
 inline const Erro ErrSessaoInvalida = Erro::fixo("tarv: a sessão não vale mais");
 // The vault holds no session.
 inline const Erro ErrNenhumaSessao = Erro::fixo("tarv: nenhuma sessão guardada");
+// The session file is there, encrypted, but its key cannot be read or does not open it. The
+// error that carries it names the file and the reason (`SessaoFechada`); the file stays as is.
+inline const Erro ErrSessaoFechada = Erro::fixo("tarv: a sessão guardada não pôde ser aberta");
+
+struct SessaoFechada {
+  std::string caminho;
+  // The keychain's reason, one line.
+  std::string motivo;
+};
 
 }  // namespace tarv

@@ -19,6 +19,7 @@ struct Fonte {
   std::shared_ptr<Cofre> cofre;
   std::shared_ptr<const ClienteHTTP> http;
   std::string diretorioDaTrava;
+  AvisoDeGravacao aviso;
 
   Resultado<std::string> token(const Contexto& ctx, Prazo prazo) {
     // Always the in-process lock first, then the one between processes, then the vault's.
@@ -37,8 +38,8 @@ struct Fonte {
     }
 
     TRY(renovada, Renovar(ctx, http.get(), sessao, prazo));
-    // Not written back: the renewed token still serves this call, the next renews again.
-    (void)cofre->Guardar(renovada);
+    // Not written back: the renewed token still serves this call, and the caller hears of it.
+    if (auto guardada = cofre->Guardar(renovada); !guardada && aviso) aviso(guardada.error());
     return renovada.AccessToken;
   }
 };
@@ -46,11 +47,12 @@ struct Fonte {
 }  // namespace
 
 TokenSource FonteDeSessao(std::shared_ptr<Cofre> cofre, std::shared_ptr<const ClienteHTTP> http,
-                          std::string diretorioDaTrava) {
+                          std::string diretorioDaTrava, AvisoDeGravacao aviso) {
   auto fonte = std::make_shared<Fonte>();
   fonte->cofre = std::move(cofre);
   fonte->http = std::move(http);
   fonte->diretorioDaTrava = std::move(diretorioDaTrava);
+  fonte->aviso = std::move(aviso);
   return [fonte](const Contexto& ctx, Prazo prazo) { return fonte->token(ctx, prazo); };
 }
 

@@ -129,6 +129,8 @@ Resultado<Sessao> Renovar(const Contexto& ctx, const ClienteHTTP* http, const Se
                             {"grant_type", "refresh_token"},
                             {"refresh_token", sessao.RefreshToken}},
                            limite));
+  if (resposta.Erro.empty() && resposta.AccessToken.empty())
+    return falha("tarv: a renovação respondeu sem token");
   if (resposta.Erro.empty())
     return AplicarToken(sessao, resposta, Instante::local(std::chrono::system_clock::now()));
   if (resposta.Erro == "invalid_grant") return falha(ErrSessaoInvalida);

@@ -1,16 +1,19 @@
 // `tarv auth` end to end: e-mail sign-in approved through the platform's admin endpoints, the
 // pasted token, TARV_TOKEN, the status report, sign-out, and the stored session renewing
 // itself (once, even for two processes at the same time).
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
 
 #include "plataforma_observada.h"
 #include "secret_service.h"
+#include "tarv/base64.h"
 #include "tarv/credencial.h"
 
 namespace e2e {
@@ -89,12 +92,32 @@ class Auth : public PlataformaObservada {
   }
 
   // Signs in as `email` with immediate approval.
-  void entrar(const std::string& email = "uma-org@acme.example") {
+  void entrar(const std::string& email = "uma-org@acme.example", Rodada r = {}) {
     roteiro("aprovar");
-    auto r = auth({"login", "--email", email});
-    ASSERT_EQ(r.codigo, 0) << r.erro;
+    auto ex = auth({"login", "--email", email}, std::move(r));
+    ASSERT_EQ(ex.codigo, 0) << ex.erro;
+  }
+
+  // A stand-in `secret-tool`, the only one on PATH, for what a real keychain cannot be made to
+  // do.
+  void substituto(const std::string& corpo) {
+    const fs::path p = bin() / "secret-tool";
+    fs::remove(p);
+    std::ofstream(p) << "#!/bin/sh\n" << corpo;
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  bool emClaro() const { return ler(arquivoDaSessao()).starts_with("{\n"); }
+  unsigned modo(const fs::path& p) const {
+    struct stat st {};
+    stat(p.c_str(), &st);
+    return st.st_mode & 0777;
+  }
+  std::string fimDaEntrada(const std::string& onde, const std::string& aviso = "") const {
+    return aviso + "\nsessão guardada em " + onde + "\nem escopo: Acme Comércio\n";
   }
 };
+
+const char* const kEmClaro = "; a sessão fica em claro, no arquivo de modo 0600.\n";
 
 const char* const kListaDeOrgs =
     "\nvocê participa de mais de uma organização:\n"
@@ -238,7 +261,8 @@ TEST_F(Auth, TokenColadoComESemCredencialDeAplicacao) {
                          ")\norganizações: 2\nem escopo:    nenhuma — rode `tarv orgs use <id>`\n");
   EXPECT_EQ(r.codigo, 0);
 
-  // An application credential the platform does not know: stored, flagged, then refused.
+  // An application credential the platform does not know: flagged, refused, not kept.
+  const std::string antes = ler(arquivoDeConfig());
   const std::string deAplicacao = std::string(tarv::kPrefixoDeAplicacao) + "desconhecida";
   r = auth({"login", "--token"}, comEntrada(ModoDeEntrada::Texto, deAplicacao));
   EXPECT_EQ(r.erro.substr(0, r.erro.find("erro: ")),
@@ -246,9 +270,11 @@ TEST_F(Auth, TokenColadoComESemCredencialDeAplicacao) {
             "credencial gravada em " +
                 arquivoDeConfig().string() +
                 "\nesta é uma credencial de aplicação: ela não renova, e numa esteira\n"
-                "o lugar dela é a variável TARV_TOKEN, vinda do cofre do runner.\n");
+                "o lugar dela é a variável TARV_TOKEN, vinda do cofre do runner.\n"
+                "a plataforma recusou o token: ele não foi guardado, e " +
+                arquivoDeConfig().string() + " voltou a ser o que era.\n");
   EXPECT_EQ(r.codigo, 1);
-  EXPECT_NE(ler(arquivoDeConfig()).find(deAplicacao), std::string::npos);
+  EXPECT_EQ(ler(arquivoDeConfig()), antes);
 
   r = auth({"login", "--token"});
   EXPECT_EQ(r.erro,
@@ -407,14 +433,27 @@ TEST_F(Auth, ErrosDeUso) {
        "      Rode `tarv auth login` e informe só o seu e-mail: o Tarv descobre\n"
        "      o provedor de identidade por dentro, como o console sempre fez."},
       {{"login", "--email", "a@b", "--forte"}, "argumento desconhecido: \"--forte\""},
+      // The token typed after --token is never shown back.
+      {{"login", "--token", "tok_segredo"},
+       "o token não entra por argumento: ele ficaria no histórico do shell e na lista de "
+       "processos.\n      Use `echo \"$TOKEN\" | tarv auth login --token`."},
+      // Only an http or https address is saved.
+      {{"login", "--api", "ftp://api.tarv.example"},
+       "--api: \"ftp://api.tarv.example\" não é um endereço http ou https"},
+      {{"login", "--api", "api.tarv.example", "--token"},
+       "--api: \"api.tarv.example\" não é um endereço http ou https"},
+      {{"login", "--api", "--token"}, "--api: \"--token\" não é um endereço http ou https"},
+      {{"login", "--api", "https://"}, "--api: \"https://\" não é um endereço http ou https"},
   };
   for (const auto& c : casos) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), "auth");
     auto r = tarv(args);
     EXPECT_TRUE(r.erro.starts_with("tarv auth: " + std::string(c.mensagem) + "\n\n")) << r.erro;
+    EXPECT_EQ(r.erro.find("tok_segredo"), std::string::npos);
     EXPECT_EQ(r.codigo, 2) << c.mensagem;
   }
+  EXPECT_FALSE(fs::exists(arquivoDeConfig()));
 }
 
 TEST_F(Auth, StatusSemExpiracaoSemRenovacaoComEscopoDesconhecido) {
@@ -476,6 +515,274 @@ TEST_F(Auth, ComChaveiroASessaoFicaCifradaEAChaveNoSecretService) {
             "sessão encerrada no provedor de identidade\ncredencial removida de " + onde + "\n");
   EXPECT_EQ(logout.codigo, 0);
   EXPECT_FALSE(fs::exists(arquivoDaSessao()));
+}
+
+// A headless machine: the real secret-tool on PATH and no D-Bus session at all. The sign-in
+// says once why the session went to the plain file; renewals write it back there.
+TEST_F(Auth, SemServicoDeChaveiroAEntradaGuardaEmClaroEAvisaUmaVez) {
+  fs::create_symlink("/usr/bin/secret-tool", bin() / "secret-tool");
+  admin("/_plataforma/tokens?validade=30");
+  roteiro("aprovar");
+  auto r = auth({"login", "--email", "uma-org@acme.example"});
+  EXPECT_EQ(r.erro, telaDeAprovacao(r.erro) +
+                        fimDaEntrada(arquivoDaSessao().string(),
+                                     "atenção: o chaveiro não aceitou a chave (secret-tool saiu "
+                                     "com o código 1)" +
+                                         std::string(kEmClaro)));
+  EXPECT_EQ(r.codigo, 0);
+  EXPECT_TRUE(emClaro());
+  EXPECT_EQ(modo(arquivoDaSessao()), 0600u);
+
+  admin("/_plataforma/tokens?validade=7200");
+  const std::string antes = ler(arquivoDaSessao());
+  auto status = auth({"status"});
+  EXPECT_EQ(status.saida, statusDeSessao("em 1h59min", "Acme Comércio (org-acme, papel owner)", 1));
+  EXPECT_EQ(status.erro, "");
+  EXPECT_EQ(status.codigo, 0);
+  EXPECT_TRUE(emClaro());
+  EXPECT_NE(ler(arquivoDaSessao()), antes);
+  EXPECT_EQ(comando({"orgs", "list"}).codigo, 0);
+}
+
+// A keychain that takes a key and cannot give it back: the plain session is not migrated to a
+// file nothing could open, and a new sign-in keeps it in the clear, saying why.
+TEST_F(Auth, ChaveiroQuePerdeAChaveNaoLevaASessao) {
+  entrar();
+  const std::string claro = ler(arquivoDaSessao());
+  ASSERT_TRUE(emClaro());
+  substituto("case \"$1\" in store) cat >/dev/null; exit 0;; *) exit 1;; esac\n");
+
+  auto r = comando({"orgs", "list"});
+  EXPECT_EQ(r.codigo, 0) << r.erro;
+  EXPECT_EQ(ler(arquivoDaSessao()), claro);
+
+  roteiro("aprovar");
+  r = auth({"login", "--email", "uma-org@acme.example"});
+  EXPECT_EQ(r.erro, telaDeAprovacao(r.erro) +
+                        fimDaEntrada(arquivoDaSessao().string(),
+                                     "atenção: o chaveiro aceitou a chave, mas não a devolveu" +
+                                         std::string(kEmClaro)));
+  EXPECT_EQ(r.codigo, 0);
+  EXPECT_TRUE(emClaro());
+  EXPECT_EQ(auth({"status"}).codigo, 0);
+}
+
+// A plain session moves to a keychain that works; then, the key out of reach, the encrypted
+// session is named as such and left as it is, and TARV_TOKEN or a new sign-in go on.
+TEST_F(Auth, SessaoCifradaQueNaoAbreEDitaComoTal) {
+  entrar();
+  ASSERT_TRUE(emClaro());
+  ASSERT_TRUE(secretService().pronto()) << secretService().falha();
+  const std::string onde =
+      arquivoDaSessao().string() + " (cifrado; a chave está em Secret Service (secret-tool))";
+  auto migrou = comando({"orgs", "list"});
+  EXPECT_EQ(migrou.codigo, 0) << migrou.erro;
+  EXPECT_FALSE(emClaro());
+  EXPECT_EQ(modo(arquivoDaSessao()), 0600u);
+  EXPECT_NE(auth({"status"}).saida.find("(sessão em " + onde + ")\n"), std::string::npos);
+
+  const std::string cifrado = ler(arquivoDaSessao());
+  const std::string conta = "sessao:" + arquivoDaSessao().string();
+  struct Caso {
+    const char* nome;
+    std::vector<std::string> ambiente;
+    std::function<void()> preparo;
+  };
+  const Caso casos[] = {
+      {"chaveiro fora do alcance", {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nao/existe"}, [] {}},
+      {"chave apagada",
+       {},
+       [&] {
+         ASSERT_EQ(
+             secretService().secretTool({"clear", "servico", "tarv-cli", "conta", conta}).codigo,
+             0);
+       }},
+  };
+  for (const auto& c : casos) {
+    c.preparo();
+    raiz("DELETE", "/_plataforma/requisicoes");
+    for (const auto& args :
+         {std::vector<std::string>{"auth", "status"}, std::vector<std::string>{"orgs", "list"}}) {
+      auto r = comando(args, comAmbiente(c.ambiente));
+      EXPECT_EQ(r.erro, "erro: a sessão guardada em " + arquivoDaSessao().string() +
+                            " não pôde ser aberta: o chaveiro não devolveu a chave (secret-tool "
+                            "saiu com o código 1).\n"
+                            "      Rode `tarv auth login` de novo, ou defina TARV_TOKEN.\n")
+          << c.nome;
+      EXPECT_EQ(r.saida, "") << c.nome;
+      EXPECT_EQ(r.codigo, 1) << c.nome;
+    }
+    EXPECT_TRUE(requisicoes().empty()) << c.nome;
+    EXPECT_EQ(ler(arquivoDaSessao()), cifrado) << c.nome;
+    auto comToken = comando({"orgs", "list"}, comAmbiente({"TARV_TOKEN=" + plataforma().token()}));
+    EXPECT_EQ(comToken.codigo, 0) << c.nome << comToken.erro;
+  }
+
+  roteiro("aprovar");
+  auto denovo = auth({"login", "--email", "uma-org@acme.example"});
+  EXPECT_EQ(denovo.erro, telaDeAprovacao(denovo.erro) + fimDaEntrada(onde));
+  EXPECT_EQ(comando({"orgs", "list"}).codigo, 0);
+}
+
+// Ctrl-C while secret-tool hangs ends the run at once; the child is ended and reaped.
+TEST_F(Auth, InterrupcaoDuranteOChaveiro) {
+  substituto("echo $$ > \"${0%/*}/pid\"\nexec /bin/sleep 300\n");
+  gravarSessao(tarv::CodificarBase64(std::string(60, 'x')) + "\n");
+  const std::string cifrado = ler(arquivoDaSessao());
+  const fs::path pid = bin() / "pid";
+  for (const auto& args :
+       {std::vector<std::string>{"orgs", "list"}, std::vector<std::string>{"auth", "logout"}}) {
+    fs::remove(pid);
+    auto r = comando(args, interrompidaQuando(Condicao{"secret-tool rodando", [&](const Execucao&) {
+                                                         std::error_code e;
+                                                         return fs::file_size(pid, e) > 0 && !e;
+                                                       }}));
+    EXPECT_EQ(r.erro, "\ninterrompido\n") << args[0];
+    EXPECT_EQ(r.codigo, 130) << args[0];
+    ASSERT_TRUE(r.aposInterrupcao);
+    EXPECT_LE(*r.aposInterrupcao, testes::PrazoAposInterrupcao) << args[0];
+    pid_t filho = 0;
+    std::ifstream(pid) >> filho;
+    ASSERT_GT(filho, 0);
+    EXPECT_NE(kill(filho, 0), 0) << args[0];
+    EXPECT_EQ(ler(arquivoDaSessao()), cifrado) << args[0];
+  }
+}
+
+// The platform rotates refresh tokens: a renewed session that did not reach the disk is told,
+// the command goes on, and the next one finds the stored session spent.
+TEST_F(Auth, SessaoRenovadaQueNaoSeGravaEAvisada) {
+  admin("/_plataforma/tokens?validade=30");
+  entrar();
+  admin("/_plataforma/tokens?validade=7200");
+  const std::string antes = ler(arquivoDaSessao());
+  const std::string novo = arquivoDaSessao().string() + ".novo";
+  fs::create_directory(novo);  // in the way of the temporary file
+
+  auto r = auth({"status"});
+  EXPECT_EQ(r.erro, "atenção: a sessão renovada não pôde ser gravada (gravar " + novo + ": open " +
+                        novo +
+                        ": Is a directory); o próximo comando pode pedir `tarv auth login`.\n");
+  EXPECT_NE(r.saida.find("organizações: 1\n"), std::string::npos) << r.saida;
+  EXPECT_EQ(r.codigo, 0);
+  EXPECT_EQ(ler(arquivoDaSessao()), antes);
+  EXPECT_TRUE(fs::is_directory(novo));
+}
+
+// A renewal answered 200 without an access token fails as a renewal does, and the stored
+// session stays as it was, still good for the next command.
+TEST_F(Auth, RenovacaoSemTokenNaoTocaASessao) {
+  admin("/_plataforma/tokens?validade=30");
+  entrar();
+  admin("/_plataforma/tokens?validade=7200");
+  const std::string antes = ler(arquivoDaSessao());
+  responderCom("POST", "/auth/dispositivo/renovar", 200,
+               R"({"refresh_token":"rt-falso","expires_in":3600})");
+  auto r = comando({"orgs", "list"});
+  EXPECT_EQ(r.erro, "erro: tarv: credencial indisponível: tarv: a renovação respondeu sem token\n");
+  EXPECT_EQ(r.saida, "");
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_EQ(ler(arquivoDaSessao()), antes);
+  auto depois = comando({"orgs", "list"});
+  EXPECT_EQ(depois.codigo, 0) << depois.erro;
+  EXPECT_NE(ler(arquivoDaSessao()), antes);
+}
+
+// At a terminal the pasted token is not echoed; what was typed ahead is still read, and the
+// terminal echoes again afterwards, Ctrl-C included.
+TEST_F(Auth, TokenColadoNoTerminalSemEco) {
+  const std::string pergunta = "cole o token e pressione Enter (ele não é ecoado no histórico):\n";
+  struct Caso {
+    const char* nome;
+    bool depoisDaPergunta, interromper;
+    int codigo;
+  };
+  const Caso casos[] = {
+      {"digitado depois da pergunta", true, false, 0},
+      {"digitado antes", false, false, 0},
+      {"Ctrl-C na pergunta", false, true, 130},
+  };
+  for (const auto& c : casos) {
+    Rodada r = c.interromper ? interrompidaQuando(erroContem(pergunta)) : Rodada{};
+    r.entrada = ModoDeEntrada::Terminal;
+    r.texto = c.interromper ? "tok_pela_metade" : plataforma().token() + "\n";
+    if (c.depoisDaPergunta) r.digitarQuando = erroContem(pergunta);
+    auto ex = auth({"login", "--token"}, r);
+    EXPECT_EQ(ex.codigo, c.codigo) << c.nome << ex.erro;
+    EXPECT_TRUE(ex.erro.starts_with(pergunta)) << c.nome;
+    if (c.depoisDaPergunta) {
+      EXPECT_EQ(ex.terminal.find(plataforma().token()), std::string::npos) << ex.terminal;
+    }
+    EXPECT_EQ(ex.ecoAoFim, std::optional<bool>(true)) << c.nome;
+  }
+}
+
+// A token the platform refuses (401) is not kept: the configuration is put back as it was, so
+// what worked before works again. Other failures keep the token, as before.
+TEST_F(Auth, TokenColadoRecusadoNaoFicaGuardado) {
+  entrar();
+  const std::string comSessao = ler(arquivoDeConfig());
+  const std::string cfg = arquivoDeConfig().string();
+  const std::string recusado =
+      "cole o token e pressione Enter (ele não é ecoado no histórico):\n"
+      "credencial gravada em " +
+      cfg + "\na plataforma recusou o token: ele não foi guardado, e " + cfg +
+      " voltou a ser o que era.\nerro: ";
+  auto r = auth({"login", "--token"}, comEntrada(ModoDeEntrada::Texto, "tok_errado\n"));
+  EXPECT_TRUE(r.erro.starts_with(recusado)) << r.erro;
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_EQ(ler(arquivoDeConfig()), comSessao);
+  EXPECT_NE(auth({"status"}).saida.find("(sessão em "), std::string::npos);
+
+  // Over an earlier pasted token, that one comes back.
+  ASSERT_EQ(
+      auth({"login", "--token"}, comEntrada(ModoDeEntrada::Texto, plataforma().token())).codigo, 0);
+  const std::string comToken = ler(arquivoDeConfig());
+  r = auth({"login", "--token"}, comEntrada(ModoDeEntrada::Texto, "tok_errado\n"));
+  EXPECT_TRUE(r.erro.starts_with(recusado)) << r.erro;
+  EXPECT_EQ(ler(arquivoDeConfig()), comToken);
+
+  // A platform that fails otherwise says nothing about the token: it stays.
+  responderCom("GET", "/api/v1/organizations", 503, R"({"code":"UNAVAILABLE","title":"fora"})");
+  r = auth({"login", "--token"}, comEntrada(ModoDeEntrada::Texto, "tok_outro\n"));
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_EQ(r.erro.find("não foi guardado"), std::string::npos) << r.erro;
+  EXPECT_NE(ler(arquivoDeConfig()).find("tok_outro"), std::string::npos);
+}
+
+// Saved through a symbolic link (a dotfile manager's), the configuration and the session land
+// in the link's target and the link stays; a link planted as the temporary file is not
+// followed.
+TEST_F(Auth, ArquivosGravadosPeloLink) {
+  admin("/_plataforma/tokens?validade=30");
+  entrar();
+  admin("/_plataforma/tokens?validade=7200");
+  const fs::path dotfiles = home() / "dotfiles";
+  fs::create_directories(dotfiles);
+  for (const fs::path& arquivo : {arquivoDeConfig(), arquivoDaSessao()}) {
+    fs::rename(arquivo, dotfiles / arquivo.filename());
+    fs::create_symlink("../../dotfiles/" + arquivo.filename().string(), arquivo);
+  }
+  const fs::path isca = home() / "isca";
+  std::ofstream(isca) << "isca";
+  fs::create_symlink(isca, dotfiles / "config.json.novo");
+  const std::string sessaoAntes = ler(dotfiles / "sessao.json");
+
+  auto r =
+      tarv({"orgs", "use", "org-acme"}, comAmbiente({"TARV_API_BASE_URL=" + plataforma().api()}));
+  EXPECT_EQ(r.codigo, 0) << r.erro;
+  for (const fs::path& arquivo : {arquivoDeConfig(), arquivoDaSessao()}) {
+    EXPECT_TRUE(fs::is_symlink(arquivo)) << arquivo;
+    const fs::path alvo = dotfiles / arquivo.filename();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(alvo))) << alvo;
+    EXPECT_EQ(modo(alvo), 0600u) << alvo;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(alvo.string() + ".novo"))) << alvo;
+  }
+  EXPECT_NE(ler(dotfiles / "sessao.json"), sessaoAntes);  // renewed, written back
+  EXPECT_NE(ler(dotfiles / "config.json").find("\"organization\": \"org-acme\""),
+            std::string::npos);
+  EXPECT_EQ(ler(isca), "isca");
+  EXPECT_EQ(auth({"status"}).codigo, 0);
 }
 
 TEST_F(Auth, SemCredencialNenhumaFalhaAntesDaRede) {

@@ -84,6 +84,8 @@ Execucao Cenario::tarv(std::vector<std::string> args, Rodada rodada) {
   p.limite = rodada.limite;
   p.sinais = std::move(rodada.sinais);
   p.saidaPara = std::move(rodada.saidaPara);
+  p.digitarQuando = std::move(rodada.digitarQuando);
+  p.fechados = std::move(rodada.fechados);
   return executar(p);
 }
 

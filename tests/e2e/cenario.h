@@ -41,6 +41,10 @@ struct Rodada {
   // Standard output into this file (e.g. "/dev/full") instead of `Execucao::saida`.
   std::string saidaPara;
   std::chrono::milliseconds limite{20000};
+  // Input typed only once this holds (see `Pedido::digitarQuando`).
+  std::optional<Condicao> digitarQuando;
+  // Standard descriptors closed in the child (see `Pedido::fechados`).
+  std::vector<int> fechados;
 };
 
 // The usual variations of a run.

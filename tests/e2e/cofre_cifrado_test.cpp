@@ -148,7 +148,7 @@ TEST_F(CofreNoSecretService, ArquivoClaroMigraNaPrimeiraLeitura) {
   EXPECT_EQ(cofre()->Ler()->AccessToken, "claro");
 }
 
-TEST_F(CofreNoSecretService, ChaveApagadaLeComoSemSessao) {
+TEST_F(CofreNoSecretService, ChaveApagadaDizQueASessaoNaoAbre) {
   ASSERT_TRUE(cofre()->Guardar(sessao()));
   const std::string antiga = chaveGuardada().saida;
   ASSERT_EQ(
@@ -157,9 +157,13 @@ TEST_F(CofreNoSecretService, ChaveApagadaLeComoSemSessao) {
           .codigo,
       0);
 
+  const std::string cifrado = ler(caminho_);
   auto lida = cofre()->Ler();
   ASSERT_FALSE(lida);
-  EXPECT_TRUE(lida.error().contem(tarv::ErrNenhumaSessao));
+  EXPECT_TRUE(lida.error().contem(tarv::ErrSessaoFechada));
+  EXPECT_EQ(lida.error().como<tarv::SessaoFechada>()->motivo,
+            "o chaveiro não devolveu a chave (secret-tool saiu com o código 1)");
+  EXPECT_EQ(ler(caminho_), cifrado);
 
   ASSERT_TRUE(cofre()->Guardar(sessao("nova")));
   EXPECT_NE(chaveGuardada().saida, antiga);
@@ -212,7 +216,7 @@ TEST_F(CofreComSubstituto, ChaveiroQueNaoRespondeCustaNoMaximoOLimite) {
          if (!s) return std::unexpected(s.error());
          return {};
        },
-       &tarv::ErrNenhumaSessao},
+       &tarv::ErrSessaoFechada},
       {"Apagar", cifrado, [](tarv::Cofre& c) { return c.Apagar(); }, nullptr},
   };
   for (const auto& c : casos) {
@@ -251,10 +255,19 @@ TEST_F(CofreComSubstituto, ChaveiroQueRecusa) {
   ASSERT_TRUE(lida) << lida.error().mensagem();
   EXPECT_EQ(lida->AccessToken, "claro");
 
+  EXPECT_EQ(ler(caminho_), claro);
+
+  // Written back, a session kept in the clear stays so; with no file, nothing is written.
+  ASSERT_TRUE(cofre->Guardar(sessao("novo")));
+  EXPECT_TRUE(ler(caminho_).starts_with("{"));
+  EXPECT_EQ(cofre->Ler()->AccessToken, "novo");
+  fs::remove(caminho_);
   auto r = cofre->Guardar(sessao("novo"));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().mensagem(), "tarv: este sistema não tem chaveiro utilizável");
-  EXPECT_EQ(ler(caminho_), claro);
+  EXPECT_EQ(r.error().mensagem(),
+            "tarv: este sistema não tem chaveiro utilizável: o chaveiro não aceitou a chave "
+            "(secret-tool saiu com o código 1)");
+  EXPECT_FALSE(fs::exists(caminho_));
 }
 
 TEST_F(CofreComSubstituto, SemSecretToolNaoHaChaveiro) {

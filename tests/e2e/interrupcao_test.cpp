@@ -33,5 +33,44 @@ TEST_F(Interrupcao, EsperaEntreConsultasDaOperacao) {
   EXPECT_LT(*ex.aposInterrupcao, PrazoAposInterrupcao);
 }
 
+// Started with standard input, output or error closed, the run behaves as with /dev/null there:
+// a prompt fails at once with its usual message, and nothing waits on the interrupt pipe.
+TEST_F(Interrupcao, DescritoresPadraoFechados) {
+  const std::string semEmail =
+      "e-mail: erro: nenhum e-mail informado.\n"
+      "      Use `tarv auth login --email maria@empresa.example`, ou defina TARV_TOKEN\n"
+      "      se isto é uma esteira: lá o lugar da credencial é a variável, não o login. "
+      "(fim da entrada)\n";
+  struct Caso {
+    std::vector<int> fechados;
+    std::vector<std::string> args;
+    bool naPlataforma;
+    std::string saida, erro;
+    int codigo;
+  };
+  const std::string orgs = tarvNaPlataforma({"orgs", "list"}).saida;
+  ASSERT_FALSE(orgs.empty());
+  const Caso casos[] = {
+      {{0}, {"auth", "login"}, false, "", semEmail, 1},
+      {{0}, {"orgs", "list"}, true, orgs, "", 0},
+      {{1}, {"orgs", "list"}, true, "", "", 0},
+      {{1}, {"auth", "login"}, false, "", semEmail, 1},
+      {{2}, {"auth", "login"}, false, "", "", 1},
+      {{0, 1, 2}, {"orgs", "list"}, true, "", "", 0},
+  };
+  for (const auto& c : casos) {
+    Rodada r;
+    r.fechados = c.fechados;
+    r.limite = std::chrono::seconds(10);
+    auto ex = c.naPlataforma ? tarvNaPlataforma(c.args, r) : tarv(c.args, r);
+    const std::string nome = ::testing::PrintToString(c.fechados) + " " + c.args[0];
+    EXPECT_FALSE(ex.estourou) << nome;
+    EXPECT_LT(ex.duracao, std::chrono::seconds(5)) << nome;
+    EXPECT_EQ(ex.saida, c.saida) << nome;
+    EXPECT_EQ(ex.erro, c.erro) << nome;
+    EXPECT_EQ(ex.codigo, c.codigo) << nome;
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -139,6 +139,10 @@ TEST_F(Origem, MostraAOrigemOuDizQueNaoHa) {
 
 TEST_F(Origem, ErrosDeUsoNadaPedemNemLeem) {
   using Caso = std::pair<std::vector<std::string>, std::string>;
+  const std::string TokenPorArgumento =
+      "o token não entra por argumento: ele ficaria no histórico do shell e na lista de "
+      "processos.\n"
+      "      Use `--token` e mande o token pela entrada padrão.";
   const std::string informe = "informe a ação e o projeto: source <get|set|disconnect> <projeto>";
   for (const auto& [args, mensagem] : {
            Caso{{}, informe},
@@ -153,15 +157,10 @@ TEST_F(Origem, ErrosDeUsoNadaPedemNemLeem) {
                 "--repo é obrigatório: é ele que diz de onde o projeto publica"},
            Caso{{"set", "blog", "--provider", "github", "--repo"}, "--repo precisa de um valor"},
            Caso{{"set", "blog", "--repo", "acme/blog", "--ref"}, "--ref precisa de um valor"},
-           // A value after --token is no token: it is read as the next flag.
-           Caso{{"set", "blog", "--repo", "acme/blog", "--token", "ghp_x"},
-                "ghp_x precisa de um valor"},
-           Caso{{"set", "blog", "--token", "ghp_x", "--repo", "acme/blog"},
-                "argumento desconhecido: \"ghp_x\""},
-           Caso{{"set", "blog", "--repo", "acme/blog", "--token=ghp_x"},
-                "o token não entra por argumento: ele ficaria no histórico do shell e na lista de "
-                "processos.\n"
-                "      Use `--token` e mande o token pela entrada padrão."},
+           // A value after --token is the token typed where it does not belong: never named.
+           Caso{{"set", "blog", "--repo", "acme/blog", "--token", "ghp_x"}, TokenPorArgumento},
+           Caso{{"set", "blog", "--token", "ghp_x", "--repo", "acme/blog"}, TokenPorArgumento},
+           Caso{{"set", "blog", "--repo", "acme/blog", "--token=ghp_x"}, TokenPorArgumento},
            Caso{{"set", "blog", "--branch", "main", "--repo", "acme/blog"},
                 "argumento desconhecido: \"--branch\""},
        }) {

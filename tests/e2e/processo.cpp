@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -84,7 +85,8 @@ std::vector<char*> comoVetor(const std::vector<std::string>& textos) {
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void tornarFilho(int entrada, int saida, int erro, const char* terminal,
-                              const char* programa, char** argv, char** envp) {
+                              const char* programa, char** argv, char** envp, const int* fechados,
+                              std::size_t nFechados) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (terminal) {
     setsid();  // a new session, so the terminal opened next becomes the controlling one
@@ -96,6 +98,7 @@ std::vector<char*> comoVetor(const std::vector<std::string>& textos) {
   dup2(entrada, STDIN_FILENO);
   dup2(saida, STDOUT_FILENO);
   dup2(erro, STDERR_FILENO);
+  for (std::size_t i = 0; i < nFechados; ++i) close(fechados[i]);
   signal(SIGPIPE, SIG_DFL);
   signal(SIGINT, SIG_DFL);
   sigset_t nenhum;
@@ -243,6 +246,9 @@ Execucao executar(const Pedido& p) {
     ex.erro = "entrada: " + std::string(std::strerror(errno));
     return ex;
   }
+  // The terminal's settings outlive the child only while a controlling side stays open; the
+  // loop below closes `mestre` once the child's side is gone.
+  Descritor copiaDoMestre(mestre.aberto() ? fcntl(mestre.fd(), F_DUPFD_CLOEXEC, 3) : -1);
 
   std::vector<std::string> argv{p.programa};
   argv.insert(argv.end(), p.args.begin(), p.args.end());
@@ -261,7 +267,7 @@ Execucao executar(const Pedido& p) {
   if (pid == 0)
     tornarFilho(fdEntrada, fdSaida, erro.escrita.fd(),
                 p.entrada == ModoDeEntrada::Terminal ? terminal.c_str() : nullptr,
-                p.programa.c_str(), av.data(), ev.data());
+                p.programa.c_str(), av.data(), ev.data(), p.fechados.data(), p.fechados.size());
 
   saida.escrita.fechar();
   erro.escrita.fechar();
@@ -279,6 +285,7 @@ Execucao executar(const Pedido& p) {
   if (p.entrada == ModoDeEntrada::Texto && p.texto.empty()) entrada.escrita.fechar();
 
   Sinalizador sinais(p, pid, inicio);
+  bool podeDigitar = !p.digitarQuando;
   int status = 0;
   bool saiu = false, terminou = false;
   Relogio::time_point fimDoFilho{};
@@ -304,8 +311,9 @@ Execucao executar(const Pedido& p) {
       iErro = static_cast<int>(n);
       fds[n++] = {erro.leitura.fd(), POLLIN, 0};
     }
+    if (!podeDigitar) podeDigitar = p.digitarQuando->cumprida(ex);
     const bool faltaEscrever =
-        destinoDaEntrada && destinoDaEntrada->aberto() && escrito < p.texto.size();
+        podeDigitar && destinoDaEntrada && destinoDaEntrada->aberto() && escrito < p.texto.size();
     if (mestre.aberto() || faltaEscrever) {
       const Descritor& d = mestre.aberto() ? mestre : *destinoDaEntrada;
       iMestre = static_cast<int>(n);
@@ -359,6 +367,10 @@ Execucao executar(const Pedido& p) {
     waitpid(pid, &status, 0);
   }
   const auto fim = saiu ? fimDoFilho : Relogio::now();
+  if (copiaDoMestre.aberto()) {
+    termios t{};
+    if (tcgetattr(copiaDoMestre.fd(), &t) == 0) ex.ecoAoFim = (t.c_lflag & ECHO) != 0;
+  }
   ex.codigo = statusDeSaida(status);
   ex.duracao = ms(fim - inicio);
   ex.sinaisEnviados = sinais.enviados();

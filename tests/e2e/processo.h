@@ -63,6 +63,10 @@ struct Pedido {
   std::chrono::milliseconds limite{20000};
   // Sent in order: each one's condition is tested only after the one before was sent.
   std::vector<Sinal> sinais;
+  // When set, `texto` is typed only once this holds (after a prompt, say); until then nothing.
+  std::optional<Condicao> digitarQuando;
+  // Standard descriptors (0, 1, 2) the child starts with closed, as after `<&-` or `>&-`.
+  std::vector<int> fechados;
 };
 
 struct Execucao {
@@ -70,6 +74,8 @@ struct Execucao {
   std::string erro;
   // What the pseudo-terminal showed: the echo of the input and anything written to the tty.
   std::string terminal;
+  // Whether the pseudo-terminal echoed input once the child was gone (terminal input only).
+  std::optional<bool> ecoAoFim;
   // The exit status, or 128 plus the signal that ended the child.
   int codigo = -1;
   bool estourou = false;

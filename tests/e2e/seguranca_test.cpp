@@ -73,11 +73,12 @@ TEST_F(Seguranca, AnaliseConcluidaComAchados) {
   EXPECT_EQ(json.codigo, 0);
 }
 
-TEST_F(Seguranca, AnaliseConcluidaLimpaSaiZeroSemDica) {
+TEST_F(Seguranca, AnaliseConcluidaLimpaDizQueNadaFoiEncontrado) {
   analise(R"("status":"succeeded","scanned_at":"2021-06-01T12:00:00Z","scanner":"trivy",
              "scanner_version":"0.50.1","vulnerability_db_version":"2024-06-01",
              "critical_count":0,"high_count":0,"medium_count":0,"low_count":0,
-             "unknown_count":0,"fixable_count":0,"findings_total":0,"decision_reason":"")");
+             "unknown_count":0,"fixable_count":0,"findings_total":0,"decision_reason":"")",
+          2);
   auto ex = security({"x"});
   EXPECT_EQ(ex.saida,
             "artefato:  sha256:abc\n"
@@ -86,9 +87,16 @@ TEST_F(Seguranca, AnaliseConcluidaLimpaSaiZeroSemDica) {
                 Ferramenta +
                 "\n"
                 "CRÍTICAS  ALTAS  MÉDIAS  BAIXAS  SEM CLASSE  COM CORREÇÃO  TOTAL\n"
-                "0         0      0       0       0           0             0\n");
+                "0         0      0       0       0           0             0\n"
+                "\n"
+                "nenhuma vulnerabilidade encontrada nesta análise.\n");
   EXPECT_EQ(ex.erro, "");
   EXPECT_EQ(ex.codigo, 0);
+  // JSON stays the record alone.
+  auto json = security({"x", "--json"});
+  EXPECT_TRUE(json.saida.ends_with("}\n")) << json.saida;
+  EXPECT_EQ(json.saida.find("nenhuma vulnerabilidade"), std::string::npos);
+  EXPECT_EQ(json.codigo, 0);
 
   // Counts the platform left out are dashes; without a total there is no hint either.
   analise(R"("status":"succeeded","critical_count":2,"fixable_count":1)");

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "arquivos_de_teste.h"
 #include "chaveiro_em_memoria.h"
@@ -68,13 +70,18 @@ TEST_F(SecretServiceTest, Respostas) {
     const Erro* erroAoGuardar;
     const Erro* erroAoApagar;
   };
+  const std::string semChave = ErrNenhumaChave.mensagem() + ": ";
   const Caso casos[] = {
-      {"recusa", "exit 1\n", ErrNenhumaChave.mensagem(), &ErrSemChaveiro, &ErrNenhumaChave},
-      {"saída vazia", "printf ' \\n'\n", ErrNenhumaChave.mensagem(), nullptr, nullptr},
+      {"recusa", "exit 1\n",
+       semChave + "o chaveiro não devolveu a chave (secret-tool saiu com o código 1)",
+       &ErrSemChaveiro, &ErrNenhumaChave},
+      {"saída vazia", "printf ' \\n'\n", semChave + "o chaveiro não tem a chave desta sessão",
+       nullptr, nullptr},
       {"espaços em volta", "printf '  Zm9v\\n\\n'\n", "foo", nullptr, nullptr},
       {"não é Base64", "echo 'não!'\n", "tarv: texto Base64 inválido", nullptr, nullptr},
-      {"morto por sinal", "kill -9 $$\n", ErrNenhumaChave.mensagem(), &ErrSemChaveiro,
-       &ErrNenhumaChave},
+      {"morto por sinal", "kill -9 $$\n",
+       semChave + "o chaveiro não devolveu a chave (secret-tool terminou pelo sinal 9)",
+       &ErrSemChaveiro, &ErrNenhumaChave},
   };
   for (const auto& c : casos) {
     substituto(c.corpo);
@@ -84,13 +91,15 @@ TEST_F(SecretServiceTest, Respostas) {
 
     auto guardado = chaveiro->Guardar("conta", "x");
     if (c.erroAoGuardar)
-      EXPECT_TRUE(!guardado && guardado.error() == *c.erroAoGuardar) << c.nome;
+      EXPECT_TRUE(!guardado && guardado.error().contem(*c.erroAoGuardar) &&
+                  EhFalhaDoChaveiro(guardado.error()))
+          << c.nome;
     else
       EXPECT_TRUE(guardado) << c.nome;
 
     auto apagado = chaveiro->Apagar("conta");
     if (c.erroAoApagar)
-      EXPECT_TRUE(!apagado && apagado.error() == *c.erroAoApagar) << c.nome;
+      EXPECT_TRUE(!apagado && apagado.error().contem(*c.erroAoApagar)) << c.nome;
     else
       EXPECT_TRUE(apagado) << c.nome;
   }
@@ -104,11 +113,37 @@ TEST_F(SecretServiceTest, ChaveiroQueNaoResponde) {
   const auto inicio = Relogio::now();
   auto lido = chaveiro->Ler("conta");
   ASSERT_FALSE(lido);
-  EXPECT_EQ(lido.error(), ErrNenhumaChave);
-  EXPECT_EQ(chaveiro->Guardar("conta", "x").error(), ErrSemChaveiro);
-  EXPECT_EQ(chaveiro->Apagar("conta").error(), ErrNenhumaChave);
+  EXPECT_TRUE(lido.error().contem(ErrNenhumaChave));
+  EXPECT_EQ(MotivoDoChaveiro(lido.error()), "o chaveiro não respondeu em 300ms");
+  auto guardado = chaveiro->Guardar("conta", "x");
+  EXPECT_TRUE(guardado.error().contem(ErrSemChaveiro));
+  EXPECT_EQ(MotivoDoChaveiro(guardado.error()), "o chaveiro não respondeu em 300ms");
+  EXPECT_TRUE(chaveiro->Apagar("conta").error().contem(ErrNenhumaChave));
   EXPECT_LT(Relogio::now() - inicio, 5s);
   EXPECT_EQ(chamadas(), "lookup servico tarv-cli conta conta\n[]\n");
+}
+
+// Cancelling the run's context ends a run at once: the child is killed and reaped, and the
+// operation is the interruption, not a keychain failure.
+TEST_F(SecretServiceTest, InterrupcaoEncerraASecretTool) {
+  substituto("echo $$ > \"$d/pid\"\nexec sleep 300\n");
+  Contexto ctx;
+  auto chaveiro = NovoChaveiroSecretService(20s, &ctx);
+  std::thread cancelador([&] {
+    while (!fs::exists(dir_.caminho() / "pid")) std::this_thread::sleep_for(5ms);
+    ctx.cancelar();
+  });
+  const auto inicio = Relogio::now();
+  auto lido = chaveiro->Ler("conta");
+  cancelador.join();
+  EXPECT_LT(Relogio::now() - inicio, 5s);
+  ASSERT_FALSE(lido);
+  EXPECT_TRUE(lido.error().contem(ErrCancelado));
+  EXPECT_FALSE(EhFalhaDoChaveiro(lido.error()));
+  pid_t pid = 0;
+  std::ifstream(dir_.caminho() / "pid") >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_NE(kill(pid, 0), 0);  // gone, and reaped: not even a zombie answers
 }
 
 TEST_F(SecretServiceTest, EscolhaDoChaveiro) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "cli/cliente.h"
 #include "servidor_de_teste.h"
 #include "tarv/erros_api.h"
@@ -40,11 +42,18 @@ class ClienteDeTest : public ::testing::Test {
   }
 
   Resultado<void> chamar(const Config& cfg, const Opcoes& opcoes = {}) {
-    TRY(cliente, clienteDe(cfg));
+    TRY(cliente, clienteDe(ctx_, amb_, cfg));
     return cliente.chamarSemCorpo(ctx_, "GET", "/x", semCorpo, opcoes);
   }
 
   Contexto ctx_;
+  std::ostringstream saida_, erro_;
+  Ambiente amb_ = [this] {
+    Ambiente a;
+    a.Saida = &saida_;
+    a.Erro = &erro_;
+    return a;
+  }();
   teste::ServidorDeTeste servidor_;
   std::mutex mutex_;
   std::string alvo_, autorizacao_, organizacao_, agente_, idempotencia_;
@@ -75,7 +84,7 @@ TEST_F(ClienteDeTest, SemCredencialFalhaAntesDaRede) {
 TEST_F(ClienteDeTest, EnderecoEmBranco) {
   Config cfg = config("t", "");
   cfg.BaseURL = "  ";
-  auto r = clienteDe(cfg);
+  auto r = clienteDe(ctx_, amb_, cfg);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().mensagem(),
             std::string("o endereço da API está vazio.\n"
@@ -84,7 +93,7 @@ TEST_F(ClienteDeTest, EnderecoEmBranco) {
                 "),\n"
                 "      ou aponte uma instalação com `tarv auth login --api <url>`.");
   cfg.BaseURL = "ftp://x";
-  r = clienteDe(cfg);
+  r = clienteDe(ctx_, amb_, cfg);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().mensagem(), "tarv: BaseURL precisa ser http ou https, e é \"ftp\"");
 }
@@ -109,17 +118,17 @@ TEST_F(ClienteDeTest, ClienteComEscopoReclamaPrimeiroDaCredencial) {
   VariavelDeAmbiente org("TARV_ORGANIZATION", nullptr);
   {
     VariavelDeAmbiente token("TARV_TOKEN", nullptr);
-    auto r = clienteComEscopo();
+    auto r = clienteComEscopo(ctx_, amb_);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().mensagem(), kSemCredencial);
   }
   VariavelDeAmbiente token("TARV_TOKEN", "t");
-  auto r = clienteComEscopo();
+  auto r = clienteComEscopo(ctx_, amb_);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().mensagem(), kSemOrganizacao);
 
   VariavelDeAmbiente comOrg("TARV_ORGANIZATION", "org-9");
-  r = clienteComEscopo();
+  r = clienteComEscopo(ctx_, amb_);
   ASSERT_TRUE(r) << r.error().mensagem();
   EXPECT_EQ(r->OrganizacaoID, "org-9");
   ASSERT_TRUE(

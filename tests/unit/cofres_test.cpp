@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "arquivos_de_teste.h"
@@ -200,38 +201,118 @@ TEST_F(CofreCifradoTest, ArquivoClaroEhLidoEMigrado) {
   EXPECT_EQ(cofre_->Ler()->AccessToken, "claro");
 }
 
-// The plain file stays when the keychain takes no key, and is read again next time.
-TEST_F(CofreCifradoTest, MigracaoSemChaveiroMantemOArquivoClaro) {
-  class Recusa final : public ChaveiroDoSistema {
-   public:
-    Resultado<void> Apagar(const std::string&) override { return falha(ErrNenhumaChave); }
-    Resultado<void> Guardar(const std::string&, std::string_view) override {
-      return falha(ErrSemChaveiro);
-    }
-    Resultado<std::string> Ler(const std::string&) override { return falha(ErrNenhumaChave); }
-    std::string Nome() const override { return "recusa"; }
-  };
-  ASSERT_TRUE(NovoCofre(caminho_.string())->Guardar(intermediada("claro")));
-  const std::string claro = ler(caminho_);
-  auto cofre = NovoCofreCifrado(caminho_.string(), std::make_shared<Recusa>());
-  EXPECT_EQ(cofre->Ler()->AccessToken, "claro");
-  EXPECT_EQ(ler(caminho_), claro);
+// Keychains that fail as real ones do: one refuses every key, one takes a key and loses it.
+class Recusa final : public ChaveiroDoSistema {
+ public:
+  Resultado<void> Apagar(const std::string&) override { return falha(ErrNenhumaChave); }
+  Resultado<void> Guardar(const std::string&, std::string_view) override {
+    return falha(FalhaNoChaveiro(ErrSemChaveiro, "o chaveiro não aceitou a chave"));
+  }
+  Resultado<std::string> Ler(const std::string&) override { return falha(ErrNenhumaChave); }
+  std::string Nome() const override { return "recusa"; }
+};
+class Esquece final : public ChaveiroDoSistema {
+ public:
+  Resultado<void> Apagar(const std::string&) override { return falha(ErrNenhumaChave); }
+  Resultado<void> Guardar(const std::string&, std::string_view) override { return {}; }
+  Resultado<std::string> Ler(const std::string&) override { return falha(ErrNenhumaChave); }
+  std::string Nome() const override { return "esquece"; }
+};
 
-  auto r = cofre->Guardar(intermediada("novo"));
-  ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().contem(ErrSemChaveiro));
-  EXPECT_EQ(ler(caminho_), claro);
+// The plain file stays as it was when the keychain takes no key that it also gives back, and
+// is read again next time; a renewed session written back to it stays in the clear.
+TEST_F(CofreCifradoTest, MigracaoSemChaveiroMantemOArquivoClaro) {
+  for (std::shared_ptr<ChaveiroDoSistema> chaveiro :
+       {std::shared_ptr<ChaveiroDoSistema>(std::make_shared<Recusa>()),
+        std::shared_ptr<ChaveiroDoSistema>(std::make_shared<Esquece>())}) {
+    ASSERT_TRUE(NovoCofre(caminho_.string())->Guardar(intermediada("claro")));
+    const std::string claro = ler(caminho_);
+    auto cofre = NovoCofreCifrado(caminho_.string(), chaveiro);
+    EXPECT_EQ(cofre->Ler()->AccessToken, "claro") << chaveiro->Nome();
+    EXPECT_EQ(ler(caminho_), claro) << chaveiro->Nome();
+    EXPECT_EQ(cofre->Onde(), caminho_.string()) << chaveiro->Nome();
+
+    ASSERT_TRUE(cofre->Guardar(intermediada("renovada"))) << chaveiro->Nome();
+    auto relida = NovoCofre(caminho_.string())->Ler();
+    ASSERT_TRUE(relida) << chaveiro->Nome();
+    EXPECT_EQ(relida->AccessToken, "renovada");
+    EXPECT_EQ(modo(caminho_), 0600u);
+  }
 }
 
-TEST_F(CofreCifradoTest, ChaveApagadaLeComoSemSessaoEAProximaGravacaoFazOutra) {
+// Sign-in chooses the storage again: where the keychain cannot hold the key, the session goes
+// to the plain file and the reason comes back; an encrypted session is otherwise never
+// rewritten in the clear.
+TEST_F(CofreCifradoTest, SemChaveiroAEntradaGuardaEmClaroEDizPorque) {
+  struct Caso {
+    std::shared_ptr<ChaveiroDoSistema> chaveiro;
+    const char* motivo;
+  };
+  const Caso casos[] = {
+      {std::make_shared<Recusa>(), "o chaveiro não aceitou a chave"},
+      {std::make_shared<Esquece>(), "o chaveiro aceitou a chave, mas não a devolveu"},
+  };
+  for (const auto& c : casos) {
+    fs::remove(caminho_);
+    auto cofre = NovoCofreCifrado(caminho_.string(), c.chaveiro);
+    EXPECT_FALSE(cofre->Guardar(intermediada("sem-arquivo"))) << c.motivo;
+    EXPECT_FALSE(fs::exists(caminho_)) << c.motivo;
+
+    auto motivo = cofre->GuardarNovaSessao(intermediada("nova"));
+    ASSERT_TRUE(motivo) << motivo.error().mensagem();
+    EXPECT_EQ(*motivo, c.motivo);
+    EXPECT_EQ(ler(caminho_),
+              *paraJSON(intermediada("nova"),
+                        {.indentar = true, .escaparHTML = true, .novaLinhaFinal = true}));
+    EXPECT_EQ(modo(caminho_), 0600u);
+    EXPECT_EQ(cofre->Onde(), caminho_.string());
+  }
+
+  // With a keychain that works the answer is empty and the file encrypted; the refusing
+  // keychain then leaves that file alone.
+  ASSERT_EQ(cofre_->GuardarNovaSessao(intermediada("cifrada")).value_or("?"), "");
+  const std::string cifrado = ler(caminho_);
+  EXPECT_NE(cifrado.front(), '{');
+  auto r = NovoCofreCifrado(caminho_.string(), std::make_shared<Recusa>())
+               ->Guardar(intermediada("em-claro-nunca"));
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().contem(ErrSemChaveiro));
+  EXPECT_EQ(ler(caminho_), cifrado);
+}
+
+// The file is there, encrypted, and cannot be opened: named as such, with the reason, and
+// left as it is. The next store makes a new key.
+TEST_F(CofreCifradoTest, SessaoCifradaQueNaoAbre) {
   ASSERT_TRUE(cofre_->Guardar(intermediada()));
   const std::string antiga = *chaveiro_->Ler(conta_);
+  const std::string cifrado = ler(caminho_);
+  struct Caso {
+    const char* nome;
+    std::function<void()> preparo;
+    const char* motivo;
+  };
+  const Caso casos[] = {
+      {"chave apagada", [&] { ASSERT_TRUE(chaveiro_->Apagar(conta_)); },
+       "tarv: nenhuma chave guardada no chaveiro"},
+      {"outra chave", [&] { ASSERT_TRUE(chaveiro_->Guardar(conta_, *BytesAleatorios(32))); },
+       "a chave do chaveiro não abre este arquivo"},
+      {"chave de outro tamanho", [&] { ASSERT_TRUE(chaveiro_->Guardar(conta_, "curta")); },
+       "a chave guardada no chaveiro não tem 32 bytes"},
+  };
+  for (const auto& c : casos) {
+    c.preparo();
+    auto lida = cofre_->Ler();
+    ASSERT_FALSE(lida) << c.nome;
+    EXPECT_TRUE(lida.error().contem(ErrSessaoFechada)) << c.nome;
+    EXPECT_FALSE(lida.error().contem(ErrNenhumaSessao)) << c.nome;
+    const auto* fechada = lida.error().como<SessaoFechada>();
+    ASSERT_NE(fechada, nullptr) << c.nome;
+    EXPECT_EQ(fechada->caminho, caminho_.string());
+    EXPECT_EQ(fechada->motivo, c.motivo);
+    EXPECT_EQ(ler(caminho_), cifrado) << c.nome;
+  }
+
   ASSERT_TRUE(chaveiro_->Apagar(conta_));
-
-  auto lida = cofre_->Ler();
-  ASSERT_FALSE(lida);
-  EXPECT_TRUE(lida.error().contem(ErrNenhumaSessao));
-
   ASSERT_TRUE(cofre_->Guardar(intermediada("tok-2")));
   EXPECT_NE(*chaveiro_->Ler(conta_), antiga);
   EXPECT_EQ(cofre_->Ler()->AccessToken, "tok-2");
@@ -247,7 +328,6 @@ TEST_F(CofreCifradoTest, ConteudoQueNaoDaSessao) {
   const Caso casos[] = {
       {"curto demais", CodificarBase64(std::string(11, 'x')) + "\n"},
       {"não é Base64 nem JSON", "%%%\n"},
-      {"outra chave", *Cifrar(*BytesAleatorios(32), compacto(intermediada()))},
       {"sessão inválida", *Cifrar(chave, "{}")},
       {"não é JSON", *Cifrar(chave, "texto")},
       {"JSON claro inválido", R"({"client_id":"tarv-cli"})"},

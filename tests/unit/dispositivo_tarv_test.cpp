@@ -57,6 +57,7 @@ TEST_F(EntradaTest, PostaNaRaizDaInstalacaoComChavesEmOrdem) {
     ASSERT_TRUE(a) << a.error().mensagem();
     EXPECT_EQ(a->UserCode, "UC");
   }
+  responder(200, R"({"access_token":"novo"})");
   auto r = RenovarPelaAPI(ctx_, nullptr, intermediada());
   ASSERT_TRUE(r);
   EXPECT_EQ(alvos_,
@@ -158,6 +159,14 @@ TEST_F(EntradaTest, RenovacaoGuardaOQueARespostaNaoTraz) {
   r = RenovarPelaAPI(ctx_, nullptr, intermediada());
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().contem(ErrSessaoInvalida));
+
+  // A 200 without an access token is a failed renewal, not a session to store.
+  for (const char* corpo : {"{}", R"({"access_token":"","refresh_token":"rt3"})"}) {
+    responder(200, corpo);
+    r = RenovarPelaAPI(ctx_, nullptr, intermediada());
+    ASSERT_FALSE(r) << corpo;
+    EXPECT_EQ(r.error().mensagem(), "tarv: a renovação respondeu sem token");
+  }
 }
 
 TEST_F(EntradaTest, EncerramentoSoValeComResposta2xx) {

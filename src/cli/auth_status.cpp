@@ -6,6 +6,7 @@
 #include "cli/cliente.h"
 #include "tarv/credencial.h"
 #include "tarv/dispositivo_tarv.h"
+#include "tarv/endereco.h"
 
 namespace tarv::cli {
 
@@ -59,7 +60,7 @@ Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg
   TRY(resposta, cliente.ListOrganizations(ctx));
   const std::vector<Organization>& orgs = resposta.Items;
   std::ostream& out = *amb.Saida;
-  out << "API:          " << cfg.BaseURL << "\n";
+  out << "API:          " << tarv::mascararSenha(cfg.BaseURL) << "\n";
   out << "credencial:   válida (" << origemDaCredencial(cfg) << ")\n";
   const std::string emUso = cfg.TokenDoAmbiente() ? cfg.tokenDoAmbiente : cfg.TokenColado();
   if (tarv::EhCredencialDeAplicacao(emUso)) {

@@ -16,6 +16,7 @@
 #include "api.h"
 #include "dados.h"
 #include "falhas.h"
+#include "hostil_transporte.h"
 #include "opcoes.h"
 #include "registro.h"
 #include "relogio.h"
@@ -89,6 +90,7 @@ class Plataforma {
 
   Registro registro;
   Falhas falhas;
+  Hostil hostil;
 
   // Brings every piece of long work up to now, applying the stages that ended. Needs `mtx`.
   void avancar();

@@ -7,6 +7,7 @@
 #include "cli/texto.h"
 #include "tarv/credencial.h"
 #include "tarv/dispositivo_tarv.h"
+#include "tarv/endereco.h"
 
 namespace tarv::cli {
 
@@ -60,7 +61,7 @@ Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg
   TRY(resposta, cliente.ListOrganizations(ctx));
   const std::vector<Organization>& orgs = resposta.Items;
   std::ostream& out = *amb.Saida;
-  out << "API:          " << inerte(cfg.BaseURL) << "\n";
+  out << "API:          " << inerte(tarv::mascararSenha(cfg.BaseURL)) << "\n";
   out << "credencial:   válida (" << inerte(origemDaCredencial(cfg)) << ")\n";
   const std::string emUso = cfg.TokenDoAmbiente() ? cfg.tokenDoAmbiente : cfg.TokenColado();
   if (tarv::EhCredencialDeAplicacao(emUso)) {

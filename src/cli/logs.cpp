@@ -6,6 +6,7 @@
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/saida.h"
+#include "cli/seguimento.h"
 #include "cli/texto.h"
 #include "tarv/json_leitura_impl.h"
 
@@ -107,30 +108,33 @@ struct MensagemDoEvento {
   static constexpr auto campos = std::tuple{campo("message", &MensagemDoEvento::Message)};
 };
 
-// Prints each event until "fim"; output is flushed only when the stream has nothing more at
-// hand, so a fast stream is not written line by line.
+// Prints each event until "fim", through broken connections; output is flushed only when the
+// stream has nothing more at hand, so a fast stream is not written line by line.
 Resultado<void> acompanhar(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
                            const tarv::CallOption& org, const PedidoDeLogs& p) {
-  tarv::Opcoes opcoes{org};
-  if (p.desde) opcoes.push_back(WithLastEventID(*p.desde));
-  TRY(fluxo, p.build ? cliente.StreamBuildLogs(ctx, p.implantacao, opcoes)
-                     : cliente.StreamDeploymentEvents(ctx, p.implantacao, opcoes));
   std::ostream& saida = *amb.Saida;
-  fluxo.AntesDeEsperar([&saida] { saida.flush(); });
   LeitorJSON leitor;
   MensagemDoEvento dados;
-  while (fluxo.Next()) {
-    const tarv::Event& e = fluxo.Event();
-    if (e.Fim()) return escrita(saida.flush());
+  Seguimento s;
+  s.abrir = [&](const std::string& ultimoEvento) {
+    tarv::Opcoes opcoes{org};
+    if (!ultimoEvento.empty()) opcoes.push_back(WithLastEventID(ultimoEvento));
+    return p.build ? cliente.StreamBuildLogs(ctx, p.implantacao, opcoes)
+                   : cliente.StreamDeploymentEvents(ctx, p.implantacao, opcoes);
+  };
+  s.aoEvento = [&](const tarv::Event& e) -> Resultado<void> {
     if (p.json) {
       saida << eventoEmUmaLinha(e.Data);
-      continue;
+      return {};
     }
-    if (!e.Decode(leitor, dados) || dados.Message.empty()) continue;
+    if (!e.Decode(leitor, dados) || dados.Message.empty()) return {};
     saida << inerte(dados.Message) << '\n';
-  }
+    return {};
+  };
+  s.antesDeEsperar = [&saida] { saida.flush(); };
+  auto seguido = seguirFluxo(ctx, amb, s, p.desde.value_or(""));
   saida.flush();
-  if (fluxo.Err()) return falha(*fluxo.Err());
+  if (!seguido) return seguido;
   return escrita(saida);
 }
 

@@ -22,10 +22,6 @@ Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, const tarv::Cli
                                             std::string_view servico, std::string_view operacao,
                                             const tarv::CallOption& organizacao);
 
-// Reconnections in a row that may fail before a broken follow gives up; the pause before the
-// n-th one is n seconds.
-inline constexpr int kTentativasDeReconexao = 5;
-
 // Prints the deployment's narrative on standard error until the event "fim". A connection that
 // breaks is reopened after the last event seen; a clean end of the body simply returns.
 Resultado<void> acompanharPublicacao(const Contexto& ctx, Ambiente& amb,

@@ -16,6 +16,8 @@ namespace {
 constexpr std::string_view kUserAgentPadrao = "tarv-sdk-cpp";
 // What `chamarSemCorpo` reads of an answer it does not use, so the connection ends cleanly.
 constexpr std::size_t kDescarteMaximo = 64 * 1024;
+// The largest answer decoded into a record.
+constexpr std::size_t kCorpoMaximo = 64 * 1024 * 1024;
 
 bool ehEspaco(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -345,8 +347,10 @@ Resultado<void> Client::chamarDecodificando(
   TRY(resposta, executar(ctx, metodo, caminho, std::move(corpo), kTipoJSON, opcoes));
   if (resposta.status() == 204) return {};
   std::string texto;
-  if (auto lido = resposta.lerAte(texto); !lido)
+  if (auto lido = resposta.lerInteira(texto, kCorpoMaximo, "o corpo da resposta"); !lido) {
+    if (lido.error().contem(ErrLimiteExcedido)) return falha(std::move(lido.error()));
     return falha(Erro::embrulhar(lido.error(), "tarv: resposta interrompida: "));
+  }
   const int status = resposta.status();
   std::string idDaRequisicao = resposta.cabecalho("X-Request-Id");
   // The transfer and its deadline end here; only the text is needed from now on.
@@ -369,11 +373,10 @@ Resultado<void> Client::descartandoResposta(const Contexto& ctx, std::string_vie
 
 Resultado<Stream> Client::abrirFluxo(const Contexto& ctx, std::string_view metodo,
                                      std::string_view caminho, const Opcoes& opcoes) const {
-  Opcoes todas;
-  todas.reserve(opcoes.size() + 1);
-  todas.push_back(WithoutTimeout());
-  todas.insert(todas.end(), opcoes.begin(), opcoes.end());
-  TRY(resposta, executar(ctx, metodo, caminho, std::nullopt, kTipoFluxo, todas));
+  // The call's deadline holds until the answer's headers; the body then flows for as long as
+  // it lasts.
+  TRY(resposta, executar(ctx, metodo, caminho, std::nullopt, kTipoFluxo, opcoes));
+  resposta.dispensarPrazo();
   return Stream(fonteDaResposta(std::move(resposta)));
 }
 

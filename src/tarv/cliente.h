@@ -129,7 +129,8 @@ class Client {
     return descartandoResposta(ctx, metodo, caminho, std::move(json), opcoes);
   }
 
-  // An event stream: no body, no deadline of its own (the run's cancellation bounds it).
+  // An event stream: no body; the call's deadline bounds the wait for the answer's headers, and
+  // the body then has none (the run's cancellation bounds it).
   Resultado<Stream> abrirFluxo(const Contexto& ctx, std::string_view metodo,
                                std::string_view caminho, const Opcoes& opcoes) const;
 

@@ -19,6 +19,7 @@ class FonteHTTP final : public FonteDoFluxo {
   void antesDeEsperar(std::function<void()> aviso) override {
     resposta_.antesDeEsperar(std::move(aviso));
   }
+  std::string descricao() const override { return resposta_.descricao(); }
 
  private:
   RespostaHTTP resposta_;
@@ -54,7 +55,10 @@ bool Stream::Next() {
     while (!l.empty() && l.back() == '\r') l.remove_suffix(1);
     if (!l.empty()) {
       if (!blocoAberto_) abrirBloco();
-      lerCampo(l);
+      if (auto lido = lerCampo(l); !lido) {
+        err_ = std::move(lido.error());
+        return false;
+      }
       continue;
     }
     // Blank lines before a block are skipped.
@@ -88,6 +92,10 @@ Resultado<std::optional<std::string_view>> Stream::lerLinha() {
     const void* nl = std::memchr(de, '\n', disponivel);
     if (!nl) {
       if (!emPartes) linhaEmPartes_.clear();
+      if (linhaEmPartes_.size() + disponivel > kLimite) {
+        linhaEmPartes_ = {};
+        return falha(excedeu("uma linha do fluxo de eventos"));
+      }
       linhaEmPartes_.append(de, disponivel);
       emPartes = true;
       inicio_ = fim_;
@@ -96,6 +104,10 @@ Resultado<std::optional<std::string_view>> Stream::lerLinha() {
     const auto k = static_cast<std::size_t>(static_cast<const char*>(nl) - de);
     inicio_ += k + 1;
     if (!emPartes) return std::optional<std::string_view>(std::string_view(de, k));
+    if (linhaEmPartes_.size() + k > kLimite) {
+      linhaEmPartes_ = {};
+      return falha(excedeu("uma linha do fluxo de eventos"));
+    }
     linhaEmPartes_.append(de, k);
     return std::optional<std::string_view>(linhaEmPartes_);
   }
@@ -109,8 +121,15 @@ void Stream::abrirBloco() {
   lendo_.Data.clear();
 }
 
-void Stream::lerCampo(std::string_view linha) {
-  if (linha.front() == ':') return;
+Erro Stream::excedeu(std::string_view oQue) const {
+  const std::string origem = fonte_ ? fonte_->descricao() : "";
+  return Erro::comCausa((origem.empty() ? "" : origem + ": ") + std::string(oQue) +
+                            " passou do limite de " + textoDeMiB(kLimite),
+                        ErrLimiteExcedido);
+}
+
+Resultado<void> Stream::lerCampo(std::string_view linha) {
+  if (linha.front() == ':') return {};
   std::string_view campo = linha, valor;
   if (const std::size_t dois = linha.find(':'); dois != std::string_view::npos) {
     campo = linha.substr(0, dois);
@@ -119,6 +138,10 @@ void Stream::lerCampo(std::string_view linha) {
   }
   if (campo == "data") {
     std::string& dados = lendo_.Data;
+    if (dados.size() + 1 + valor.size() > kLimite) {
+      lendo_.Data = {};
+      return falha(excedeu("um evento do fluxo"));
+    }
     // Room for the newline, the value and the JSON parser's padding, so that decoding the
     // event needs no copy of it.
     dados.reserve(dados.size() + 1 + valor.size() + PreenchimentoJSON);
@@ -131,6 +154,7 @@ void Stream::lerCampo(std::string_view linha) {
     lendo_.ID.assign(valor);
     temID_ = true;
   }
+  return {};
 }
 
 bool Stream::fecharBloco() {

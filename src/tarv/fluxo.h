@@ -61,16 +61,20 @@ class FonteDoFluxo {
   virtual Resultado<void> fechar() = 0;
   // `aviso` runs each time a read is about to wait for bytes that have not arrived.
   virtual void antesDeEsperar(std::function<void()> aviso) { (void)aviso; }
+  // What is being read, as errors name it (`METHOD "address"`); empty when nothing says.
+  virtual std::string descricao() const { return ""; }
 };
 
 // The body of an answer as a stream source; closing it ends the transfer.
 std::unique_ptr<FonteDoFluxo> fonteDaResposta(RespostaHTTP resposta);
 
 // Read with `Next` in a loop, `Event` after each true, `Err` after the loop, and `Close` on
-// every way out. Memory grows with the largest block, not with the stream.
+// every way out. Memory grows with the largest block, not with the stream, and a line or an
+// event longer than `kLimite` ends the stream with an error (ErrLimiteExcedido).
 class Stream {
  public:
   static constexpr std::size_t kTamanhoDoBuffer = 32 * 1024;
+  static constexpr std::size_t kLimite = 16 * 1024 * 1024;
 
   explicit Stream(std::unique_ptr<FonteDoFluxo> fonte);
   Stream(Stream&&) noexcept = default;
@@ -84,6 +88,8 @@ class Stream {
   const std::optional<Erro>& Err() const { return err_; }
   // The last event identifier seen, for resuming.
   const std::string& LastEventID() const { return ultimoID_; }
+  // What is being read, as errors name it; empty once closed.
+  std::string Descricao() const { return fonte_ && !fechado_ ? fonte_->descricao() : ""; }
   // Closes the body; a second Close does nothing.
   Resultado<void> Close();
 
@@ -96,7 +102,8 @@ class Stream {
   // first. Only a line that spans two reads is copied.
   Resultado<std::optional<std::string_view>> lerLinha();
   void abrirBloco();
-  void lerCampo(std::string_view linha);
+  Resultado<void> lerCampo(std::string_view linha);
+  Erro excedeu(std::string_view oQue) const;
   // True when the block had data, and so an event now in `atual_`.
   bool fecharBloco();
 

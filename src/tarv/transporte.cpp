@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+
+#include "tarv/endereco.h"
 
 namespace tarv {
 
@@ -56,11 +59,59 @@ std::string_view aparar(std::string_view s) {
   return s;
 }
 
+std::string localDe(const Cabecalhos& bloco) {
+  for (const Cabecalho& c : bloco)
+    if (mesmoNome(c.nome, "Location")) return c.valor;
+  return "";
+}
+
 bool seraSeguido(long codigo, const Cabecalhos& bloco) {
   if (codigo != 301 && codigo != 302 && codigo != 303 && codigo != 307 && codigo != 308)
     return false;
-  return std::ranges::any_of(
-      bloco, [](const Cabecalho& c) { return mesmoNome(c.nome, "Location") && !c.valor.empty(); });
+  return !localDe(bloco).empty();
+}
+
+struct LiberaURL {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+std::string parteDe(CURLU* u, CURLUPart qual, unsigned flags = 0) {
+  char* valor = nullptr;
+  if (curl_url_get(u, qual, &valor, flags) != CURLUE_OK || !valor) return "";
+  std::string s(valor);
+  curl_free(valor);
+  return s;
+}
+
+// Scheme, host and port of an address, the port always written out, so that two spellings of
+// one origin compare equal.
+struct Origem {
+  std::string esquema, host, porta;
+  // "scheme://host[:port]" as the address wrote it (the port only when it was written).
+  std::string texto;
+  bool operator==(const Origem& o) const {
+    return esquema == o.esquema && host == o.host && porta == o.porta;
+  }
+};
+
+// The origin of `destino`, read relative to `base` as a redirect's Location is.
+std::optional<Origem> origemDe(const std::string& base, const std::string& destino = "") {
+  std::unique_ptr<CURLU, LiberaURL> u(curl_url());
+  if (!u) return std::nullopt;
+  if (curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  if (!destino.empty() &&
+      curl_url_set(u.get(), CURLUPART_URL, destino.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return std::nullopt;
+  Origem o;
+  o.esquema = parteDe(u.get(), CURLUPART_SCHEME);
+  o.host = parteDe(u.get(), CURLUPART_HOST);
+  for (std::string* s : {&o.esquema, &o.host})
+    for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  o.porta = parteDe(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  o.texto = o.esquema + "://" + o.host;
+  if (const std::string escrita = parteDe(u.get(), CURLUPART_PORT); !escrita.empty())
+    o.texto += ":" + escrita;
+  return o;
 }
 
 }  // namespace
@@ -93,7 +144,8 @@ class Transferencia final : public OrigemDaResposta {
                 std::shared_ptr<Partilha> partilha)
       : ctx_(ctx),
         prazo_(prazo),
-        prefixo_(pedido.metodo + " \"" + pedido.url + "\": "),
+        descricao_(pedido.metodo + " \"" + mascararSenha(pedido.url) + "\""),
+        prefixo_(descricao_ + ": "),
         partilha_(std::move(partilha)) {}
 
   ~Transferencia() override {
@@ -109,7 +161,9 @@ class Transferencia final : public OrigemDaResposta {
     multi_.reset(curl_multi_init());
     if (!easy_ || !multi_) return falha(prefixo_ + "libcurl não criou a transferência");
     corpo_ = std::move(pedido.corpo);
+    comCorpo_ = corpo_.has_value();
     url_ = std::move(pedido.url);
+    iniciada_ = origemDe(url_);
 
     CURL* h = easy_.get();
     bool ok = true;
@@ -121,7 +175,9 @@ class Transferencia final : public OrigemDaResposta {
     // "/a/../b" reaches the server as written, after redirects too.
     opcao(CURLOPT_PATH_AS_IS, 1L);
     opcao(CURLOPT_PROTOCOLS_STR, "http,https");
-    opcao(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Nothing that began over TLS goes on without it.
+    const bool seguro = iniciada_ && iniciada_->esquema == "https";
+    opcao(CURLOPT_REDIR_PROTOCOLS_STR, seguro ? "https" : "http,https");
     opcao(CURLOPT_FOLLOWLOCATION, 1L);
     opcao(CURLOPT_MAXREDIRS, kMaximoDeRedirecionamentos);
     // Authorization stays with the host, port and scheme it was meant for.
@@ -219,6 +275,8 @@ class Transferencia final : public OrigemDaResposta {
   int status() const override { return status_; }
   const Cabecalhos& cabecalhos() const override { return cabecalhos_; }
   void antesDeEsperar(std::function<void()> aviso) override { antesDeEsperar_ = std::move(aviso); }
+  void dispensarPrazo() override { prazo_.reset(); }
+  const std::string& descricao() const override { return descricao_; }
 
  private:
   std::size_t naoLidos() const { return pendente_.size() - lidos_; }
@@ -238,6 +296,7 @@ class Transferencia final : public OrigemDaResposta {
   }
 
   Erro erroDaTransferencia() const {
+    if (!recusa_.empty()) return Erro::novo(prefixo_ + recusa_);
     const std::string detalhe = erroCurl_[0] ? erroCurl_ : curl_easy_strerror(codigo_);
     return Erro::novo(prefixo_ + detalhe);
   }
@@ -307,7 +366,13 @@ class Transferencia final : public OrigemDaResposta {
     if (linha.empty()) {
       const long codigo = t.codigoDaResposta();
       // Interim answers and redirects curl is about to follow are not the answer.
-      if (codigo / 100 == 1 || seraSeguido(codigo, t.bloco_)) {
+      if (codigo / 100 == 1) {
+        t.bloco_.clear();
+        return n;
+      }
+      if (seraSeguido(codigo, t.bloco_)) {
+        // Anything but 0 here makes curl give up the transfer.
+        if (!t.podeSeguir(localDe(t.bloco_))) return 0;
         t.bloco_.clear();
         return n;
       }
@@ -316,6 +381,31 @@ class Transferencia final : public OrigemDaResposta {
     }
     lerLinhaDeCabecalho(t.bloco_, bruta);
     return n;
+  }
+
+  // Whether curl may follow a redirect to `local`; when not, `recusa_` says why. A body stays
+  // with the origin it was written for (the credentials of a renewal travel in bodies), and
+  // nothing goes from https down to http.
+  bool podeSeguir(const std::string& local) {
+    char* atual = nullptr;
+    curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &atual);
+    const std::optional<Origem> daqui = origemDe(atual ? atual : url_);
+    const std::optional<Origem> destino =
+        daqui ? origemDe(atual ? atual : url_, local) : std::nullopt;
+    if (!daqui || !destino) {
+      recusa_ = "redirecionamento recusado: o endereço do destino não pôde ser lido";
+      return false;
+    }
+    const std::string recusado = "redirecionamento recusado para " + destino->texto + ": ";
+    if (iniciada_ && iniciada_->esquema == "https" && destino->esquema != "https") {
+      recusa_ = recusado + "o que começou em https não continua sem ele";
+      return false;
+    }
+    if (comCorpo_ && !(*destino == *daqui)) {
+      recusa_ = recusado + "um pedido com corpo não sai da sua origem";
+      return false;
+    }
+    return true;
   }
 
   void tomarCabecalhos() {
@@ -331,7 +421,13 @@ class Transferencia final : public OrigemDaResposta {
 
   const Contexto& ctx_;
   Prazo prazo_;
+  std::string descricao_;
   std::string prefixo_;
+  std::optional<Origem> iniciada_;
+  // The caller gave a body (curl is handed an empty one for POST, PUT and PATCH without).
+  bool comCorpo_ = false;
+  // Why a redirect was refused, when one was.
+  std::string recusa_;
   std::string url_;
   std::optional<std::string> corpo_;
   std::unique_ptr<curl_slist, LiberaLista> lista_;
@@ -449,8 +545,34 @@ Resultado<void> RespostaHTTP::lerAte(std::string& destino, std::size_t limite) {
   return {};
 }
 
+Resultado<void> RespostaHTTP::lerInteira(std::string& destino, std::size_t limite,
+                                         std::string_view oQue) {
+  TRYV(lerAte(destino, limite));
+  char mais;
+  TRY(n, ler(&mais, 1));
+  if (n == 0) return {};
+  destino.clear();
+  destino.shrink_to_fit();
+  return falha(Erro::comCausa(descricao() + (descricao().empty() ? "" : ": ") + std::string(oQue) +
+                                  " passou do limite de " + textoDeMiB(limite),
+                              ErrLimiteExcedido));
+}
+
+std::string textoDeMiB(std::size_t bytes) {
+  return std::to_string(bytes / (1024 * 1024)) + " MiB";
+}
+
 void RespostaHTTP::antesDeEsperar(std::function<void()> aviso) {
   if (t_) t_->antesDeEsperar(std::move(aviso));
+}
+
+void RespostaHTTP::dispensarPrazo() {
+  if (t_) t_->dispensarPrazo();
+}
+
+const std::string& RespostaHTTP::descricao() const {
+  static const std::string nenhuma;
+  return t_ ? t_->descricao() : nenhuma;
 }
 
 void RespostaHTTP::fechar() {

@@ -24,6 +24,9 @@ using Relogio = std::chrono::steady_clock;
 // The instant by which a call must be over; none for calls bounded only by cancellation.
 using Prazo = std::optional<Relogio::time_point>;
 
+// What the server sent passed one of the client's size limits; trying again would not help.
+inline const Erro ErrLimiteExcedido = Erro::fixo("limite excedido");
+
 struct Cabecalho {
   std::string nome;
   std::string valor;
@@ -49,6 +52,13 @@ class OrigemDaResposta {
   virtual const Cabecalhos& cabecalhos() const = 0;
   virtual Resultado<std::size_t> ler(char* destino, std::size_t n) = 0;
   virtual void antesDeEsperar(std::function<void()> aviso) = 0;
+  // From now on the body is read without the call's deadline.
+  virtual void dispensarPrazo() {}
+  // The request as errors name it: `METHOD "address"`, any password masked.
+  virtual const std::string& descricao() const {
+    static const std::string nenhuma;
+    return nenhuma;
+  }
 };
 
 // An answer whose headers arrived. Its body is read on demand; destroying it (or `fechar`)
@@ -70,8 +80,15 @@ class RespostaHTTP {
   Resultado<std::size_t> ler(char* destino, std::size_t n);
   // Appends the body to `destino` until its end or until `limite` bytes were appended.
   Resultado<void> lerAte(std::string& destino, std::size_t limite = SIZE_MAX);
+  // The whole body into `destino`; a body longer than `limite` fails the read (ErrLimiteExcedido)
+  // with "<request>: <oQue> passou do limite de N MiB", having held no more than `limite` bytes.
+  Resultado<void> lerInteira(std::string& destino, std::size_t limite, std::string_view oQue);
   // `aviso` runs each time a read is about to wait for the network.
   void antesDeEsperar(std::function<void()> aviso);
+  // The rest of the body is read without the call's deadline: a stream that flows has no end
+  // of its own.
+  void dispensarPrazo();
+  const std::string& descricao() const;
   void fechar();
 
  private:
@@ -82,6 +99,9 @@ class RespostaHTTP {
 // if each had come in a packet of its own.
 RespostaHTTP respostaEmMemoria(int status, Cabecalhos cabecalhos, std::vector<std::string> pedacos);
 
+// "N MiB", for the messages of size limits.
+std::string textoDeMiB(std::size_t bytes);
+
 // One header line as the server sent it ("Name: value\r\n"), added to `bloco`: a line that
 // starts with white space continues the last value; a line without ':' is ignored.
 void lerLinhaDeCabecalho(Cabecalhos& bloco, std::string_view bruta);
@@ -89,7 +109,9 @@ void lerLinhaDeCabecalho(Cabecalhos& bloco, std::string_view bruta);
 // The HTTP client: TLS peer and host always verified; certificate roots from the system
 // store, or from SSL_CERT_FILE and SSL_CERT_DIR when set; proxies from the usual variables as
 // libcurl reads them; redirects followed only to http and https, never carrying the
-// Authorization header to another host, port or scheme; paths sent as written, dot segments
+// Authorization header to another host, port or scheme, never from https to http, and never
+// with a body to another origin (those fail the call naming the origin they pointed at);
+// addresses in errors with any password masked; paths sent as written, dot segments
 // included. curl and TLS are set up on the first request, not before. The requests of one
 // client share connections (kept alive between calls), name lookups and TLS sessions.
 class ClienteHTTP {

@@ -331,6 +331,27 @@ TEST_F(Auth, StatusRenovaASessaoAntesDoRelatorio) {
   EXPECT_EQ(contar("POST", "/auth/dispositivo/renovar"), 1);
 }
 
+// The refresh token travels in the renewal's body: a redirect to another origin is refused, and
+// that origin receives nothing.
+TEST_F(Auth, RenovacaoNaoSegueParaOutraOrigem) {
+  admin("/_plataforma/tokens?validade=30");
+  entrar();
+  auto outra = raiz("GET", "/_plataforma/outra-origem");
+  ASSERT_EQ(outra.status, 200);
+  const std::string raizDaOutra = outra.corpo.substr(9, outra.corpo.size() - 11);
+  admin(
+      "/_plataforma/transporte-hostil?tipo=redirecionar&destino=outra&status=307&caminho=/auth/dispositivo/"
+      "renovar");
+  auto r = auth({"status"});
+  EXPECT_EQ(r.saida, "");
+  EXPECT_EQ(r.erro, "erro: tarv: credencial indisponível: tarv: falar com o Tarv: POST \"" +
+                        plataforma().raiz() +
+                        "/auth/dispositivo/renovar\": redirecionamento recusado para " +
+                        raizDaOutra + ": um pedido com corpo não sai da sua origem\n");
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_EQ(raiz("GET", "/_plataforma/outra-origem/requisicoes").corpo, "[]");
+}
+
 TEST_F(Auth, DoisProcessosComASessaoPertoDoFimRenovamUmaVez) {
   admin("/_plataforma/tokens?validade=30");
   entrar();

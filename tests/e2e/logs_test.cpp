@@ -334,29 +334,41 @@ TEST_F(Logs, SinceRetomaDepoisDoEventoDado) {
   EXPECT_EQ(pedido.cabecalho("last-event-id"), "5");
 }
 
-// A stream that drops after two events: what came is printed, then the read error (exit 1).
-// One that ends cleanly without "fim" ends with success.
-TEST_F(Logs, FluxoQueCaiOuTerminaSemFim) {
+// A stream that drops, or ends cleanly, after two events is resumed after the last one seen,
+// with the deploy follower's notice: every line once, in order. One that keeps ending before its
+// final event is given up after five attempts, with the error and exit 1.
+TEST_F(Logs, FluxoQueCaiOuTerminaSemFimRetoma) {
   const auto eventos = fluxo("/deployments/dep-api-3/events/stream");
-  ASSERT_EQ(raiz("POST",
-                 "/_plataforma/falhas?tipo=queda&eventos=2&caminho=/api/v1/deployments/"
-                 "dep-api-3/events/stream")
-                .status,
-            200);
-  auto caiu = logs({"dep-api-3", "--follow"});
-  EXPECT_EQ(caiu.saida, mensagens({eventos[0], eventos[1]}));
-  EXPECT_TRUE(caiu.erro.starts_with("erro: ")) << caiu.erro;
-  EXPECT_NE(caiu.erro.find("/api/v1/deployments/dep-api-3/events/stream"), std::string::npos)
-      << caiu.erro;
-  EXPECT_EQ(caiu.codigo, 1);
+  const std::string caminho = "/api/v1/deployments/dep-api-3/events/stream";
+  for (const char* tipo : {"queda", "encerrada"}) {
+    ASSERT_EQ(raiz("DELETE", "/_plataforma/requisicoes").status, 200);
+    ASSERT_EQ(raiz("POST", std::string("/_plataforma/falhas?tipo=") + tipo +
+                               "&eventos=2&caminho=" + caminho)
+                  .status,
+              200);
+    auto ex = logs({"dep-api-3", "--follow"});
+    EXPECT_EQ(ex.saida, mensagens(eventos)) << tipo;
+    EXPECT_EQ(ex.erro, "  … a conexão caiu; reconectando em 1s (tentativa 1 de 5)\n") << tipo;
+    EXPECT_EQ(ex.codigo, 0) << tipo;
+    auto pedidos = requisicoes("GET");
+    ASSERT_EQ(pedidos.size(), 2u) << tipo;
+    EXPECT_EQ(pedidos[0].cabecalho("last-event-id"), "");
+    EXPECT_EQ(pedidos[1].cabecalho("last-event-id"), "2");
+  }
 
-  ASSERT_EQ(raiz("DELETE", "/_plataforma/falhas").status, 200);
-  responderCom("GET", "/api/v1/deployments/dep-api-3/events/stream", 200,
-               "{\"nada\":\"de eventos\"}");
-  auto semFim = logs({"dep-api-3", "--follow"});
+  responderCom("GET", caminho, 200, "{\"nada\":\"de eventos\"}", 6);
+  Rodada rodada;
+  rodada.limite = std::chrono::seconds(60);
+  auto semFim = logs({"dep-api-3", "--follow"}, rodada);
+  std::string reconexoes;
+  for (int i = 1; i <= 5; ++i)
+    reconexoes += "  … a conexão caiu; reconectando em " + std::to_string(i) + "s (tentativa " +
+                  std::to_string(i) + " de 5)\n";
   EXPECT_EQ(semFim.saida, "");
-  EXPECT_EQ(semFim.erro, "");
-  EXPECT_EQ(semFim.codigo, 0);
+  EXPECT_EQ(semFim.erro, reconexoes + "erro: GET \"" + plataforma().api() +
+                             "/deployments/dep-api-3/events/stream\": o fluxo de eventos terminou "
+                             "antes do evento final\n");
+  EXPECT_EQ(semFim.codigo, 1);
 
   auto inexistente = logs({"dep-nenhuma", "--follow"});
   EXPECT_EQ(inexistente.saida, "");

@@ -13,6 +13,9 @@
 //   POST   /_plataforma/oidc/sessao?email=...  a provider-bound session for tests
 //   POST   /_plataforma/hostil?caminho=...&status=...&tipo=...&pedido=...  the next answer,
 //          byte for byte, is this request's body (hostil.h); DELETE clears them
+//   POST   /_plataforma/transporte-hostil?tipo=redirecionar&destino=outra&status=307&caminho=...
+//   DELETE GET    /_plataforma/outra-origem           the second listener's root GET
+//   /_plataforma/outra-origem/requisicoes  what it received; DELETE forgets it
 #include <charconv>
 #include <tuple>
 
@@ -79,9 +82,9 @@ std::string parametro(const httplib::Request& req, const std::string& nome) {
   return "";
 }
 
-void requisicoes(Plataforma& p, httplib::Response& res) {
+void requisicoes(const Registro& registro, httplib::Response& res) {
   std::vector<RequisicaoRegistrada> lista;
-  for (const auto& r : p.registro.todas()) {
+  for (const auto& r : registro.todas()) {
     RequisicaoRegistrada v{r.metodo, r.alvo, {}, r.corpo, r.porta};
     for (const auto& [nome, valor] : r.cabecalhos) v.cabecalhos.push_back({nome, valor});
     lista.push_back(std::move(v));
@@ -152,7 +155,28 @@ void atenderAdministracao(Plataforma& p, const httplib::Request& req, httplib::R
       p.registro.esquecer();
       return ok(res);
     }
-    return requisicoes(p, res);
+    return requisicoes(p.registro, res);
+  }
+  if (acao == "/transporte-hostil") {
+    if (req.method == "DELETE") {
+      p.transporteHostil.limpar();
+      return ok(res);
+    }
+    std::string erro;
+    if (!p.transporteHostil.programar(parametros(req), erro)) return recusar(res, erro);
+    return ok(res);
+  }
+  if (acao == "/outra-origem" && req.method == "GET") {
+    tarv::ObjetoJSON o;
+    o.membros.emplace_back("raiz", p.transporteHostil.outraOrigem());
+    return json(res, 200, emJSON(o));
+  }
+  if (acao == "/outra-origem/requisicoes") {
+    if (req.method == "DELETE") {
+      p.transporteHostil.registroDaOutra().esquecer();
+      return ok(res);
+    }
+    return requisicoes(p.transporteHostil.registroDaOutra(), res);
   }
   if (acao == "/falhas") {
     if (req.method == "DELETE") {

@@ -24,6 +24,7 @@ std::optional<TipoDeFalha> tipoDe(std::string_view nome) {
   if (nome == "truncada") return TipoDeFalha::Truncada;
   if (nome == "queda") return TipoDeFalha::Queda;
   if (nome == "travada") return TipoDeFalha::Travada;
+  if (nome == "encerrada") return TipoDeFalha::Encerrada;
   return std::nullopt;
 }
 
@@ -81,7 +82,7 @@ std::optional<Falha> lerFalha(const std::vector<std::pair<std::string, std::stri
     }
   }
   if (!temTipo) {
-    erro = "diga o tipo: lenta, status, malformada, truncada, queda ou travada";
+    erro = "diga o tipo: lenta, status, malformada, truncada, queda, travada ou encerrada";
     return std::nullopt;
   }
   return f;

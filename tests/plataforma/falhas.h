@@ -20,6 +20,7 @@ enum class TipoDeFalha {
   Truncada,    // announces the whole body and sends half of it
   Queda,       // drops the connection: after the headers, or after `eventos` events of a stream
   Travada,     // sends the headers, then holds the body for `ms`
+  Encerrada,   // streams: ends the body cleanly after `eventos` events, before the final one
 };
 
 struct Falha {

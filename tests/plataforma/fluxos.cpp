@@ -73,6 +73,11 @@ class Fluxo {
         if (!texto.empty()) sink.write(texto.data(), texto.size());
         return false;
       }
+      if (falha_ && falha_->tipo == TipoDeFalha::Encerrada && enviados_ >= falha_->eventos) {
+        if (!texto.empty() && !sink.write(texto.data(), texto.size())) return false;
+        sink.done();
+        return true;
+      }
       texto += e;
       ++enviados_;
     }

@@ -17,6 +17,7 @@
 #include "dados.h"
 #include "falhas.h"
 #include "hostil.h"
+#include "hostil_transporte.h"
 #include "opcoes.h"
 #include "registro.h"
 #include "relogio.h"
@@ -91,6 +92,7 @@ class Plataforma {
   Registro registro;
   Falhas falhas;
   RespostasHostis hostis;
+  TransporteHostil transporteHostil;
 
   // Brings every piece of long work up to now, applying the stages that ended. Needs `mtx`.
   void avancar();

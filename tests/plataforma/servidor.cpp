@@ -128,6 +128,7 @@ void Plataforma::atender(const httplib::Request& req, httplib::Response& res) {
   char pedido[32];
   std::snprintf(pedido, sizeof pedido, "req_%06u", ++pedidos_);
   res.set_header("X-Request-Id", pedido);
+  if (transporteHostil.atender(req, res, [this] { return parando(); })) return;
 
   if (auto hostil = hostis.tomar(req.method, req.target)) return responderHostil(*hostil, res);
 

@@ -391,6 +391,37 @@ TEST_F(ClienteTest, FluxoPedeEventosESegueSemPrazo) {
   EXPECT_TRUE(fluxo->Close());
 }
 
+// A stream whose answer never starts is bounded by the call's deadline, as any call is.
+TEST_F(ClienteTest, FluxoQueNaoComecaEstouraOPrazo) {
+  responder_ = [&](const httplib::Request&, httplib::Response&) { servidor_.segurar(); };
+  Client c = cliente(StaticToken("t"), "", 200ms);
+  const auto inicio = Relogio::now();
+  auto fluxo = c.abrirFluxo(ctx_, "GET", "/deployments/d/events/stream", {});
+  EXPECT_LT(Relogio::now() - inicio, 3s);
+  ASSERT_FALSE(fluxo);
+  EXPECT_TRUE(temCodigo(fluxo.error(), "PRAZO_ESTOURADO")) << fluxo.error().mensagem();
+  EXPECT_TRUE(fluxo.error().contem(ErrPrazoEsgotado));
+}
+
+// An answer decoded into a record holds 64 MiB at most; past that the call fails naming the
+// limit, without the rest of the body.
+TEST_F(ClienteTest, CorpoDoRegistroTemLimite) {
+  responder_ = [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
+      static const std::string espacos(64 * 1024, ' ');
+      return sink.write(espacos.data(), espacos.size());
+    });
+  };
+  Client c = cliente();
+  Coisa coisa;
+  auto r = c.chamar(ctx_, "GET", "/x", semCorpo, coisa, {});
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().contem(ErrLimiteExcedido));
+  EXPECT_EQ(
+      r.error().mensagem(),
+      "GET \"" + servidor_.url() + "/api/v1/x\": o corpo da resposta passou do limite de 64 MiB");
+}
+
 TEST_F(ClienteTest, FluxoComErroNaAbertura) {
   responder_ = [](const httplib::Request&, httplib::Response& res) {
     res.status = 404;

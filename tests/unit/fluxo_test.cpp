@@ -180,5 +180,77 @@ TEST(Fluxo, CloseUmaVezSo) {
   EXPECT_EQ(fechamentos, 2);
 }
 
+// `inicio`, then `repetido` over and over until `total` bytes went, then `fim`; named as an
+// answer's body is.
+class FonteRepetida final : public FonteDoFluxo {
+ public:
+  FonteRepetida(std::string inicio, std::string repetido, std::size_t total, std::string fim)
+      : texto_(std::move(inicio)),
+        repetido_(std::move(repetido)),
+        resta_(total),
+        fim_(std::move(fim)) {}
+
+  Resultado<std::size_t> ler(char* destino, std::size_t n) override {
+    if (texto_.empty() && resta_ > 0) {
+      texto_ = repetido_.substr(0, std::min(resta_, repetido_.size()));
+      resta_ -= texto_.size();
+    }
+    if (texto_.empty()) std::swap(texto_, fim_);
+    const std::size_t k = std::min(n, texto_.size());
+    texto_.copy(destino, k);
+    texto_.erase(0, k);
+    return k;
+  }
+  Resultado<void> fechar() override { return {}; }
+  std::string descricao() const override { return "GET \"http://h/x\""; }
+
+ private:
+  std::string texto_, repetido_;
+  std::size_t resta_;
+  std::string fim_;
+};
+
+// A line or an event past 16 MiB ends the stream with an error that names the limit and the
+// request; up to the limit, and with lines that never pile up, it goes on.
+TEST(Fluxo, LinhaEEventoTemLimite) {
+  constexpr std::size_t L = Stream::kLimite;
+  const std::string mil = "data: " + std::string(994, 'x') + "\n";
+  struct Caso {
+    const char* nome;
+    std::string inicio, repetido;
+    std::size_t total;
+    std::string fim;
+    std::size_t eventos;
+    std::string erro;
+  };
+  const std::string linhaDemais =
+      "GET \"http://h/x\": uma linha do fluxo de eventos passou do "
+      "limite de 16 MiB";
+  const std::string eventoDemais =
+      "GET \"http://h/x\": um evento do fluxo passou do limite de "
+      "16 MiB";
+  const std::vector<Caso> casos = {
+      {"linha sem fim", "data: ", std::string(64 * 1024, 'x'), SIZE_MAX, "", 0, linhaDemais},
+      {"linha no limite", ":", std::string(64 * 1024, 'x'), L - 1, "\ndata: a\n\n", 1, ""},
+      {"linha um byte além", ":", std::string(64 * 1024, 'x'), L, "\ndata: a\n\n", 0, linhaDemais},
+      {"bloco sem fim", "", mil, SIZE_MAX, "", 0, eventoDemais},
+      {"evento perto do limite", "", mil, L - 1000, "\n\n", 1, ""},
+      {"ids e comentários sem parar", "", "id: 1\n: nada\n", 3 * L, "\ndata: a\n\n", 1, ""},
+  };
+  for (const Caso& c : casos) {
+    Stream s(std::make_unique<FonteRepetida>(c.inicio, c.repetido, c.total, c.fim));
+    std::size_t eventos = 0;
+    while (s.Next()) ++eventos;
+    EXPECT_EQ(eventos, c.eventos) << c.nome;
+    if (c.erro.empty()) {
+      EXPECT_FALSE(s.Err()) << c.nome << ": " << s.Err()->mensagem();
+      continue;
+    }
+    ASSERT_TRUE(s.Err()) << c.nome;
+    EXPECT_EQ(s.Err()->mensagem(), c.erro) << c.nome;
+    EXPECT_TRUE(s.Err()->contem(ErrLimiteExcedido)) << c.nome;
+  }
+}
+
 }  // namespace
 }  // namespace tarv

@@ -145,6 +145,108 @@ TEST(Transporte, RedirecionamentoSoParaHttpEHttps) {
   EXPECT_FALSE(http.enviar(ctx, daquiA(5s), get(s.url() + "/arquivo")));
 }
 
+// A body stays with its origin and nothing goes from https down to http: such a redirect fails
+// the call naming only the origin it pointed at, and that origin receives nothing. Redirects
+// within one origin, and a GET's to another, are followed.
+TEST(Transporte, RedirecionamentoNaoLevaCorpoParaOutraOrigem) {
+  teste::DiretorioTemporario dir;
+  const teste::Certificado cert = teste::gerarCertificado(dir.caminho());
+  teste::VariavelDeAmbiente arquivo("SSL_CERT_FILE", cert.certificado.c_str());
+
+  ServidorDeTeste outro;
+  std::mutex mtx;
+  std::vector<std::string> noOutro;
+  const auto anotar = [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard trava(mtx);
+    noOutro.push_back(req.method + " " + req.target + " " + req.body);
+    res.set_content("lá", "text/plain");
+  };
+  outro->Get(".*", anotar);
+  outro->Post(".*", anotar);
+  outro->Put(".*", anotar);
+  outro.iniciar();
+
+  const auto redirecionar = [&](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/aqui") return res.set_content("aqui " + req.body, "text/plain");
+    const bool fora = req.path.starts_with("/fora");
+    res.status = std::stoi(req.get_param_value("s"));
+    res.set_header("Location", (fora ? outro.url() : std::string()) + "/aqui?segredo=1");
+  };
+  ServidorDeTeste s, tls(cert);
+  for (ServidorDeTeste* x : {&s, &tls}) {
+    (*x)->Get(".*", redirecionar);
+    (*x)->Post(".*", redirecionar);
+    (*x)->Put(".*", redirecionar);
+    x->iniciar();
+  }
+  const std::string paraOutro = "redirecionamento recusado para " + outro.url() + ": ";
+  struct Caso {
+    std::string metodo, url;
+    std::optional<std::string> corpo;
+    std::string resultado;
+  };
+  const std::vector<Caso> casos = {
+      {"POST", s.url() + "/fora?s=307", "refresh_token=rt",
+       paraOutro + "um pedido com corpo não sai da sua origem"},
+      {"PUT", s.url() + "/fora?s=308", "{}",
+       paraOutro + "um pedido com corpo não sai da sua origem"},
+      {"POST", s.url() + "/fora?s=302", "{}",
+       paraOutro + "um pedido com corpo não sai da sua origem"},
+      {"GET", tls.url() + "/fora?s=302", std::nullopt,
+       paraOutro + "o que começou em https não continua sem ele"},
+      {"POST", tls.url() + "/fora?s=307", "{}",
+       paraOutro + "o que começou em https não continua sem ele"},
+      {"POST", s.url() + "/dentro?s=307", "rt", "aqui rt"},
+      {"PUT", tls.url() + "/dentro?s=308", "rt", "aqui rt"},
+      {"GET", s.url() + "/fora?s=307", std::nullopt, "lá"},
+  };
+  Contexto ctx;
+  ClienteHTTP http;
+  for (const Caso& c : casos) {
+    auto r = http.enviar(ctx, daquiA(5s), PedidoHTTP{c.metodo, c.url, {}, c.corpo});
+    const std::string obtido = r ? lerTudo(*r) : r.error().mensagem();
+    const bool recusado = c.resultado.starts_with("redirecionamento");
+    EXPECT_EQ(obtido, recusado ? c.metodo + " \"" + c.url + "\": " + c.resultado : c.resultado);
+  }
+  std::lock_guard trava(mtx);
+  EXPECT_EQ(noOutro, std::vector<std::string>{"GET /aqui?segredo=1 "});
+}
+
+// A password written into an address never shows in an error.
+TEST(Transporte, SenhaDoEnderecoNaoApareceNoErro) {
+  int porta;
+  {
+    ServidorDeTeste s;
+    s.iniciar();
+    porta = s.porta();
+  }
+  Contexto ctx;
+  ClienteHTTP http;
+  const std::string hostPorta = "127.0.0.1:" + std::to_string(porta);
+  auto r = http.enviar(ctx, daquiA(5s), get("http://ana:segredo@" + hostPorta + "/x"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().mensagem().rfind("GET \"http://ana:***@" + hostPorta + "/x\": ", 0), 0u)
+      << r.error().mensagem();
+  EXPECT_EQ(r.error().mensagem().find("segredo"), std::string::npos);
+}
+
+// A body past the limit fails the read, naming the request, what was read and the limit.
+TEST(Transporte, CorpoInteiroTemLimite) {
+  auto r = respostaEmMemoria(200, {}, {"0123456789", "abc"});
+  std::string corpo;
+  auto lido = r.lerInteira(corpo, 13, "o corpo");
+  EXPECT_TRUE(lido);
+  EXPECT_EQ(corpo, "0123456789abc");
+
+  r = respostaEmMemoria(200, {}, {"0123456789", "abcd"});
+  corpo.clear();
+  lido = r.lerInteira(corpo, 13, "o corpo");
+  ASSERT_FALSE(lido);
+  EXPECT_TRUE(lido.error().contem(ErrLimiteExcedido));
+  EXPECT_EQ(lido.error().mensagem(), "o corpo passou do limite de 0 MiB");
+  EXPECT_EQ(corpo, "");
+}
+
 TEST(Transporte, TLSVerificaOCertificadoEAceitaSSLCertFile) {
   teste::DiretorioTemporario dir;
   const teste::Certificado cert = teste::gerarCertificado(dir.caminho());

@@ -1,3 +1,5 @@
+// `tarv access`: a person's access to Tarv in the organization (get, grant, update, revoke,
+// resend the notification).
 #include <algorithm>
 #include <ostream>
 

@@ -1,3 +1,5 @@
+// `tarv environments`: a project's environments (list, create, get) and whether production is
+// reachable (route).
 #include <ostream>
 
 #include "cli/cliente.h"

@@ -1,3 +1,4 @@
+// `tarv auth login`: signing in by e-mail (device flow) or with a pasted token.
 #include "cli/auth.h"
 
 #include <curl/curl.h>

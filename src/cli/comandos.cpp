@@ -5,6 +5,7 @@ namespace tarv::cli {
 void registrarComandos() {
   registrarAcesso();
   registrarAmbientes();
+  registrarArtefatos();
   registrarAuth();
   registrarDeploy();
   registrarLogs();

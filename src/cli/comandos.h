@@ -7,6 +7,7 @@ namespace tarv::cli {
 
 void registrarAcesso();
 void registrarAmbientes();
+void registrarArtefatos();
 void registrarAuth();
 void registrarDeploy();
 void registrarLogs();

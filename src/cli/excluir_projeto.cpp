@@ -1,3 +1,4 @@
+// `tarv projects delete`: the confirmation, the request and following the deletion.
 #include <chrono>
 #include <ostream>
 

@@ -1,3 +1,5 @@
+// `tarv logs`: a deployment's narrative, build output and application output, followed live
+// with --follow.
 #include <ostream>
 #include <tuple>
 

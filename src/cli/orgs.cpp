@@ -1,3 +1,4 @@
+// `tarv orgs`: the organizations one belongs to, and choosing the one in scope.
 #include <ostream>
 
 #include "cli/cliente.h"

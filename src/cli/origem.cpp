@@ -1,3 +1,4 @@
+// `tarv source`: a project's source repository (get, set with its access token, disconnect).
 #include <algorithm>
 #include <ostream>
 

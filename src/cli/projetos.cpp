@@ -1,3 +1,4 @@
+// `tarv projects`: list, create and get (deletion is in excluir_projeto.cpp).
 #include <ostream>
 
 #include "cli/cliente.h"

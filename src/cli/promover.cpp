@@ -1,3 +1,4 @@
+// `tarv promote`: bringing a version already built and checked in one service up in another.
 #include <ostream>
 #include <tuple>
 #include <utility>
@@ -97,24 +98,6 @@ Resultado<Artefato> artefatoDaOrigem(const Contexto& ctx, const tarv::Client& cl
                {origem, origem}));
 }
 
-Resultado<void> executarArtifacts(const Contexto& ctx, Ambiente& amb, Args args) {
-  auto [resto, json] = recortarFlagJSON(std::move(args));
-  if (resto.empty()) return usoInvalido("diga qual serviço: `tarv artifacts <serviço>`");
-  TRY(escopo, clienteComEscopo(ctx, amb));
-  TRY(resposta, escopo.Cliente.ListReleases(ctx, resto[0], {escopo.Organizacao}));
-  if (json) return emitirJSON(*amb.Saida, resposta.Items);
-  if (resposta.Items.empty()) {
-    *amb.Erro << "nenhuma versão publicada ainda: não há o que promover.\n";
-    return {};
-  }
-  std::vector<std::vector<std::string>> linhas;
-  for (const auto& r : resposta.Items)
-    linhas.push_back({texto(r.ArtifactID), std::to_string(r.Revision), r.Status,
-                      digestCurto(r.ArtifactDigest), quando(r.ActivatedAt)});
-  tabela(*amb.Saida, {"ARTEFATO", "REVISÃO", "ESTADO", "DIGEST", "ATIVADA"}, linhas);
-  return {};
-}
-
 Resultado<void> executarPromote(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   TRY(pedido, lerPedido(resto));
@@ -161,19 +144,6 @@ Resultado<void> executarPromote(const Contexto& ctx, Ambiente& amb, Args args) {
 }  // namespace
 
 void registrarPromover() {
-  registrar({
-      .Nome = "artifacts",
-      .Resumo = "as versões já construídas de um serviço, com o digest de cada uma",
-      .Uso = "artifacts <serviço> [--json]",
-      .Detalhe =
-          "Lista o que pode ser promovido: cada release do serviço com o artefato e o\n"
-          "digest que ela colocou no ar.\n"
-          "\n"
-          "O artefato é a unidade de promoção. O digest é a identidade REAL da imagem —\n"
-          "uma tag é um ponteiro que alguém pode mover, e por isso a plataforma nunca a usa\n"
-          "para decidir o que executar.",
-      .Executar = executarArtifacts,
-  });
   registrar({
       .Nome = "promote",
       .Resumo = "sobe num serviço a versão já construída e verificada de outro",

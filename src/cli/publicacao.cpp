@@ -6,6 +6,7 @@
 #include <string>
 #include <tuple>
 
+#include "cli/erros_de_uso.h"
 #include "cli/saida.h"
 #include "cli/seguimento.h"
 #include "cli/tempo.h"
@@ -15,6 +16,17 @@
 namespace tarv::cli {
 
 namespace {
+
+constexpr std::chrono::minutes kLimiteDaBusca{10};
+constexpr std::chrono::seconds kPausaDaBusca{1};
+
+// Why the operation ended without registering a deployment, when it did.
+std::optional<std::string> fimDaOperacao(const tarv::Operation& op) {
+  if (!tarv::terminada(op) || op.Status == "succeeded") return std::nullopt;
+  if (!op.Error) return formatar("a publicação terminou em %q", {op.Status});
+  const std::string detalhe = op.Error->Detail ? " — " + *op.Error->Detail : "";
+  return formatar("a publicação terminou em %q: %s%s", {op.Status, op.Error->Title, detalhe});
+}
 
 // The data of a narrative event; only the message is shown.
 struct LinhaNarrada {
@@ -77,6 +89,36 @@ Resultado<void> relatarPublicacao(const Contexto& ctx, Ambiente& amb, const tarv
     return falha(formatar("a %s terminou em %q: %s",
                           {oQueTerminou, implantado.Status, implantado.Error->Title}));
   return falha(formatar("a %s terminou em %q", {oQueTerminou, implantado.Status}));
+}
+
+tarv::Erro recusarRepositorioNaPublicacao(std::string_view flag, std::string_view valor) {
+  const bool comValor = flag == "--repo" && !vazioOuEspacos(valor) && !valor.starts_with("-");
+  const std::string sugestao = comValor ? formatar("`tarv source set <projeto> --repo %s`", {valor})
+                                        : "`tarv source set <projeto> --repo …`";
+  return usoInvalido(
+             "%s não existe na publicação: o repositório é da origem do projeto.\n"
+             "      Para trocá-lo, use %s;\n"
+             "      para publicar de outro repositório, crie outro projeto.\n"
+             "      A publicação só ajusta a referência (--ref) e a pasta (--subdir).",
+             {flag, sugestao})
+      .error();
+}
+
+Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, const tarv::Client& cliente,
+                                            std::string_view servico, std::string_view operacao,
+                                            const tarv::CallOption& organizacao) {
+  const auto limite = std::chrono::steady_clock::now() + kLimiteDaBusca;
+  for (;;) {
+    TRY(lista, cliente.ListDeployments(ctx, servico, {organizacao}));
+    for (const auto& d : lista.Items)
+      if (d.OperationID && *d.OperationID == operacao) return d.ID;
+    // An operation that succeeded may not show its deployment in the list yet: keep looking.
+    TRY(op, cliente.GetOperation(ctx, operacao, {organizacao}));
+    if (auto fim = fimDaOperacao(op)) return falha(std::move(*fim));
+    if (std::chrono::steady_clock::now() > limite)
+      return falha(formatar("a operação %s não registrou a publicação em 10 minutos", {operacao}));
+    TRYV(ctx.dormir(kPausaDaBusca));
+  }
 }
 
 }  // namespace tarv::cli

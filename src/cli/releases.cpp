@@ -1,3 +1,4 @@
+// `tarv releases`: a service's immutable history of activations.
 #include <ostream>
 #include <string_view>
 

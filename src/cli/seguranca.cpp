@@ -1,3 +1,4 @@
+// `tarv security`: the vulnerability scan of the running digest, and its findings.
 #include "cli/seguranca.h"
 
 #include <ostream>

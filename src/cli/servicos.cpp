@@ -1,3 +1,4 @@
+// `tarv services`: list, create and get a project's services.
 #include <ostream>
 
 #include "cli/cliente.h"

@@ -1,3 +1,4 @@
+// `tarv status`: one project's overview.
 #include <ostream>
 
 #include "cli/cliente.h"

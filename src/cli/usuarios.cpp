@@ -1,3 +1,4 @@
+// `tarv users`: the people of the organization's realm.
 #include "cli/usuarios.h"
 
 #include <charconv>

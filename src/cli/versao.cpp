@@ -1,3 +1,4 @@
+// `tarv version`: the build's version and revision stamps.
 #include <ostream>
 #include <string>
 

@@ -32,8 +32,10 @@ class ChaveiroFixo final : public tarv::ChaveiroDoSistema {
 
 std::optional<std::string> comoJSON(const tarv::Resultado<tarv::Sessao>& s) {
   if (!s) {
-    // The only way a damaged file may read: as no session at all.
-    if (!s.error().contem(tarv::ErrNenhumaSessao)) std::abort();
+    // The only ways a damaged file may read: as no session at all, or, when it looks encrypted
+    // but the key does not open it, as a stored session that could not be opened.
+    if (!s.error().contem(tarv::ErrNenhumaSessao) && !s.error().contem(tarv::ErrSessaoFechada))
+      std::abort();
     return std::nullopt;
   }
   if (!s->Valida()) std::abort();

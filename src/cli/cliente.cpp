@@ -5,6 +5,7 @@
 
 #include "cli/saida.h"
 #include "cli/texto.h"
+#include "tarv/cifra.h"
 #include "tarv/erros_de_sessao.h"
 #include "tarv/fonte_de_sessao.h"
 
@@ -83,6 +84,18 @@ Resultado<ClienteComEscopo> clienteComEscopo(const Contexto& ctx, Ambiente& amb)
   TRY(cliente, clienteDe(ctx, amb, cfg));
   TRY(org, exigirOrganizacao(cfg));
   return ClienteComEscopo{std::move(cliente), std::move(org), cfg.Organization};
+}
+
+std::string chaveDeIdempotencia() {
+  auto bytes = tarv::BytesAleatorios(16);
+  if (!bytes) return "";
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string chave = "cli-";
+  for (unsigned char b : *bytes) {
+    chave += kHex[b >> 4];
+    chave += kHex[b & 0xF];
+  }
+  return chave;
 }
 
 tarv::Opcoes comIdempotencia(const tarv::CallOption& organizacao) {

@@ -31,6 +31,9 @@ struct ClienteComEscopo {
 // organization in scope.
 Resultado<ClienteComEscopo> clienteComEscopo(const Contexto& ctx, Ambiente& amb);
 
+// "cli-" and 32 lowercase hex digits from the secure random source; empty if it fails.
+std::string chaveDeIdempotencia();
+
 // The options of a write: the organization and a fresh idempotency key (left out when no key
 // could be made).
 tarv::Opcoes comIdempotencia(const tarv::CallOption& organizacao);

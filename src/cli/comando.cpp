@@ -5,6 +5,19 @@
 
 namespace tarv::cli {
 
+std::pair<Args, bool> recortarFlagJSON(Args args) {
+  bool json = false;
+  Args resto;
+  resto.reserve(args.size());
+  for (auto& a : args) {
+    if (a == "--json")
+      json = true;
+    else
+      resto.push_back(std::move(a));
+  }
+  return {std::move(resto), json};
+}
+
 Tabela& tabelaDeComandos() {
   static Tabela tabela;
   return tabela;

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "cli/ambiente.h"
@@ -12,6 +13,9 @@
 namespace tarv::cli {
 
 using Args = std::vector<std::string>;
+
+// The arguments without every exact "--json", and whether there was one.
+std::pair<Args, bool> recortarFlagJSON(Args args);
 using Manipulador = Resultado<void> (*)(const Contexto& ctx, Ambiente& amb, Args args);
 
 struct Comando {

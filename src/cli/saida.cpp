@@ -1,26 +1,11 @@
 #include "cli/saida.h"
 
-#include <openssl/rand.h>
-
 #include <array>
 #include <ostream>
 
 #include "cli/texto.h"
 
 namespace tarv::cli {
-
-std::pair<std::vector<std::string>, bool> recortarFlagJSON(std::vector<std::string> args) {
-  bool json = false;
-  std::vector<std::string> resto;
-  resto.reserve(args.size());
-  for (auto& a : args) {
-    if (a == "--json")
-      json = true;
-    else
-      resto.push_back(std::move(a));
-  }
-  return {std::move(resto), json};
-}
 
 void tabela(std::ostream& saida, const std::vector<std::string>& cabecalho,
             const std::vector<std::vector<std::string>>& linhas) {
@@ -79,18 +64,6 @@ std::string numero(const std::optional<int64_t>& n) {
 std::string textoOuTraco(const std::optional<std::string>& s) {
   if (!s || vazioOuEspacos(*s)) return std::string(kTraco);
   return *s;
-}
-
-std::string chaveDeIdempotencia() {
-  std::array<unsigned char, 16> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return "";
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string chave = "cli-";
-  for (unsigned char b : bytes) {
-    chave += kHex[b >> 4];
-    chave += kHex[b & 0xF];
-  }
-  return chave;
 }
 
 }  // namespace tarv::cli

@@ -143,5 +143,13 @@ TEST_F(ClienteDeTest, ClienteComEscopoReclamaPrimeiroDaCredencial) {
   EXPECT_NE(idempotencia_, primeira);
 }
 
+TEST(Idempotencia, Chave) {
+  const std::string a = chaveDeIdempotencia(), b = chaveDeIdempotencia();
+  ASSERT_EQ(a.size(), 36u);
+  EXPECT_TRUE(a.starts_with("cli-"));
+  EXPECT_EQ(a.find_first_not_of("0123456789abcdef", 4), std::string::npos);
+  EXPECT_NE(a, b);
+}
+
 }  // namespace
 }  // namespace tarv::cli

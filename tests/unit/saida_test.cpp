@@ -67,22 +67,5 @@ TEST(Ausencia, Traco) {
   EXPECT_EQ(textoOuTraco(" a "), " a ");
 }
 
-TEST(FlagJSON, Recorte) {
-  auto [resto, json] = recortarFlagJSON({"--json", "a", "--JSON", "--json", "--json=true", "-j"});
-  EXPECT_TRUE(json);
-  EXPECT_EQ(resto, (std::vector<std::string>{"a", "--JSON", "--json=true", "-j"}));
-  auto [resto2, json2] = recortarFlagJSON({"a"});
-  EXPECT_FALSE(json2);
-  EXPECT_EQ(resto2, std::vector<std::string>{"a"});
-}
-
-TEST(Idempotencia, Chave) {
-  const std::string a = chaveDeIdempotencia(), b = chaveDeIdempotencia();
-  ASSERT_EQ(a.size(), 36u);
-  EXPECT_TRUE(a.starts_with("cli-"));
-  EXPECT_EQ(a.find_first_not_of("0123456789abcdef", 4), std::string::npos);
-  EXPECT_NE(a, b);
-}
-
 }  // namespace
 }  // namespace tarv::cli

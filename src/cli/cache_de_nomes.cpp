@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "cli/config.h"
+#include "cli/erros_de_uso.h"
 #include "tarv/arquivos.h"
 #include "tarv/cliente.h"
 #include "tarv/json_leitura_impl.h"
@@ -106,7 +107,7 @@ Resultado<void> gravarEntrada(const std::string& diretorio, const ListaDeNomes& 
 namespace {
 
 // Removes the entries whose file name starts with the prefix of the configured address and
-// organization followed by one of `palavras` (all of them when `palavras` is empty).
+// organization followed by one of `palavras`.
 void esquecer(const std::vector<std::string_view>& palavras) {
   auto cfg = CarregarConfig();
   auto diretorio = diretorioDoCache();
@@ -117,7 +118,7 @@ void esquecer(const std::vector<std::string_view>& palavras) {
     const std::string nome = it->path().filename().string();
     if (!nome.starts_with(prefixo)) continue;
     const std::string_view resto = std::string_view(nome).substr(prefixo.size());
-    bool cabe = palavras.empty();
+    bool cabe = false;
     for (std::string_view p : palavras)
       cabe = cabe || resto == std::string(p) + ".json" || resto.starts_with(std::string(p) + '-');
     if (cabe) (void)RemoverArquivo(it->path().string());
@@ -132,8 +133,10 @@ void esquecerNomes(std::initializer_list<Lista> listas) {
   esquecer(palavras);
 }
 
-void esquecerNomesDaOrganizacao() {
-  esquecer({});
+Resultado<void> esquecendoNomes(Resultado<void> r, std::initializer_list<Lista> listas) {
+  if (!r && r.error().como<ErroDeUso>()) return r;
+  esquecerNomes(listas);
+  return r;
 }
 
 Resultado<void> apagarCacheDeNomes() {

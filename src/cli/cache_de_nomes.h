@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,8 +96,10 @@ Resultado<void> gravarEntrada(const std::string& diretorio, const ListaDeNomes& 
 // Drops the entries of these lists (of any service) for the configured address and
 // organization. Failures are ignored: a stale entry lives at most a minute anyway.
 void esquecerNomes(std::initializer_list<Lista> listas);
-// Drops every entry of the configured address and organization.
-void esquecerNomesDaOrganizacao();
+// For a command that creates or deletes something: `r` unchanged, after dropping `listas` unless
+// the command was used wrongly (then nothing reached the platform). A failure drops them too: a
+// write whose answer was lost may still have happened.
+Resultado<void> esquecendoNomes(Resultado<void> r, std::initializer_list<Lista> listas);
 // Removes the whole cache directory.
 Resultado<void> apagarCacheDeNomes();
 

@@ -140,7 +140,10 @@ Resultado<void> esquecendoNomes(Resultado<void> r, std::initializer_list<Lista> 
 }
 
 Resultado<void> apagarCacheDeNomes() {
-  TRY(diretorio, diretorioDoCache());
+  // Without a place for the cache there is none to remove.
+  auto lugar = diretorioDoCache();
+  if (!lugar) return {};
+  const std::string& diretorio = *lugar;
   std::error_code erro;
   fs::remove_all(diretorio, erro);
   if (erro) return falha(erroDoSistema("apagar " + diretorio, erro.value()));

@@ -269,5 +269,38 @@ TEST_F(CompletarNomes, CriarEsqueceEAuthLogoutApaga) {
   EXPECT_FALSE(fs::exists(cache()));
 }
 
+// Each command that changes a list drops that list's entry (and only the lists it changes).
+TEST_F(CompletarNomes, CadaEscritaEsqueceSuaLista) {
+  struct Caso {
+    std::vector<std::string> comando;
+    std::string lista;
+  };
+  const std::vector<Caso> casos = {
+      {{"environments", "create", "qa", "--project", "prj-loja"}, "environments"},
+      {{"services", "create", "fila", "--env", "env-loja-stg"}, "services"},
+      {{"users", "create", "--email", "eva@acme.example", "--first-name", "Eva", "--last-name",
+        "Reis", "--role", "admin"},
+       "users"},
+      {{"access", "revoke", "usr-bruno", "--yes"}, "users"},
+  };
+  for (const auto& c : casos) {
+    for (const std::vector<std::string>& palavras :
+         {std::vector<std::string>{"environments", "get", ""},
+          {"deploy", ""},
+          {"users", "get", ""},
+          {"orgs", "use", ""}})
+      completar(Shell::Bash, palavras);
+    const std::string nome = ::testing::PrintToString(c.comando);
+    auto ex = tarvNaPlataforma(c.comando, comAmbiente({"TARV_ORGANIZATION=org-acme"}));
+    ASSERT_EQ(ex.codigo, 0) << nome << "\n" << ex.erro;
+    for (const std::string lista : {"environments", "services", "users", "orgs"}) {
+      bool existe = false;
+      for (const auto& e : fs::directory_iterator(cache()))
+        existe = existe || e.path().filename().string().ends_with("-" + lista + ".json");
+      EXPECT_EQ(existe, lista != c.lista) << nome << ": " << lista;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -3,15 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "cli/alvo_da_completacao.h"
 #include "cli/config.h"
 #include "cli/nomes_da_plataforma.h"
 #include "cli/tempo.h"
 #include "cli/texto.h"
+#include "tarv/chaveiro.h"
 #include "tarv/cliente.h"
+#include "tarv/cofres.h"
 #include "tarv/instante.h"
+#include "tarv/programa.h"
 
 namespace tarv::cli {
 
@@ -64,14 +69,26 @@ bool temCredencial(const Config& cfg) {
   return access(cfg.CaminhoDaSessao().c_str(), F_OK) == 0;
 }
 
+// The session's vault as the command would open it, except that a keychain that does not
+// answer waits only for what is left of the completion's time, not for its usual limit.
+std::unique_ptr<tarv::Cofre> cofreNoPrazo(const Contexto& ctx, const Config& cfg,
+                                          Relogio::time_point prazo) {
+  if (!tarv::AcharNoPath("secret-tool")) return tarv::NovoCofre(cfg.CaminhoDaSessao());
+  const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(prazo - Relogio::now());
+  return tarv::NovoCofreCifrado(
+      cfg.CaminhoDaSessao(),
+      tarv::NovoChaveiroSecretService(std::max(resta, std::chrono::milliseconds(1)), &ctx));
+}
+
 // The credential the command would use, without ever renewing: a renewal interrupted by the
 // completion's bound would spend the refresh token and lose the new one. A session that needs
 // renewing gives no credential here; the next ordinary command renews it.
-Resultado<tarv::TokenSource> credencial(const Contexto& ctx, const Config& cfg) {
+Resultado<tarv::TokenSource> credencial(const Contexto& ctx, const Config& cfg,
+                                        Relogio::time_point prazo) {
   if (cfg.TokenDoAmbiente()) return tarv::StaticToken(cfg.tokenDoAmbiente);
   if (std::string colado = cfg.TokenColado(); !colado.empty())
     return tarv::StaticToken(std::move(colado));
-  TRY(sessao, cfg.CofreDaSessao(&ctx)->Ler());
+  TRY(sessao, cofreNoPrazo(ctx, cfg, prazo)->Ler());
   if (sessao.Vencido(tarv::Instante::local(std::chrono::system_clock::now())))
     return falha("tarv: a sessão precisa ser renovada");
   return tarv::StaticToken(sessao.AccessToken);
@@ -80,7 +97,7 @@ Resultado<tarv::TokenSource> credencial(const Contexto& ctx, const Config& cfg) 
 Resultado<std::vector<NomeOferecido>> buscar(const Contexto& ctx, const Config& cfg,
                                              const AlvoDaCompletacao& alvo,
                                              Relogio::time_point prazo) {
-  TRY(fonte, credencial(ctx, cfg));
+  TRY(fonte, credencial(ctx, cfg, prazo));
   TRY(cliente, tarv::New(tarv::NormalizarBase(cfg.BaseURL), std::move(fonte), cfg.Organization,
                          kPrazoDaCompletacao, nullptr, "tarv-cli"));
   return buscarNomes(ctx, cliente, cfg.Organization, alvo, prazo);

@@ -254,6 +254,37 @@ TEST_F(CompletarNomes, SemCredencial) {
   }
 }
 
+// The stored session serves completion as it serves commands; one that needs renewing is not
+// renewed here (a renewal cut by the bound would spend its refresh token): nothing is offered.
+TEST_F(CompletarNomes, SessaoGuardadaSemRenovar) {
+  auto emitida = raiz("POST", "/_plataforma/oidc/sessao?email=ana@acme.example");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      emitida.corpo, m,
+      std::regex(R"re("access_token":\s*"([^"]+)".*"refresh_token":\s*"([^"]+)")re")))
+      << emitida.corpo;
+  const fs::path arquivo = configuracao() / "tarv" / "sessao.json";
+  const auto gravar = [&](const std::string& expira) {
+    fs::create_directories(arquivo.parent_path());
+    std::ofstream(arquivo) << R"({"emissor": ")" + plataforma().raiz() +
+                                  R"(/oidc", "client_id": "tarv-cli", "access_token": ")" +
+                                  m[1].str() + R"(", "refresh_token": ")" + m[2].str() +
+                                  R"(", "expira_em": ")" + expira + R"("})";
+    fs::permissions(arquivo, fs::perms::owner_read | fs::perms::owner_write);
+  };
+  gravar("2999-01-01T00:00:00Z");
+  EXPECT_EQ(completar(Shell::Bash, {"deploy", ""}, false).saida,
+            "svc-api\nsvc-worker\nsvc-site\nsvc-relatorios\n");
+
+  fs::remove_all(cache());
+  gravar("2000-01-01T00:00:00Z");
+  semRequisicoes();
+  auto ex = completar(Shell::Bash, {"deploy", ""}, false);
+  EXPECT_EQ(ex.saida, "");
+  EXPECT_EQ(ex.erro, "");
+  EXPECT_TRUE(requisicoes().empty());
+}
+
 // A command that creates something drops the entry at once; signing out drops them all.
 TEST_F(CompletarNomes, CriarEsqueceEAuthLogoutApaga) {
   ASSERT_NE(completar(Shell::Bash, {"status", ""}).saida.find("prj-loja"), std::string::npos);

@@ -101,7 +101,11 @@ std::optional<EntradaDeNomes> lerEntrada(const std::string& diretorio, const Lis
 Resultado<void> gravarEntrada(const std::string& diretorio, const ListaDeNomes& l,
                               const EntradaDeNomes& e) {
   TRY(json, codificarEntrada(e));
-  return GravarAtomicamente((fs::path(diretorio) / arquivoDe(l)).string(), json);
+  TRYV(GravarAtomicamente((fs::path(diretorio) / arquivoDe(l)).string(), json));
+  // A directory made earlier by someone else's rules is brought to the cache's own.
+  std::error_code ignorado;
+  fs::permissions(diretorio, fs::perms::owner_all, fs::perm_options::replace, ignorado);
+  return {};
 }
 
 namespace {

@@ -169,6 +169,8 @@ TEST_F(CompletarNomes, NomesEmCadaShell) {
 
 // Fresh, the entry answers alone; it sits in a 0700 directory, 0600, with no credential in it.
 TEST_F(CompletarNomes, EntradaFrescaNaoPedeNada) {
+  fs::create_directories(cache());
+  fs::permissions(cache(), fs::perms::all);
   const auto primeira = completar(Shell::Zsh, {"deploy", ""});
   ASSERT_NE(primeira.saida, "");
   semRequisicoes();

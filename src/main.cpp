@@ -3,8 +3,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/comandos.h"
+#include "cli/completar_nomes.h"
 #include "cli/despacho.h"
 #include "cli/saida_em_descritor.h"
 #include "tarv/contexto.h"
@@ -35,10 +37,13 @@ void abrirDescritoresPadrao() {
 
 int main(int argc, char** argv) {
   abrirDescritoresPadrao();
-  tarv::cli::registrarComandos();
-
   tarv::Contexto ctx;
   tarv::Contexto::capturarSinais(ctx);
+
+  // The completion scripts' entry point: hidden, outside the command table.
+  if (argc > 1 && argv[1] == tarv::cli::kComandoDeCompletar)
+    return tarv::cli::CompletarNomes(ctx, std::vector<std::string>(argv + 2, argv + argc));
+  tarv::cli::registrarComandos();
 
   tarv::cli::SaidaEmDescritor saida(STDOUT_FILENO);
   tarv::cli::Ambiente amb;

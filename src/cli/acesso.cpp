@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "cli/cache_de_nomes.h"
 #include "cli/cliente.h"
 #include "cli/comandos.h"
 #include "cli/emitir_json.h"
@@ -90,8 +91,8 @@ Resultado<void> executarAccess(const Contexto& ctx, Ambiente& amb, Args args) {
     return mostrarAcesso(amb, acesso, json);
   }
   if (sub == "grant" || sub == "update")
-    return concederOuAlterar(ctx, amb, alvo, sub, opcoes, json);
-  if (sub == "revoke") return revogar(ctx, amb, alvo, opcoes);
+    return esquecendoNomes(concederOuAlterar(ctx, amb, alvo, sub, opcoes, json), {Lista::Pessoas});
+  if (sub == "revoke") return esquecendoNomes(revogar(ctx, amb, alvo, opcoes), {Lista::Pessoas});
   if (sub == "resend-notification") {
     TRY(aviso, cliente.ResendAccessNotification(ctx, alvo.org, alvo.pessoa, alvo.escopo));
     if (json) return emitirJSON(*amb.Saida, aviso);

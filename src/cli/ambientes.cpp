@@ -2,6 +2,7 @@
 // reachable (route).
 #include <ostream>
 
+#include "cli/cache_de_nomes.h"
 #include "cli/cliente.h"
 #include "cli/comandos.h"
 #include "cli/emitir_json.h"
@@ -114,7 +115,8 @@ Resultado<void> executarEnvironments(const Contexto& ctx, Ambiente& amb, Args ar
   TRY(api, clienteComEscopo(ctx, amb));
   const std::string& sub = resto[0];
   if (sub == "list") return listarAmbientes(ctx, amb, api, resto, json);
-  if (sub == "create") return criarAmbiente(ctx, amb, api, resto, json);
+  if (sub == "create")
+    return esquecendoNomes(criarAmbiente(ctx, amb, api, resto, json), {Lista::Ambientes});
   if (sub == "get") return detalharAmbiente(ctx, amb, api, resto, json);
   if (sub == "route") return rotaDoAmbiente(ctx, amb, api, resto, json);
   return usoInvalido("subcomando desconhecido: %q", {sub});

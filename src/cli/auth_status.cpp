@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/auth.h"
+#include "cli/cache_de_nomes.h"
 #include "cli/cliente.h"
 #include "cli/texto.h"
 #include "tarv/credencial.h"
@@ -100,6 +101,9 @@ Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg) {
   }
   // Where it was, before the erasure leaves nothing to tell plain from encrypted.
   const std::string onde = cofre->Onde();
+  // The names completion kept belong to whoever was signed in.
+  if (auto apagado = apagarCacheDeNomes(); !apagado)
+    *amb.Erro << "atenção: " << inerte(apagado.error().mensagem()) << '\n';
   TRYV(cofre->Apagar());
   if (!cfg.TokenColado().empty()) {
     cfg.Token.clear();

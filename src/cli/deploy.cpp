@@ -2,6 +2,7 @@
 #include <chrono>
 #include <ostream>
 
+#include "cli/cache_de_nomes.h"
 #include "cli/cliente.h"
 #include "cli/comandos.h"
 #include "cli/emitir_json.h"
@@ -56,6 +57,7 @@ Resultado<void> executarDeploy(const Contexto& ctx, Ambiente& amb, Args args) {
   const auto& [cliente, org, orgID] = api;
   const tarv::Opcoes opcoes = comIdempotencia(org);
   TRY(ref, cliente.CreateDeployment(ctx, pedido.servico, pedido.corpo, opcoes));
+  esquecerNomes({Lista::Implantacoes, Lista::Releases, Lista::Artefatos});
   if (json) return emitirJSON(*amb.Saida, ref);
   if (pedido.desacoplar) {
     *amb.Saida << inerte(ref.OperationID) << '\n';

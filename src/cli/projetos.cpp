@@ -1,6 +1,7 @@
 // `tarv projects`: list, create and get (deletion is in excluir_projeto.cpp).
 #include <ostream>
 
+#include "cli/cache_de_nomes.h"
 #include "cli/cliente.h"
 #include "cli/comandos.h"
 #include "cli/emitir_json.h"
@@ -98,10 +99,15 @@ Resultado<void> executarProjects(const Contexto& ctx, Ambiente& amb, Args args) 
   const auto& [cliente, org, orgID] = api;
   const std::string& sub = resto[0];
   if (sub == "list") return listarProjetos(ctx, amb, cliente, org, json);
-  if (sub == "create") return criarProjeto(ctx, amb, cliente, org, resto, json);
+  if (sub == "create")
+    return esquecendoNomes(criarProjeto(ctx, amb, cliente, org, resto, json),
+                           {Lista::Projetos, Lista::Ambientes});
   if (sub == "get") return detalharProjeto(ctx, amb, cliente, org, resto, json);
   if (sub == "delete")
-    return excluirProjeto(ctx, amb, cliente, org, Args(resto.begin() + 1, resto.end()), json);
+    return esquecendoNomes(
+        excluirProjeto(ctx, amb, cliente, org, Args(resto.begin() + 1, resto.end()), json),
+        {Lista::Projetos, Lista::Ambientes, Lista::Servicos, Lista::Implantacoes, Lista::Releases,
+         Lista::Artefatos});
   return usoInvalido("subcomando desconhecido: %q", {sub});
 }
 

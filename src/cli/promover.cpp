@@ -3,6 +3,7 @@
 #include <tuple>
 #include <utility>
 
+#include "cli/cache_de_nomes.h"
 #include "cli/cliente.h"
 #include "cli/comandos.h"
 #include "cli/emitir_json.h"
@@ -119,6 +120,7 @@ Resultado<void> executarPromote(const Contexto& ctx, Ambiente& amb, Args args) {
   corpo.ArtifactID = artefato.id;
   const tarv::Opcoes opcoes = comIdempotencia(org);
   TRY(ref, cliente.CreateDeployment(ctx, pedido.destino, corpo, opcoes));
+  esquecerNomes({Lista::Implantacoes, Lista::Releases, Lista::Artefatos});
   // Without the deployment there is nothing to follow, nor anything to hand to a script.
   if (!ref.ResourceID || ref.ResourceID->empty())
     return falha(formatar(

@@ -1,6 +1,7 @@
 // `tarv services`: list, create and get a project's services.
 #include <ostream>
 
+#include "cli/cache_de_nomes.h"
 #include "cli/cliente.h"
 #include "cli/comandos.h"
 #include "cli/emitir_json.h"
@@ -104,7 +105,8 @@ Resultado<void> executarServices(const Contexto& ctx, Ambiente& amb, Args args) 
   TRY(api, clienteComEscopo(ctx, amb));
   const std::string& sub = resto[0];
   if (sub == "list") return listarServicos(ctx, amb, api, resto, json);
-  if (sub == "create") return criarServico(ctx, amb, api, resto, json);
+  if (sub == "create")
+    return esquecendoNomes(criarServico(ctx, amb, api, resto, json), {Lista::Servicos});
   if (sub == "get") return detalharServico(ctx, amb, api, resto, json);
   return usoInvalido("subcomando desconhecido: %q", {sub});
 }

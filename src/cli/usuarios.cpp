@@ -1,5 +1,6 @@
 // `tarv users`: the people of the organization's realm.
 #include "cli/usuarios.h"
+#include "cli/cache_de_nomes.h"
 
 #include <charconv>
 #include <ostream>
@@ -213,7 +214,9 @@ Resultado<void> executarUsers(const Contexto& ctx, Ambiente& amb, Args args) {
   if (sub == "list" || sub == "search") return listarUsuarios(ctx, amb, cliente, org, resto, json);
   if (sub == "get") return detalharUsuario(ctx, amb, cliente, org, resto, json);
   if (sub == "create")
-    return criarUsuario(ctx, amb, cliente, org, Args(resto.begin() + 1, resto.end()), json);
+    return esquecendoNomes(
+        criarUsuario(ctx, amb, cliente, org, Args(resto.begin() + 1, resto.end()), json),
+        {Lista::Pessoas});
   if (sub == "resend-password-setup") return reenviarSenha(ctx, amb, cliente, org, resto, json);
   return usoInvalido("subcomando desconhecido: %q", {sub});
 }

@@ -63,22 +63,32 @@ std::vector<std::string> nomes(const std::vector<Superficie>& comandos) {
 }  // namespace
 
 std::string completarBash(const std::vector<Superficie>& comandos) {
-  std::string s = "# bash completion for tarv. " + std::string(kGerado) +
-                  "\n"
-                  "_tarv() {\n"
-                  "  local cur=${COMP_WORDS[COMP_CWORD]}\n"
-                  "  if (( COMP_CWORD == 1 )); then\n"
-                  "    if [[ $cur == -* ]]; then\n"
-                  "      COMPREPLY=($(compgen -W '--help' -- \"$cur\"))\n"
-                  "    else\n"
-                  "      COMPREPLY=($(compgen -W " +
-                  aspasSh(juntar(nomes(comandos))) +
-                  " -- \"$cur\"))\n"
-                  "    fi\n"
-                  "    return\n"
-                  "  fi\n"
-                  "  local subcomandos='' flags=''\n"
-                  "  case ${COMP_WORDS[1]} in\n";
+  std::string s =
+      "# bash completion for tarv. " + std::string(kGerado) +
+      "\n"
+      "# Names of the platform's resources come from tarv itself, which answers from its\n"
+      "# cache; they are matched here by hand, since compgen -W would expand them.\n"
+      "_tarv_nomes() {\n"
+      "  local nome\n"
+      "  while IFS= read -r nome; do\n"
+      "    [[ $nome == \"$cur\"* ]] && COMPREPLY+=(\"$nome\")\n"
+      "  done < <(command tarv __completar bash \"${COMP_WORDS[@]:1:COMP_CWORD}\" 2>/dev/null)\n"
+      "  compopt -o nosort 2>/dev/null || true\n"
+      "}\n"
+      "_tarv() {\n"
+      "  local cur=${COMP_WORDS[COMP_CWORD]}\n"
+      "  if (( COMP_CWORD == 1 )); then\n"
+      "    if [[ $cur == -* ]]; then\n"
+      "      COMPREPLY=($(compgen -W '--help' -- \"$cur\"))\n"
+      "    else\n"
+      "      COMPREPLY=($(compgen -W " +
+      aspasSh(juntar(nomes(comandos))) +
+      " -- \"$cur\"))\n"
+      "    fi\n"
+      "    return\n"
+      "  fi\n"
+      "  local subcomandos='' flags=''\n"
+      "  case ${COMP_WORDS[1]} in\n";
   for (const auto& c : comandos)
     s += "    " + c.Nome + ") subcomandos=" + aspasSh(juntar(c.Subcomandos)) +
          "; flags=" + aspasSh(juntar(flagsDe(c))) + " ;;\n";
@@ -87,6 +97,8 @@ std::string completarBash(const std::vector<Superficie>& comandos) {
        "    COMPREPLY=($(compgen -W \"$flags\" -- \"$cur\"))\n"
        "  elif (( COMP_CWORD == 2 )) && [[ -n $subcomandos ]]; then\n"
        "    COMPREPLY=($(compgen -W \"$subcomandos\" -- \"$cur\"))\n"
+       "  else\n"
+       "    _tarv_nomes\n"
        "  fi\n"
        "}\n"
        "complete -F _tarv tarv\n";
@@ -118,6 +130,11 @@ std::string completarZsh(const std::vector<Superficie>& comandos) {
        "    compadd -- $flags\n"
        "  elif (( CURRENT == 3 && $#subcomandos )); then\n"
        "    compadd -- $subcomandos\n"
+       "  else\n"
+       "    local -a nomes\n"
+       "    nomes=(${(f)\"$(command tarv __completar zsh \"${(@)words[2,CURRENT]}\" "
+       "2>/dev/null)\"})\n"
+       "    (( $#nomes )) && _describe -V -t nomes nome nomes\n"
        "  fi\n"
        "}\n"
        "_tarv \"$@\"\n";
@@ -125,18 +142,23 @@ std::string completarZsh(const std::vector<Superficie>& comandos) {
 }
 
 std::string completarFish(const std::vector<Superficie>& comandos) {
-  std::string s = "# fish completion for tarv. " + std::string(kGerado) +
-                  "\n"
-                  "function __tarv_posicao\n"
-                  "    set -l palavras (commandline -opc)\n"
-                  "    test (count $palavras) -eq $argv[1]\n"
-                  "end\n"
-                  "function __tarv_comando\n"
-                  "    set -l palavras (commandline -opc)\n"
-                  "    test (count $palavras) -ge 2; and test \"$palavras[2]\" = \"$argv[1]\"\n"
-                  "end\n"
-                  "complete -c tarv -f\n"
-                  "complete -c tarv -n '__tarv_posicao 1' -l help\n";
+  std::string s =
+      "# fish completion for tarv. " + std::string(kGerado) +
+      "\n"
+      "function __tarv_posicao\n"
+      "    set -l palavras (commandline -opc)\n"
+      "    test (count $palavras) -eq $argv[1]\n"
+      "end\n"
+      "function __tarv_comando\n"
+      "    set -l palavras (commandline -opc)\n"
+      "    test (count $palavras) -ge 2; and test \"$palavras[2]\" = \"$argv[1]\"\n"
+      "end\n"
+      "function __tarv_nomes\n"
+      "    command tarv __completar fish (commandline -opc)[2..-1] (commandline -ct) 2>/dev/null\n"
+      "end\n"
+      "complete -c tarv -f\n"
+      "complete -c tarv -n '__tarv_posicao 1' -l help\n"
+      "complete -c tarv -n 'not __tarv_posicao 1' -k -a '(__tarv_nomes)'\n";
   for (const auto& c : comandos) {
     s += "complete -c tarv -n '__tarv_posicao 1' -a " + aspasFish(c.Nome) + " -d " +
          aspasFish(c.Resumo) + "\n";

@@ -1,5 +1,6 @@
 // Completion scripts for bash, zsh and fish. They offer the commands, each command's
-// subcommands and its flags, and never run tarv itself (nothing in completion reaches the network).
+// subcommands and its flags from the table; for the words that name something on the platform
+// they ask `tarv __completar`, which answers from its cache and waits 1.5 s at most.
 #pragma once
 
 #include <string>

@@ -85,7 +85,14 @@ constexpr std::string_view kArquivos =
     ".TP\n.I $XDG_CONFIG_HOME/tarv/sessao.json\n"
     "a sess\\[u00E3]o de\n.BR \"tarv auth login\" ,\n"
     "modo 0600, ao lado do arquivo de configura\\[u00E7]\\[u00E3]o (tamb\\[u00E9]m quando\n"
-    ".B TARV_CONFIG\naponta outro lugar); cifrada quando h\\[u00E1] um chaveiro do sistema.\n";
+    ".B TARV_CONFIG\naponta outro lugar); cifrada quando h\\[u00E1] um chaveiro do sistema.\n"
+    ".TP\n.I $XDG_CACHE_HOME/tarv/\n"
+    "os nomes que a completa\\[u00E7]\\[u00E3]o oferece (projetos, servi\\[u00E7]os, "
+    "publica\\[u00E7]\\[u00F5]es, \\&...), um arquivo\n"
+    "por endere\\[u00E7]o da API, organiza\\[u00E7]\\[u00E3]o e lista, modo 0600 numa pasta 0700 "
+    "(sem\n.BR XDG_CACHE_HOME ,\nem\n.IR ~/.cache/tarv ).\n"
+    "Nenhuma credencial vai para l\\[u00E1]; uma entrada vale um minuto, e\n"
+    ".B \"tarv auth logout\"\napaga a pasta.\n";
 
 constexpr std::string_view kSaida =
     ".SH \"STATUS DE SA\\[u00CD]DA\"\n"

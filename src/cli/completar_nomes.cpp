@@ -1,0 +1,168 @@
+#include "cli/completar_nomes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "cli/alvo_da_completacao.h"
+#include "cli/config.h"
+#include "cli/nomes_da_plataforma.h"
+#include "cli/tempo.h"
+#include "cli/texto.h"
+#include "tarv/chaveiro.h"
+#include "tarv/cliente.h"
+#include "tarv/cofres.h"
+#include "tarv/instante.h"
+#include "tarv/programa.h"
+
+namespace tarv::cli {
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+// One field of a line: shown, never obeyed, and never more than one field.
+std::string campo(std::string_view s) {
+  std::string r = inerte(s);
+  for (char& c : r)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return r;
+}
+
+std::string descricao(const NomeOferecido& n, std::chrono::system_clock::time_point agora) {
+  std::string d;
+  for (const std::string& parte :
+       {n.Titulo, n.Estado, n.Desde.empty() ? std::string() : quandoEm(n.Desde, agora)}) {
+    if (parte.empty()) continue;
+    if (!d.empty()) d += " · ";
+    d += parte;
+  }
+  return campo(d);
+}
+
+// Standard input and error on /dev/null for the whole run: no library, no child process (the
+// keychain's) and no message of ours can reach the terminal or wait on it.
+void silenciar() {
+  const int nulo = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nulo < 0) return;
+  dup2(nulo, STDIN_FILENO);
+  dup2(nulo, STDERR_FILENO);
+  if (nulo > STDERR_FILENO) close(nulo);
+}
+
+void escrever(const std::string& s) {
+  std::size_t feito = 0;
+  while (feito < s.size()) {
+    const ssize_t n = write(STDOUT_FILENO, s.data() + feito, s.size() - feito);
+    if (n <= 0) return;
+    feito += static_cast<std::size_t>(n);
+  }
+}
+
+// Whether the command would have a credential, told without opening the session: the cache
+// answers for signed-in people only, and opening an encrypted session costs a child process.
+bool temCredencial(const Config& cfg) {
+  if (cfg.TokenDoAmbiente() || !cfg.TokenColado().empty()) return true;
+  return access(cfg.CaminhoDaSessao().c_str(), F_OK) == 0;
+}
+
+// The session's vault as the command would open it, except that a keychain that does not
+// answer waits only for what is left of the completion's time, not for its usual limit.
+std::unique_ptr<tarv::Cofre> cofreNoPrazo(const Contexto& ctx, const Config& cfg,
+                                          Relogio::time_point prazo) {
+  if (!tarv::AcharNoPath("secret-tool")) return tarv::NovoCofre(cfg.CaminhoDaSessao());
+  const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(prazo - Relogio::now());
+  return tarv::NovoCofreCifrado(
+      cfg.CaminhoDaSessao(),
+      tarv::NovoChaveiroSecretService(std::max(resta, std::chrono::milliseconds(1)), &ctx));
+}
+
+// The credential the command would use, without ever renewing: a renewal interrupted by the
+// completion's bound would spend the refresh token and lose the new one. A session that needs
+// renewing gives no credential here; the next ordinary command renews it.
+Resultado<tarv::TokenSource> credencial(const Contexto& ctx, const Config& cfg,
+                                        Relogio::time_point prazo) {
+  if (cfg.TokenDoAmbiente()) return tarv::StaticToken(cfg.tokenDoAmbiente);
+  if (std::string colado = cfg.TokenColado(); !colado.empty())
+    return tarv::StaticToken(std::move(colado));
+  TRY(sessao, cofreNoPrazo(ctx, cfg, prazo)->Ler());
+  if (sessao.Vencido(tarv::Instante::local(std::chrono::system_clock::now())))
+    return falha("tarv: a sessão precisa ser renovada");
+  return tarv::StaticToken(sessao.AccessToken);
+}
+
+Resultado<std::vector<NomeOferecido>> buscar(const Contexto& ctx, const Config& cfg,
+                                             const AlvoDaCompletacao& alvo,
+                                             Relogio::time_point prazo) {
+  TRY(fonte, credencial(ctx, cfg, prazo));
+  TRY(cliente, tarv::New(tarv::NormalizarBase(cfg.BaseURL), std::move(fonte), cfg.Organization,
+                         kPrazoDaCompletacao, nullptr, "tarv-cli"));
+  return buscarNomes(ctx, cliente, cfg.Organization, alvo, prazo);
+}
+
+int64_t segundosAgora(std::chrono::system_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+
+std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const std::vector<std::string>& palavras,
+                                     Relogio::time_point prazo) {
+  const auto alvo = alvoDaCompletacao(palavras);
+  if (!alvo) return {};
+  auto cfg = CarregarConfig();
+  if (!cfg || vazioOuEspacos(cfg->BaseURL) || !temCredencial(*cfg)) return {};
+  const bool daOrganizacao = alvo->lista != Lista::Organizacoes;
+  if (daOrganizacao && vazioOuEspacos(cfg->Organization)) return {};
+  auto diretorio = diretorioDoCache();
+  if (!diretorio) return {};
+  const ListaDeNomes lista{tarv::NormalizarBase(cfg->BaseURL),
+                           daOrganizacao ? std::string(cfg->Organization) : std::string(),
+                           alvo->lista, alvo->servico};
+  const auto agora = std::chrono::system_clock::now();
+  auto guardada = lerEntrada(*diretorio, lista);
+  if (guardada && fresca(guardada->BuscadoEm, segundosAgora(agora))) return guardada->Itens;
+
+  auto buscados = buscar(ctx, *cfg, *alvo, prazo);
+  if (!buscados) return guardada ? guardada->Itens : std::vector<NomeOferecido>{};
+  EntradaDeNomes nova{chaveDe(lista), segundosAgora(std::chrono::system_clock::now()), *buscados};
+  (void)gravarEntrada(*diretorio, lista, nova);
+  return std::move(*buscados);
+}
+
+}  // namespace
+
+std::string ofertas(const std::vector<NomeOferecido>& nomes, std::string_view shell,
+                    std::chrono::system_clock::time_point agora) {
+  std::string s;
+  for (const auto& n : nomes) {
+    std::string nome = campo(n.Nome);
+    if (nome.empty()) continue;
+    if (shell == "bash") {
+      s += nome + '\n';
+    } else if (shell == "fish") {
+      s += nome + '\t' + descricao(n, agora) + '\n';
+    } else if (shell == "zsh") {
+      for (char c : nome) {
+        if (c == ':' || c == '\\') s += '\\';
+        s += c;
+      }
+      s += ':' + descricao(n, agora) + '\n';
+    }
+  }
+  return s;
+}
+
+int CompletarNomes(const Contexto& ctx, const std::vector<std::string>& args) {
+  const auto prazo = Relogio::now() + kPrazoDaCompletacao;
+  silenciar();
+  if (args.empty()) return 0;
+  const std::string& shell = args[0];
+  if (shell != "bash" && shell != "zsh" && shell != "fish") return 0;
+  const std::vector<std::string> palavras(args.begin() + 1, args.end());
+  escrever(ofertas(nomesPara(ctx, palavras, prazo), shell, std::chrono::system_clock::now()));
+  return 0;
+}
+
+}  // namespace tarv::cli

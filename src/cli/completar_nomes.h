@@ -1,0 +1,32 @@
+// `tarv __completar SHELL PALAVRAS...`: the hidden entry point that the completion scripts call
+// for the words that name something on the platform. It never prompts, never writes to the
+// terminal, never starts a sign-in and always ends with 0: on any trouble it offers nothing.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cache_de_nomes.h"
+#include "tarv/contexto.h"
+
+namespace tarv::cli {
+
+// The word that calls it; not in the command table, so not in help, man pages or completion.
+inline constexpr std::string_view kComandoDeCompletar = "__completar";
+
+// The whole completion, under one bound: past it, the stale entry or nothing.
+inline constexpr std::chrono::milliseconds kPrazoDaCompletacao{1500};
+
+// `args` are the words after `__completar`: the shell, then the words after `tarv`, the last
+// being the one under completion.
+int CompletarNomes(const Contexto& ctx, const std::vector<std::string>& args);
+
+// One line per name: the bare name for bash; "name\tdescription" for fish; for zsh's _describe
+// "name:description" with the name's colons escaped. Outside text passes `inerte`, and tabs and
+// line breaks become spaces, so no name can break a line or a field.
+std::string ofertas(const std::vector<NomeOferecido>& nomes, std::string_view shell,
+                    std::chrono::system_clock::time_point agora);
+
+}  // namespace tarv::cli

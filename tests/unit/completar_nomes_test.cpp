@@ -1,0 +1,117 @@
+// The pure pieces of completion: which list a position names, the cache entry and its
+// freshness, and the lines each shell reads.
+#include "cli/completar_nomes.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/alvo_da_completacao.h"
+#include "cli/cache_de_nomes.h"
+
+namespace tarv::cli {
+namespace {
+
+using namespace std::chrono;
+using Palavras = std::vector<std::string>;
+
+TEST(AlvoDaCompletacao, PorFormaDoComando) {
+  struct Caso {
+    Palavras palavras;
+    std::optional<Lista> lista;
+    std::string servico = "";
+  };
+  const Caso casos[] = {
+      {{"orgs", "use", ""}, Lista::Organizacoes},
+      {{"orgs", "use", "org-a", ""}, std::nullopt},
+      {{"orgs", "list", ""}, std::nullopt},
+      {{"projects", "get", "lo"}, Lista::Projetos},
+      {{"projects", "--json", "delete", ""}, Lista::Projetos},
+      {{"projects", "create", ""}, std::nullopt},
+      {{"environments", "list", ""}, Lista::Projetos},
+      {{"environments", "route", ""}, Lista::Ambientes},
+      {{"environments", "create", "qa", "--project", ""}, Lista::Projetos},
+      {{"services", "list", "--env", ""}, Lista::Ambientes},
+      {{"services", "get", ""}, Lista::Servicos},
+      {{"source", "set", ""}, Lista::Projetos},
+      {{"status", ""}, Lista::Projetos},
+      {{"deploy", ""}, Lista::Servicos},
+      {{"deploy", "--detach", ""}, Lista::Servicos},
+      {{"deploy", "--ref", ""}, std::nullopt},
+      {{"deploy", "--ref", "main", ""}, Lista::Servicos},
+      {{"deploy", "svc-a", ""}, std::nullopt},
+      {{"deploy", "-"}, std::nullopt},
+      {{"artifacts", ""}, Lista::Servicos},
+      {{"security", ""}, Lista::Servicos},
+      {{"releases", ""}, Lista::Servicos},
+      {{"releases", "--get", ""}, std::nullopt},
+      {{"logs", ""}, Lista::Implantacoes},
+      {{"logs", "--project", ""}, Lista::Projetos},
+      {{"promote", ""}, Lista::Servicos},
+      {{"promote", "svc-p", "--from", ""}, Lista::Servicos},
+      {{"promote", "svc-p", "--from", "svc-s", "--release", ""}, Lista::Releases, "svc-s"},
+      {{"promote", "--artifact", ""}, std::nullopt},
+      {{"promote", "svc-p", "--artifact", ""}, Lista::Artefatos, "svc-p"},
+      {{"users", "get", ""}, Lista::Pessoas},
+      {{"users", "search", ""}, std::nullopt},
+      {{"users", "create", "--project", ""}, Lista::Projetos},
+      {{"access", "revoke", ""}, Lista::Pessoas},
+      {{"access", "grant", "usr-a", "--project", ""}, Lista::Projetos},
+      {{"access", "grant", "usr-a", "--role", ""}, std::nullopt},
+      {{"version", ""}, std::nullopt},
+      {{"deploy"}, std::nullopt},
+  };
+  for (const auto& c : casos) {
+    const auto alvo = alvoDaCompletacao(c.palavras);
+    const std::string nome = ::testing::PrintToString(c.palavras);
+    ASSERT_EQ(alvo.has_value(), c.lista.has_value()) << nome;
+    if (!alvo) continue;
+    EXPECT_EQ(alvo->lista, *c.lista) << nome;
+    EXPECT_EQ(alvo->servico, c.servico) << nome;
+  }
+}
+
+TEST(CacheDeNomes, EntradaIdaEVolta) {
+  const ListaDeNomes lista{"https://api.x/api/v1", "org-a", Lista::Releases, "svc/../x"};
+  const EntradaDeNomes e{chaveDe(lista), 1797249600, {{"rel-1", "revisão 1", "active", ""}}};
+  auto json = codificarEntrada(e);
+  ASSERT_TRUE(json.has_value());
+  auto lida = decodificarEntrada(*json, chaveDe(lista));
+  ASSERT_TRUE(lida.has_value());
+  EXPECT_EQ(lida->BuscadoEm, e.BuscadoEm);
+  ASSERT_EQ(lida->Itens.size(), 1u);
+  EXPECT_EQ(lida->Itens[0].Titulo, "revisão 1");
+  // Another list's key, or text that is not an entry, counts as missing.
+  EXPECT_FALSE(decodificarEntrada(*json, chaveDe({lista.api, "org-b", Lista::Releases, ""})));
+  EXPECT_FALSE(decodificarEntrada("{\"chave\":", chaveDe(lista)));
+  // Outside text never reaches the file name.
+  const std::string arquivo = arquivoDe(lista);
+  EXPECT_EQ(arquivo.find('/'), std::string::npos) << arquivo;
+  EXPECT_EQ(arquivo.find(".."), std::string::npos) << arquivo;
+  EXPECT_TRUE(arquivo.ends_with(".json"));
+}
+
+TEST(CacheDeNomes, Frescor) {
+  EXPECT_TRUE(fresca(1000, 1000));
+  EXPECT_TRUE(fresca(1000, 1059));
+  EXPECT_FALSE(fresca(1000, 1060));
+  EXPECT_FALSE(fresca(1000, 999));  // fetched "in the future": the clock went back
+}
+
+TEST(Ofertas, CadaShellSuaLinha) {
+  // 2026-12-14T12:00:00Z
+  const system_clock::time_point agora{seconds(1797249600)};
+  const std::vector<NomeOferecido> nomes = {
+      {"svc-a", "api", "no ar", "2026-12-14T11:00:00Z"},
+      {"a:b", "", "", ""},
+      {"x\ty\n", "fim\nde\tlinha \x1b[31m", "", ""},
+      {"", "sem nome", "", ""},
+  };
+  EXPECT_EQ(ofertas(nomes, "bash", agora), "svc-a\na:b\nx y \n");
+  EXPECT_EQ(ofertas(nomes, "fish", agora),
+            "svc-a\tapi · no ar · 1h atrás\na:b\t\nx y \tfim de linha ^[[31m\n");
+  EXPECT_EQ(ofertas(nomes, "zsh", agora),
+            "svc-a:api · no ar · 1h atrás\na\\:b:\nx y :fim de linha ^[[31m\n");
+  EXPECT_EQ(ofertas(nomes, "tcsh", agora), "");
+}
+
+}  // namespace
+}  // namespace tarv::cli

@@ -8,6 +8,7 @@
 #include "tarv/duracao.h"
 #include "tarv/erros_api.h"
 #include "tarv/fluxo.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv {
 
@@ -18,14 +19,6 @@ constexpr std::string_view kUserAgentPadrao = "tarv-sdk-cpp";
 constexpr std::size_t kDescarteMaximo = 64 * 1024;
 // The largest answer decoded into a record.
 constexpr std::size_t kCorpoMaximo = 64 * 1024 * 1024;
-
-bool ehEspaco(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool emBranco(std::string_view s) {
-  return std::ranges::all_of(s, ehEspaco);
-}
 
 bool ehLetra(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -267,7 +260,7 @@ std::string codificarConsulta(const Valores& valores) {
 Resultado<Client> New(std::string_view base, TokenSource token, std::string organizacao,
                       Duracao prazo, std::shared_ptr<const ClienteHTTP> http,
                       std::string userAgent) {
-  if (emBranco(base)) return falha("tarv: BaseURL é obrigatória");
+  if (soEspacosASCII(base)) return falha("tarv: BaseURL é obrigatória");
   while (base.ends_with('/')) base.remove_suffix(1);
   auto esquema = esquemaLegivel(base);
   if (!esquema) return falha(Erro::embrulhar(esquema.error(), "tarv: BaseURL inválida: "));
@@ -355,7 +348,7 @@ Resultado<void> Client::chamarDecodificando(
   std::string idDaRequisicao = resposta.cabecalho("X-Request-Id");
   // The transfer and its deadline end here; only the text is needed from now on.
   resposta.fechar();
-  if (emBranco(texto)) return {};
+  if (soEspacosASCII(texto)) return {};
   if (auto decodificado = decodificar(texto); !decodificado)
     return falha(respostaIlegivel(status, std::move(idDaRequisicao), texto, decodificado.error()));
   return {};

@@ -3,20 +3,11 @@
 #include "tarv/cliente.h"
 #include "tarv/erros_de_sessao.h"
 #include "tarv/json_leitura_impl.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv {
 
 namespace {
-
-bool espaco(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view aparar(std::string_view s) {
-  while (!s.empty() && espaco(s.front())) s.remove_prefix(1);
-  while (!s.empty() && espaco(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 struct CorpoDeErro {
   std::string Error{};
@@ -34,7 +25,7 @@ Instante expiracao(const Instante& inicio, int64_t segundos) {
 }  // namespace
 
 Resultado<std::string> raizDaAPI(std::string_view base) {
-  base = aparar(base);
+  base = apararEspacosASCII(base);
   while (base.ends_with('/')) base.remove_suffix(1);
   if (base.empty()) return falha("tarv: endereço da API vazio");
   if (base.size() > 6 && base.ends_with("/api/v1")) base.remove_suffix(7);
@@ -67,7 +58,7 @@ Resultado<RespostaHTTP> doHTTP(const Contexto& ctx, const ClienteHTTP* http, Ped
 Resultado<RespostaDaEntrada> postarNoTarv(const Contexto& ctx, const ClienteHTTP* http,
                                           std::string_view base, std::string_view caminho,
                                           const MapaDeTextos& campos, Prazo limite) {
-  if (aparar(base).empty()) return falha("tarv: endereço da API vazio");
+  if (apararEspacosASCII(base).empty()) return falha("tarv: endereço da API vazio");
   TRY(raiz, raizDaAPI(base));
   TRY(json, paraJSON(campos, OpcoesDeEscrita{.indentar = false}));
   PedidoHTTP pedido;
@@ -86,7 +77,7 @@ Resultado<RespostaDaEntrada> postarNoTarv(const Contexto& ctx, const ClienteHTTP
 Resultado<AutorizacaoDeDispositivo> IniciarPorEmail(const Contexto& ctx, const ClienteHTTP* http,
                                                     std::string_view base, std::string_view email) {
   TRY(r, postarNoTarv(ctx, http, base, "/auth/dispositivo/iniciar",
-                      {{"email", std::string(aparar(email))}}));
+                      {{"email", std::string(apararEspacosASCII(email))}}));
   if (r.status != 200) return falha(erroDaEntrada(r.corpo, r.status));
   auto a = decodificarJSON<AutorizacaoDeDispositivo>(r.corpo);
   if (!a)

@@ -8,20 +8,11 @@
 #include "tarv/dispositivo_tarv.h"
 #include "tarv/erros_de_sessao.h"
 #include "tarv/json_leitura_impl.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv {
 
 namespace {
-
-bool espaco(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view aparar(std::string_view s) {
-  while (!s.empty() && espaco(s.front())) s.remove_prefix(1);
-  while (!s.empty() && espaco(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 std::string_view semBarrasFinais(std::string_view s) {
   while (s.ends_with('/')) s.remove_suffix(1);
@@ -66,7 +57,7 @@ Sessao AplicarToken(const Sessao& sessao, const RespostaDeToken& resposta, const
 
 Resultado<Endpoints> Descobrir(const Contexto& ctx, const ClienteHTTP* http,
                                std::string_view emissor, Prazo limite) {
-  const std::string aparado(semBarrasFinais(aparar(emissor)));
+  const std::string aparado(semBarrasFinais(apararEspacosASCII(emissor)));
   if (aparado.empty()) return falha("tarv: emissor vazio");
   if (!temHost(aparado))
     return falha("tarv: emissor " + entreAspas(emissor) + " não é um endereço");

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "tarv/endereco.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv {
 
@@ -49,14 +50,6 @@ bool mesmoNome(std::string_view a, std::string_view b) {
     return std::tolower(static_cast<unsigned char>(x)) ==
            std::tolower(static_cast<unsigned char>(y));
   });
-}
-
-std::string_view aparar(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
 }
 
 std::string localDe(const Cabecalhos& bloco) {
@@ -357,7 +350,7 @@ class Transferencia final : public OrigemDaResposta {
     auto& t = *static_cast<Transferencia*>(eu);
     // Trailers and anything after the final answer's headers are not kept.
     if (t.cabecalhosProntos_) return n;
-    const std::string_view linha = aparar(std::string_view(dados, n));
+    const std::string_view linha = apararLinhaHTTP(std::string_view(dados, n));
     const std::string_view bruta(dados, n);
     if (linha.starts_with("HTTP/")) {
       t.bloco_.clear();
@@ -451,7 +444,7 @@ class Transferencia final : public OrigemDaResposta {
 
 void lerLinhaDeCabecalho(Cabecalhos& bloco, std::string_view bruta) {
   if (bruta.empty()) return;
-  const std::string_view linha = aparar(bruta);
+  const std::string_view linha = apararLinhaHTTP(bruta);
   if ((bruta.front() == ' ' || bruta.front() == '\t') && !bloco.empty()) {
     // Appended piecewise: `" " + std::string(...)` trips a false -Wrestrict in GCC 12 at -O3.
     auto& valor = bloco.back().valor;
@@ -462,7 +455,7 @@ void lerLinhaDeCabecalho(Cabecalhos& bloco, std::string_view bruta) {
   const std::size_t dois = linha.find(':');
   if (dois == std::string_view::npos) return;
   bloco.push_back(
-      {std::string(linha.substr(0, dois)), std::string(aparar(linha.substr(dois + 1)))});
+      {std::string(linha.substr(0, dois)), std::string(apararLinhaHTTP(linha.substr(dois + 1)))});
 }
 
 namespace {

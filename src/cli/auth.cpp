@@ -1,8 +1,6 @@
 // `tarv auth login`: signing in by e-mail (device flow) or with a pasted token.
 #include "cli/auth.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -17,6 +15,7 @@
 #include "tarv/cliente.h"
 #include "tarv/credencial.h"
 #include "tarv/dispositivo_tarv.h"
+#include "tarv/endereco.h"
 #include "tarv/erros_api.h"
 #include "tarv/erros_de_sessao.h"
 
@@ -46,30 +45,6 @@ std::string dobrarCaixa(std::string_view s) {
     i += r.tamanho;
   }
   return saida;
-}
-
-struct LiberaURL {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
-std::string parteDaURL(CURLU* u, CURLUPart parte) {
-  char* texto = nullptr;
-  if (curl_url_get(u, parte, &texto, 0) != CURLUE_OK || !texto) return "";
-  std::string r(texto);
-  curl_free(texto);
-  return r;
-}
-
-// An http or https address with a host, and nothing in it that a request line cannot carry.
-bool enderecoHttp(std::string_view endereco) {
-  if (std::ranges::any_of(
-          endereco, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; }))
-    return false;
-  std::unique_ptr<CURLU, LiberaURL> u(curl_url());
-  const std::string texto(endereco);
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, texto.c_str(), 0) != CURLUE_OK) return false;
-  const std::string esquema = parteDaURL(u.get(), CURLUPART_SCHEME);
-  return (esquema == "http" || esquema == "https") && !parteDaURL(u.get(), CURLUPART_HOST).empty();
 }
 
 Resultado<void> colocarEmEscopo(Ambiente& amb, Config& cfg, const Organization& org) {
@@ -250,7 +225,8 @@ Resultado<void> authLogin(const Contexto& ctx, Ambiente& amb, Config& cfg,
   }
   if (!api.empty()) {
     // Saved as given, a typo would break every later command.
-    if (!enderecoHttp(api)) return usoInvalido("--api: %q não é um endereço http ou https", {api});
+    if (!tarv::ehEnderecoHTTP(api))
+      return usoInvalido("--api: %q não é um endereço http ou https", {api});
     cfg.BaseURL = tarv::NormalizarBase(api);
   }
   if (cfg.BaseURL.empty())

@@ -1,6 +1,7 @@
 // Sign-out of a session bound to an identity provider: token revocation (RFC 7009).
 #include "cli/auth.h"
 #include "tarv/dispositivo_tarv.h"
+#include "tarv/endereco.h"
 
 namespace tarv::cli {
 

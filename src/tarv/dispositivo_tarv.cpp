@@ -1,6 +1,7 @@
 #include "tarv/dispositivo_tarv.h"
 
 #include "tarv/cliente.h"
+#include "tarv/endereco.h"
 #include "tarv/erros_de_sessao.h"
 #include "tarv/json_leitura_impl.h"
 #include "tarv/texto_ascii.h"
@@ -23,14 +24,6 @@ Instante expiracao(const Instante& inicio, int64_t segundos) {
 }
 
 }  // namespace
-
-Resultado<std::string> raizDaAPI(std::string_view base) {
-  base = apararEspacosASCII(base);
-  while (base.ends_with('/')) base.remove_suffix(1);
-  if (base.empty()) return falha("tarv: endereço da API vazio");
-  if (base.size() > 6 && base.ends_with("/api/v1")) base.remove_suffix(7);
-  return std::string(base);
-}
 
 Erro erroDaEntrada(std::string_view corpo, int status) {
   std::string codigo;

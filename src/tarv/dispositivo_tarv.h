@@ -36,9 +36,6 @@ Resultado<Sessao> RenovarPelaAPI(const Contexto& ctx, const ClienteHTTP* http, c
 // Ends the session at the platform; only a 2xx answer counts as ended.
 Resultado<void> EncerrarPelaAPI(const Contexto& ctx, const ClienteHTTP* http, const Sessao& sessao);
 
-// The installation's root from an API base address ("/api/v1" taken off).
-Resultado<std::string> raizDaAPI(std::string_view base);
-
 // The sign-in kind for an error answer.
 Erro erroDaEntrada(std::string_view corpo, int status);
 

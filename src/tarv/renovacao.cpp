@@ -1,11 +1,8 @@
 #include "tarv/renovacao.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-
 #include "tarv/cliente.h"
 #include "tarv/dispositivo_tarv.h"
+#include "tarv/endereco.h"
 #include "tarv/erros_de_sessao.h"
 #include "tarv/json_leitura_impl.h"
 #include "tarv/texto_ascii.h"
@@ -14,37 +11,12 @@ namespace tarv {
 
 namespace {
 
-std::string_view semBarrasFinais(std::string_view s) {
-  while (s.ends_with('/')) s.remove_suffix(1);
-  return s;
-}
-
 std::string entreAspas(std::string_view s) {
   return paraJSON(std::string(s), OpcoesDeEscrita{.indentar = false, .escaparHTML = false})
       .value_or("\"" + std::string(s) + "\"");
 }
 
-struct LiberaURL {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
-bool temHost(const std::string& endereco) {
-  std::unique_ptr<CURLU, LiberaURL> u(curl_url());
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, endereco.c_str(), 0) != CURLUE_OK) return false;
-  char* host = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host) return false;
-  const bool tem = *host != '\0';
-  curl_free(host);
-  return tem;
-}
-
 }  // namespace
-
-std::string codificarFormulario(const std::map<std::string, std::string>& formulario) {
-  Valores valores;
-  for (const auto& [k, v] : formulario) valores[k] = {v};
-  return codificarConsulta(valores);
-}
 
 Sessao AplicarToken(const Sessao& sessao, const RespostaDeToken& resposta, const Instante& agora) {
   Sessao s = sessao;

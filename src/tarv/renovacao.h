@@ -2,6 +2,7 @@
 // refresh-token grant at the session's OpenID Connect provider, found by discovery.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -57,8 +58,5 @@ Resultado<RespostaDeToken> pedirToken(const Contexto& ctx, const ClienteHTTP* ht
                                       std::string_view endereco,
                                       const std::map<std::string, std::string>& formulario,
                                       Prazo limite = {});
-
-// The form as application/x-www-form-urlencoded text, keys in order.
-std::string codificarFormulario(const std::map<std::string, std::string>& formulario);
 
 }  // namespace tarv

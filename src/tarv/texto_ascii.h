@@ -1,13 +1,21 @@
-// White space around ASCII text, under the two rules the library meets it by. Text that people
-// type, files and other programs hold is trimmed of the C locale's white space; the lines of an
-// HTTP answer's header only of HTTP's optional white space and their line end. (The command
-// layer trims Unicode white space: cli/texto.h.)
+// ASCII letters and digits, and white space around ASCII text under the two rules the library
+// meets it by: text that people type and files or other programs hold is trimmed of the C
+// locale's white space; the lines of an HTTP answer's header only of HTTP's optional white
+// space and their line end. (The command layer trims Unicode white space: cli/texto.h.)
 #pragma once
 
 #include <algorithm>
 #include <string_view>
 
 namespace tarv {
+
+constexpr bool ehLetraASCII(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+constexpr bool ehDigitoASCII(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Space, tab, line feed, vertical tab, form feed or carriage return.
 constexpr bool ehEspacoASCII(char c) {

@@ -64,18 +64,6 @@ bool seraSeguido(long codigo, const Cabecalhos& bloco) {
   return !localDe(bloco).empty();
 }
 
-struct LiberaURL {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
-std::string parteDe(CURLU* u, CURLUPart qual, unsigned flags = 0) {
-  char* valor = nullptr;
-  if (curl_url_get(u, qual, &valor, flags) != CURLUE_OK || !valor) return "";
-  std::string s(valor);
-  curl_free(valor);
-  return s;
-}
-
 // Scheme, host and port of an address, the port always written out, so that two spellings of
 // one origin compare equal.
 struct Origem {
@@ -96,13 +84,13 @@ std::optional<Origem> origemDe(const std::string& base, const std::string& desti
       curl_url_set(u.get(), CURLUPART_URL, destino.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return std::nullopt;
   Origem o;
-  o.esquema = parteDe(u.get(), CURLUPART_SCHEME);
-  o.host = parteDe(u.get(), CURLUPART_HOST);
+  o.esquema = parteDaURL(u.get(), CURLUPART_SCHEME);
+  o.host = parteDaURL(u.get(), CURLUPART_HOST);
   for (std::string* s : {&o.esquema, &o.host})
     for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  o.porta = parteDe(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  o.porta = parteDaURL(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   o.texto = o.esquema + "://" + o.host;
-  if (const std::string escrita = parteDe(u.get(), CURLUPART_PORT); !escrita.empty())
+  if (const std::string escrita = parteDaURL(u.get(), CURLUPART_PORT); !escrita.empty())
     o.texto += ":" + escrita;
   return o;
 }

@@ -49,8 +49,4 @@ std::string daquiA(std::chrono::nanoseconds resta);
 // Where the credential of this run comes from, for the status report.
 std::string origemDaCredencial(const Config& cfg);
 
-// Revokes the session's refresh token at its provider (nothing to do without an endpoint).
-Resultado<void> revogar(const Contexto& ctx, const tarv::ClienteHTTP* http,
-                        const tarv::Endpoints& endpoints, const tarv::Sessao& sessao);
-
 }  // namespace tarv::cli

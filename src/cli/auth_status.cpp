@@ -6,8 +6,8 @@
 #include "cli/cliente.h"
 #include "cli/texto.h"
 #include "tarv/credencial.h"
-#include "tarv/dispositivo_tarv.h"
 #include "tarv/endereco.h"
+#include "tarv/renovacao.h"
 
 namespace tarv::cli {
 
@@ -24,14 +24,6 @@ void linhasDaSessao(const Contexto& ctx, Ambiente& amb, const Config& cfg) {
   if (sessao->ExpiraEm.definido())
     *amb.Saida << "expira:       " << daquiA(sessao->ExpiraEm.desde(agora())) << "\n";
   if (!sessao->RefreshToken.empty()) *amb.Saida << "renovação:    automática\n";
-}
-
-// Ends the session where it was opened: the platform, or the provider's revocation.
-Resultado<void> encerrarRemotamente(const Contexto& ctx, const tarv::ClienteHTTP& http,
-                                    const tarv::Sessao& sessao) {
-  if (sessao.Intermediada()) return tarv::EncerrarPelaAPI(ctx, &http, sessao);
-  TRY(endpoints, tarv::Descobrir(ctx, &http, sessao.Emissor));
-  return revogar(ctx, &http, endpoints, sessao);
 }
 
 }  // namespace
@@ -91,7 +83,7 @@ Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg) {
   if (!sessao && sessao.error().contem(ErrCancelado)) return falha(sessao.error());
   if (sessao) {
     const tarv::ClienteHTTP http;
-    if (auto encerrada = encerrarRemotamente(ctx, http, *sessao); !encerrada)
+    if (auto encerrada = tarv::Encerrar(ctx, &http, *sessao); !encerrada)
       *amb.Erro << "atenção: não foi possível encerrar a sessão no provedor ("
                 << inerte(encerrada.error().mensagem())
                 << ").\n         Ela continua guardada lá até expirar.\n";

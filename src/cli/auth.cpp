@@ -81,8 +81,9 @@ Resultado<void> escolherOrganizacao(Ambiente& amb, Config& cfg,
   return {};
 }
 
-Resultado<void> resolverOrganizacao(const Contexto& ctx, Ambiente& amb, Config& cfg) {
-  TRY(cliente, clienteDe(ctx, amb, cfg));
+Resultado<void> resolverOrganizacao(const Contexto& ctx, Ambiente& amb, Config& cfg,
+                                    const RecursosDaExecucao& recursos) {
+  TRY(cliente, clienteDe(amb, cfg, recursos));
   TRY(resposta, cliente.ListOrganizations(ctx));
   const std::vector<Organization>& orgs = resposta.Items;
   if (orgs.empty()) {
@@ -112,7 +113,8 @@ Resultado<void> reporConfig(const Config& cfg, const std::optional<std::string>&
   return tarv::GravarAtomicamente(cfg.Caminho(), *antes);
 }
 
-Resultado<void> loginPorTokenColado(const Contexto& ctx, Ambiente& amb, Config& cfg) {
+Resultado<void> loginPorTokenColado(const Contexto& ctx, Ambiente& amb, Config& cfg,
+                                    const RecursosDaExecucao& recursos) {
   Linha linha;
   {
     // Off before the prompt shows: a token pasted as soon as it appears is not echoed either.
@@ -132,7 +134,7 @@ Resultado<void> loginPorTokenColado(const Contexto& ctx, Ambiente& amb, Config& 
   if (tarv::EhCredencialDeAplicacao(linha.texto))
     *amb.Erro << "esta é uma credencial de aplicação: ela não renova, e numa esteira\n"
                  "o lugar dela é a variável TARV_TOKEN, vinda do cofre do runner.\n";
-  auto status = authStatus(ctx, amb, cfg);
+  auto status = authStatus(ctx, amb, cfg, recursos);
   if (status || !recusadoPelaPlataforma(status.error())) return status;
   // Kept, a refused token would outrank the credential that worked before it.
   TRYV(reporConfig(cfg, *antes));
@@ -142,10 +144,10 @@ Resultado<void> loginPorTokenColado(const Contexto& ctx, Ambiente& amb, Config& 
 }
 
 Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
-                              std::string_view dado) {
+                              std::string_view dado, const RecursosDaExecucao& recursos) {
   TRY(email, pedirEmail(amb, dado));
-  const tarv::ClienteHTTP http;
-  auto autorizacao = tarv::IniciarPorEmail(ctx, &http, cfg.BaseURL, email);
+  const tarv::ClienteHTTP* http = recursos.http.get();
+  auto autorizacao = tarv::IniciarPorEmail(ctx, http, cfg.BaseURL, email);
   if (!autorizacao) {
     const Erro& e = autorizacao.error();
     if (e.contem(tarv::ErrEntradaIndisponivel))
@@ -162,7 +164,7 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
   const Progresso progresso = [&amb](const std::string& linha) {
     *amb.Erro << "  " << inerte(linha) << "\n" << std::flush;
   };
-  auto resposta = esperarAprovacao(ctx, &http, cfg.BaseURL, progresso, *autorizacao);
+  auto resposta = esperarAprovacao(ctx, http, cfg.BaseURL, progresso, *autorizacao);
   if (!resposta) {
     const Erro& e = resposta.error();
     if (e.contem(errRecusadaNoNavegador))
@@ -172,16 +174,16 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
     return falha(e);
   }
   const tarv::Sessao sessao = tarv::SessaoDeDispositivo(cfg.BaseURL, *resposta, agora());
-  auto cofre = cfg.CofreDaSessao(&ctx);
-  TRY(emClaroPorque, cofre->GuardarNovaSessao(sessao));
+  tarv::Cofre& cofre = *recursos.cofre;
+  TRY(emClaroPorque, cofre.GuardarNovaSessao(sessao));
   if (!emClaroPorque.empty())
     *amb.Erro << "atenção: " << inerte(emClaroPorque)
               << "; a sessão fica em claro, no arquivo de modo 0600.\n";
   cfg.Token.clear();
   TRYV(cfg.Salvar());
-  *amb.Erro << "\nsessão guardada em " << inerte(cofre->Onde()) << "\n";
-  TRYV(resolverOrganizacao(ctx, amb, cfg));
-  return authStatus(ctx, amb, cfg);
+  *amb.Erro << "\nsessão guardada em " << inerte(cofre.Onde()) << "\n";
+  TRYV(resolverOrganizacao(ctx, amb, cfg, recursos));
+  return authStatus(ctx, amb, cfg, recursos);
 }
 
 std::unexpected<Erro> tokenPorArgumento() {
@@ -193,7 +195,8 @@ std::unexpected<Erro> tokenPorArgumento() {
 }  // namespace
 
 Resultado<void> authLogin(const Contexto& ctx, Ambiente& amb, Config& cfg,
-                          const std::vector<std::string>& args) {
+                          const std::vector<std::string>& args,
+                          const RecursosDaExecucao& recursos) {
   std::string api, email;
   bool token = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -235,19 +238,20 @@ Resultado<void> authLogin(const Contexto& ctx, Ambiente& amb, Config& cfg,
     *amb.Erro << "TARV_TOKEN está definida: ela tem precedência e não é gravada.\n"
                  "Gravando apenas o endereço da API.\n";
     TRYV(cfg.Salvar());
-    return authStatus(ctx, amb, cfg);
+    return authStatus(ctx, amb, cfg, recursos);
   }
-  if (token) return loginPorTokenColado(ctx, amb, cfg);
-  return loginPorEmail(ctx, amb, cfg, email);
+  if (token) return loginPorTokenColado(ctx, amb, cfg, recursos);
+  return loginPorEmail(ctx, amb, cfg, email, recursos);
 }
 
 Resultado<void> executarAuth(const Contexto& ctx, Ambiente& amb, Args args) {
   if (args.empty()) return usoInvalido("diga o que fazer: login, status ou logout");
   TRY(cfg, CarregarConfig());
+  const RecursosDaExecucao recursos = recursosDaExecucao(ctx, cfg);
   const std::string& sub = args[0];
-  if (sub == "login") return authLogin(ctx, amb, cfg, {args.begin() + 1, args.end()});
-  if (sub == "status") return authStatus(ctx, amb, cfg);
-  if (sub == "logout") return authLogout(ctx, amb, cfg);
+  if (sub == "login") return authLogin(ctx, amb, cfg, {args.begin() + 1, args.end()}, recursos);
+  if (sub == "status") return authStatus(ctx, amb, cfg, recursos);
+  if (sub == "logout") return authLogout(ctx, amb, cfg, recursos);
   return usoInvalido("subcomando desconhecido: %q", {sub});
 }
 

@@ -1,8 +1,6 @@
 // `tarv auth login`: signing in by e-mail (device flow) or with a pasted token.
 #include "cli/auth.h"
 
-#include <algorithm>
-#include <memory>
 #include <optional>
 #include <ostream>
 

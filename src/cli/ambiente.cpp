@@ -64,7 +64,7 @@ Linha Ambiente::LerLinha() {
   if (!Entrada) return {"", ErrFimDaEntrada};
   if (!leitor) leitor = std::make_unique<LeitorDeLinhas>(*Entrada);
   Linha l = leitor->proxima();
-  l.texto = std::string(aparar(l.texto));
+  l.texto = std::string(apararEspacosUnicode(l.texto));
   return l;
 }
 

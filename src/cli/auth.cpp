@@ -1,10 +1,6 @@
 // `tarv auth login`: signing in by e-mail (device flow) or with a pasted token.
 #include "cli/auth.h"
 
-#include <curl/curl.h>
-
-#include <algorithm>
-#include <memory>
 #include <optional>
 #include <ostream>
 
@@ -17,6 +13,7 @@
 #include "tarv/cliente.h"
 #include "tarv/credencial.h"
 #include "tarv/dispositivo_tarv.h"
+#include "tarv/endereco.h"
 #include "tarv/erros_api.h"
 #include "tarv/erros_de_sessao.h"
 
@@ -46,30 +43,6 @@ std::string dobrarCaixa(std::string_view s) {
     i += r.tamanho;
   }
   return saida;
-}
-
-struct LiberaURL {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
-std::string parteDaURL(CURLU* u, CURLUPart parte) {
-  char* texto = nullptr;
-  if (curl_url_get(u, parte, &texto, 0) != CURLUE_OK || !texto) return "";
-  std::string r(texto);
-  curl_free(texto);
-  return r;
-}
-
-// An http or https address with a host, and nothing in it that a request line cannot carry.
-bool enderecoHttp(std::string_view endereco) {
-  if (std::ranges::any_of(
-          endereco, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; }))
-    return false;
-  std::unique_ptr<CURLU, LiberaURL> u(curl_url());
-  const std::string texto(endereco);
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, texto.c_str(), 0) != CURLUE_OK) return false;
-  const std::string esquema = parteDaURL(u.get(), CURLUPART_SCHEME);
-  return (esquema == "http" || esquema == "https") && !parteDaURL(u.get(), CURLUPART_HOST).empty();
 }
 
 Resultado<void> colocarEmEscopo(Ambiente& amb, Config& cfg, const Organization& org) {
@@ -106,8 +79,9 @@ Resultado<void> escolherOrganizacao(Ambiente& amb, Config& cfg,
   return {};
 }
 
-Resultado<void> resolverOrganizacao(const Contexto& ctx, Ambiente& amb, Config& cfg) {
-  TRY(cliente, clienteDe(ctx, amb, cfg));
+Resultado<void> resolverOrganizacao(const Contexto& ctx, Ambiente& amb, Config& cfg,
+                                    const RecursosDaExecucao& recursos) {
+  TRY(cliente, clienteDe(amb, cfg, recursos));
   TRY(resposta, cliente.ListOrganizations(ctx));
   const std::vector<Organization>& orgs = resposta.Items;
   if (orgs.empty()) {
@@ -137,7 +111,8 @@ Resultado<void> reporConfig(const Config& cfg, const std::optional<std::string>&
   return tarv::GravarAtomicamente(cfg.Caminho(), *antes);
 }
 
-Resultado<void> loginPorTokenColado(const Contexto& ctx, Ambiente& amb, Config& cfg) {
+Resultado<void> loginPorTokenColado(const Contexto& ctx, Ambiente& amb, Config& cfg,
+                                    const RecursosDaExecucao& recursos) {
   Linha linha;
   {
     // Off before the prompt shows: a token pasted as soon as it appears is not echoed either.
@@ -157,7 +132,7 @@ Resultado<void> loginPorTokenColado(const Contexto& ctx, Ambiente& amb, Config& 
   if (tarv::EhCredencialDeAplicacao(linha.texto))
     *amb.Erro << "esta é uma credencial de aplicação: ela não renova, e numa esteira\n"
                  "o lugar dela é a variável TARV_TOKEN, vinda do cofre do runner.\n";
-  auto status = authStatus(ctx, amb, cfg);
+  auto status = authStatus(ctx, amb, cfg, recursos);
   if (status || !recusadoPelaPlataforma(status.error())) return status;
   // Kept, a refused token would outrank the credential that worked before it.
   TRYV(reporConfig(cfg, *antes));
@@ -167,10 +142,10 @@ Resultado<void> loginPorTokenColado(const Contexto& ctx, Ambiente& amb, Config& 
 }
 
 Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
-                              std::string_view dado) {
+                              std::string_view dado, const RecursosDaExecucao& recursos) {
   TRY(email, pedirEmail(amb, dado));
-  const tarv::ClienteHTTP http;
-  auto autorizacao = tarv::IniciarPorEmail(ctx, &http, cfg.BaseURL, email);
+  const tarv::ClienteHTTP* http = recursos.http.get();
+  auto autorizacao = tarv::IniciarPorEmail(ctx, http, cfg.BaseURL, email);
   if (!autorizacao) {
     const Erro& e = autorizacao.error();
     if (e.contem(tarv::ErrEntradaIndisponivel))
@@ -187,7 +162,7 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
   const Progresso progresso = [&amb](const std::string& linha) {
     *amb.Erro << "  " << inerte(linha) << "\n" << std::flush;
   };
-  auto resposta = esperarAprovacao(ctx, &http, cfg.BaseURL, progresso, *autorizacao);
+  auto resposta = esperarAprovacao(ctx, http, cfg.BaseURL, progresso, *autorizacao);
   if (!resposta) {
     const Erro& e = resposta.error();
     if (e.contem(errRecusadaNoNavegador))
@@ -197,16 +172,16 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
     return falha(e);
   }
   const tarv::Sessao sessao = tarv::SessaoDeDispositivo(cfg.BaseURL, *resposta, agora());
-  auto cofre = cfg.CofreDaSessao(&ctx);
-  TRY(emClaroPorque, cofre->GuardarNovaSessao(sessao));
+  tarv::Cofre& cofre = *recursos.cofre;
+  TRY(emClaroPorque, cofre.GuardarNovaSessao(sessao));
   if (!emClaroPorque.empty())
     *amb.Erro << "atenção: " << inerte(emClaroPorque)
               << "; a sessão fica em claro, no arquivo de modo 0600.\n";
   cfg.Token.clear();
   TRYV(cfg.Salvar());
-  *amb.Erro << "\nsessão guardada em " << inerte(cofre->Onde()) << "\n";
-  TRYV(resolverOrganizacao(ctx, amb, cfg));
-  return authStatus(ctx, amb, cfg);
+  *amb.Erro << "\nsessão guardada em " << inerte(cofre.Onde()) << "\n";
+  TRYV(resolverOrganizacao(ctx, amb, cfg, recursos));
+  return authStatus(ctx, amb, cfg, recursos);
 }
 
 std::unexpected<Erro> tokenPorArgumento() {
@@ -218,7 +193,8 @@ std::unexpected<Erro> tokenPorArgumento() {
 }  // namespace
 
 Resultado<void> authLogin(const Contexto& ctx, Ambiente& amb, Config& cfg,
-                          const std::vector<std::string>& args) {
+                          const std::vector<std::string>& args,
+                          const RecursosDaExecucao& recursos) {
   std::string api, email;
   bool token = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -250,7 +226,8 @@ Resultado<void> authLogin(const Contexto& ctx, Ambiente& amb, Config& cfg,
   }
   if (!api.empty()) {
     // Saved as given, a typo would break every later command.
-    if (!enderecoHttp(api)) return usoInvalido("--api: %q não é um endereço http ou https", {api});
+    if (!tarv::ehEnderecoHTTP(api))
+      return usoInvalido("--api: %q não é um endereço http ou https", {api});
     cfg.BaseURL = tarv::NormalizarBase(api);
   }
   if (cfg.BaseURL.empty())
@@ -259,19 +236,20 @@ Resultado<void> authLogin(const Contexto& ctx, Ambiente& amb, Config& cfg,
     *amb.Erro << "TARV_TOKEN está definida: ela tem precedência e não é gravada.\n"
                  "Gravando apenas o endereço da API.\n";
     TRYV(cfg.Salvar());
-    return authStatus(ctx, amb, cfg);
+    return authStatus(ctx, amb, cfg, recursos);
   }
-  if (token) return loginPorTokenColado(ctx, amb, cfg);
-  return loginPorEmail(ctx, amb, cfg, email);
+  if (token) return loginPorTokenColado(ctx, amb, cfg, recursos);
+  return loginPorEmail(ctx, amb, cfg, email, recursos);
 }
 
 Resultado<void> executarAuth(const Contexto& ctx, Ambiente& amb, Args args) {
   if (args.empty()) return usoInvalido("diga o que fazer: login, status ou logout");
   TRY(cfg, CarregarConfig());
+  const RecursosDaExecucao recursos = recursosDaExecucao(ctx, cfg);
   const std::string& sub = args[0];
-  if (sub == "login") return authLogin(ctx, amb, cfg, {args.begin() + 1, args.end()});
-  if (sub == "status") return authStatus(ctx, amb, cfg);
-  if (sub == "logout") return authLogout(ctx, amb, cfg);
+  if (sub == "login") return authLogin(ctx, amb, cfg, {args.begin() + 1, args.end()}, recursos);
+  if (sub == "status") return authStatus(ctx, amb, cfg, recursos);
+  if (sub == "logout") return authLogout(ctx, amb, cfg, recursos);
   return usoInvalido("subcomando desconhecido: %q", {sub});
 }
 

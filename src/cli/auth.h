@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/ambiente.h"
+#include "cli/cliente.h"
 #include "cli/comando.h"
 #include "cli/config.h"
 #include "tarv/renovacao.h"
@@ -26,10 +27,13 @@ inline const tarv::Erro errSemEntradaPorEmail =
     tarv::Erro::fixo("esta instalação do Tarv não oferece entrada por e-mail");
 
 Resultado<void> executarAuth(const Contexto& ctx, Ambiente& amb, Args args);
+// Each subcommand works through the run's one HTTP client and one vault.
 Resultado<void> authLogin(const Contexto& ctx, Ambiente& amb, Config& cfg,
-                          const std::vector<std::string>& args);
-Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg);
-Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg);
+                          const std::vector<std::string>& args, const RecursosDaExecucao& recursos);
+Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg,
+                           const RecursosDaExecucao& recursos);
+Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg,
+                           const RecursosDaExecucao& recursos);
 
 // The e-mail given, or the one typed at the prompt; checked for a proper "@".
 Resultado<std::string> pedirEmail(Ambiente& amb, std::string_view dado);
@@ -46,11 +50,7 @@ Resultado<tarv::RespostaDeDispositivo> esperarAprovacao(const Contexto& ctx,
 
 // Time left in words: "em 45s", "em 12min", "em 1h05min", or expired.
 std::string daquiA(std::chrono::nanoseconds resta);
-// Where the credential of this run comes from, for the status report.
-std::string origemDaCredencial(const Config& cfg);
-
-// Revokes the session's refresh token at its provider (nothing to do without an endpoint).
-Resultado<void> revogar(const Contexto& ctx, const tarv::ClienteHTTP* http,
-                        const tarv::Endpoints& endpoints, const tarv::Sessao& sessao);
+// Where the credential of this run comes from, for the status report; `cofre` is the run's.
+std::string origemDaCredencial(const Config& cfg, const tarv::Cofre& cofre);
 
 }  // namespace tarv::cli

@@ -7,8 +7,8 @@
 #include "cli/cliente.h"
 #include "cli/texto.h"
 #include "tarv/credencial.h"
-#include "tarv/dispositivo_tarv.h"
 #include "tarv/endereco.h"
+#include "tarv/renovacao.h"
 
 namespace tarv::cli {
 
@@ -19,20 +19,12 @@ tarv::Instante agora() {
 }
 
 // The session lines of the report; nothing when the vault cannot be read.
-void linhasDaSessao(const Contexto& ctx, Ambiente& amb, const Config& cfg) {
-  auto sessao = cfg.CofreDaSessao(&ctx)->Ler();
+void linhasDaSessao(Ambiente& amb, tarv::Cofre& cofre) {
+  auto sessao = cofre.Ler();
   if (!sessao) return;
   if (sessao->ExpiraEm.definido())
     *amb.Saida << "expira:       " << daquiA(sessao->ExpiraEm.desde(agora())) << "\n";
   if (!sessao->RefreshToken.empty()) *amb.Saida << "renovação:    automática\n";
-}
-
-// Ends the session where it was opened: the platform, or the provider's revocation.
-Resultado<void> encerrarRemotamente(const Contexto& ctx, const tarv::ClienteHTTP& http,
-                                    const tarv::Sessao& sessao) {
-  if (sessao.Intermediada()) return tarv::EncerrarPelaAPI(ctx, &http, sessao);
-  TRY(endpoints, tarv::Descobrir(ctx, &http, sessao.Emissor));
-  return revogar(ctx, &http, endpoints, sessao);
 }
 
 }  // namespace
@@ -48,28 +40,29 @@ std::string daquiA(std::chrono::nanoseconds resta) {
   return "em " + std::to_string(s / 3600) + "h" + minutos + "min";
 }
 
-std::string origemDaCredencial(const Config& cfg) {
+std::string origemDaCredencial(const Config& cfg, const tarv::Cofre& cofre) {
   if (cfg.TokenDoAmbiente())
     return tarv::EhCredencialDeAplicacao(cfg.tokenDoAmbiente)
                ? "credencial de aplicação na variável TARV_TOKEN"
                : "variável TARV_TOKEN";
   if (!cfg.TokenColado().empty()) return "token colado em " + cfg.Caminho();
-  return "sessão em " + cfg.CofreDaSessao()->Onde();
+  return "sessão em " + cofre.Onde();
 }
 
-Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg) {
-  TRY(cliente, clienteDe(ctx, amb, cfg));
+Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg,
+                           const RecursosDaExecucao& recursos) {
+  TRY(cliente, clienteDe(amb, cfg, recursos));
   TRY(resposta, cliente.ListOrganizations(ctx));
   const std::vector<Organization>& orgs = resposta.Items;
   std::ostream& out = *amb.Saida;
   out << "API:          " << inerte(tarv::mascararSenha(cfg.BaseURL)) << "\n";
-  out << "credencial:   válida (" << inerte(origemDaCredencial(cfg)) << ")\n";
+  out << "credencial:   válida (" << inerte(origemDaCredencial(cfg, *recursos.cofre)) << ")\n";
   const std::string emUso = cfg.TokenDoAmbiente() ? cfg.tokenDoAmbiente : cfg.TokenColado();
   if (tarv::EhCredencialDeAplicacao(emUso)) {
     out << "tipo:         credencial de aplicação (de máquina)\n";
     out << "renovação:    não renova — rotacione no console antes de vencer\n";
   } else if (emUso.empty()) {
-    linhasDaSessao(ctx, amb, cfg);
+    linhasDaSessao(amb, *recursos.cofre);
   }
   out << "organizações: " << orgs.size() << "\n";
   if (cfg.Organization.empty()) {
@@ -86,13 +79,13 @@ Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg
   return {};
 }
 
-Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg) {
-  auto cofre = cfg.CofreDaSessao(&ctx);
-  auto sessao = cofre->Ler();
+Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg,
+                           const RecursosDaExecucao& recursos) {
+  tarv::Cofre& cofre = *recursos.cofre;
+  auto sessao = cofre.Ler();
   if (!sessao && sessao.error().contem(ErrCancelado)) return falha(sessao.error());
   if (sessao) {
-    const tarv::ClienteHTTP http;
-    if (auto encerrada = encerrarRemotamente(ctx, http, *sessao); !encerrada)
+    if (auto encerrada = tarv::Encerrar(ctx, recursos.http.get(), *sessao); !encerrada)
       *amb.Erro << "atenção: não foi possível encerrar a sessão no provedor ("
                 << inerte(encerrada.error().mensagem())
                 << ").\n         Ela continua guardada lá até expirar.\n";
@@ -100,11 +93,11 @@ Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg) {
       *amb.Erro << "sessão encerrada no provedor de identidade\n";
   }
   // Where it was, before the erasure leaves nothing to tell plain from encrypted.
-  const std::string onde = cofre->Onde();
+  const std::string onde = cofre.Onde();
   // The names completion kept belong to whoever was signed in.
   if (auto apagado = apagarCacheDeNomes(); !apagado)
     *amb.Erro << "atenção: " << inerte(apagado.error().mensagem()) << '\n';
-  TRYV(cofre->Apagar());
+  TRYV(cofre.Apagar());
   if (!cfg.TokenColado().empty()) {
     cfg.Token.clear();
     TRYV(cfg.Salvar());

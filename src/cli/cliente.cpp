@@ -44,32 +44,42 @@ tarv::AvisoDeGravacao avisoDeGravacao(Ambiente& amb) {
 
 }  // namespace
 
-Resultado<tarv::TokenSource> fonteDeToken(const Contexto& ctx, Ambiente& amb, const Config& cfg) {
+RecursosDaExecucao recursosDaExecucao(const Contexto& ctx, const Config& cfg) {
+  return {std::make_shared<const tarv::ClienteHTTP>(), cfg.CofreDaSessao(&ctx)};
+}
+
+Resultado<tarv::TokenSource> fonteDeToken(Ambiente& amb, const Config& cfg,
+                                          const RecursosDaExecucao& recursos) {
   std::string credencial = cfg.tokenDoAmbiente;
   if (credencial.empty()) credencial = cfg.TokenColado();
   if (!credencial.empty()) return tarv::StaticToken(std::move(credencial));
-  auto cofre = cfg.CofreDaSessao(&ctx);
   // Only proves that a session is stored; the source reads the vault again on every call.
-  if (auto lida = cofre->Ler(); !lida) {
+  if (auto lida = recursos.cofre->Ler(); !lida) {
     if (lida.error().contem(ErrCancelado)) return falha(lida.error());
     if (lida.error().como<tarv::SessaoFechada>()) return falha(sessaoFechada(lida.error()));
     return falha(semCredencial());
   }
   std::filesystem::path diretorio = std::filesystem::path(cfg.CaminhoDaSessao()).parent_path();
   if (diretorio.empty()) diretorio = ".";
-  return tarv::FonteDeSessao(std::move(cofre), nullptr, diretorio.string(), avisoDeGravacao(amb));
+  return tarv::FonteDeSessao(recursos.cofre, recursos.http, diretorio.string(),
+                             avisoDeGravacao(amb));
 }
 
 Resultado<tarv::Client> clienteDe(const Contexto& ctx, Ambiente& amb, const Config& cfg) {
+  return clienteDe(amb, cfg, recursosDaExecucao(ctx, cfg));
+}
+
+Resultado<tarv::Client> clienteDe(Ambiente& amb, const Config& cfg,
+                                  const RecursosDaExecucao& recursos) {
   if (vazioOuEspacos(cfg.BaseURL))
     return falha(
         formatar("o endereço da API está vazio.\n"
                  "      Apague %s do ambiente para usar o padrão (%s),\n"
                  "      ou aponte uma instalação com `tarv auth login --api <url>`.",
                  {"TARV_API_BASE_URL", kEnderecoPadrao}));
-  TRY(fonte, fonteDeToken(ctx, amb, cfg));
+  TRY(fonte, fonteDeToken(amb, cfg, recursos));
   return tarv::New(tarv::NormalizarBase(cfg.BaseURL), std::move(fonte), cfg.Organization,
-                   tarv::Duracao::zero(), nullptr, std::string(kUserAgent));
+                   tarv::Duracao::zero(), recursos.http, std::string(kUserAgent));
 }
 
 Resultado<tarv::CallOption> exigirOrganizacao(const Config& cfg) {

@@ -2,20 +2,40 @@
 // organization, the organization option of scoped calls and idempotency keys.
 #pragma once
 
+#include <memory>
+
 #include "cli/ambiente.h"
 #include "cli/config.h"
 #include "tarv/cliente.h"
+#include "tarv/cofre.h"
 #include "tarv/erro.h"
+#include "tarv/transporte.h"
 
 namespace tarv::cli {
 
-// The client of the configured installation, with the run's credential. A renewed session
-// that cannot be written back is told on the run's error stream.
-Resultado<tarv::Client> clienteDe(const Contexto& ctx, Ambiente& amb, const Config& cfg);
+// What a run builds once and hands to everything it calls: one HTTP client (one connection
+// pool for API, sign-in and renewal requests alike) and one vault of the session.
+struct RecursosDaExecucao {
+  std::shared_ptr<const tarv::ClienteHTTP> http;
+  std::shared_ptr<tarv::Cofre> cofre;
+};
 
-// TARV_TOKEN, else the pasted token, else the stored session; the no-credential error when
-// there is none, and an error of its own for a stored session that cannot be opened.
-Resultado<tarv::TokenSource> fonteDeToken(const Contexto& ctx, Ambiente& amb, const Config& cfg);
+// The run's resources for the configured session file; keychain runs end when `ctx` is
+// cancelled.
+RecursosDaExecucao recursosDaExecucao(const Contexto& ctx, const Config& cfg);
+
+// The client of the configured installation, with the run's credential. A renewed session
+// that cannot be written back is told on the run's error stream. Without `recursos`, the run's
+// own are built.
+Resultado<tarv::Client> clienteDe(const Contexto& ctx, Ambiente& amb, const Config& cfg);
+Resultado<tarv::Client> clienteDe(Ambiente& amb, const Config& cfg,
+                                  const RecursosDaExecucao& recursos);
+
+// TARV_TOKEN, else the pasted token, else the session stored in the run's vault; the
+// no-credential error when there is none, and an error of its own for a stored session that
+// cannot be opened.
+Resultado<tarv::TokenSource> fonteDeToken(Ambiente& amb, const Config& cfg,
+                                          const RecursosDaExecucao& recursos);
 
 // The option that names the organization in scope, or the error that asks for one.
 Resultado<tarv::CallOption> exigirOrganizacao(const Config& cfg);

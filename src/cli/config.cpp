@@ -16,7 +16,7 @@ namespace {
 // A variable trimmed of surrounding white space; empty counts as unset.
 std::string variavel(const char* nome) {
   const char* v = std::getenv(nome);
-  return v ? std::string(aparar(v)) : "";
+  return v ? std::string(apararEspacosUnicode(v)) : "";
 }
 
 Resultado<std::string> diretorioDeConfiguracao() {
@@ -33,7 +33,7 @@ Resultado<std::string> diretorioDeConfiguracao() {
 }  // namespace
 
 std::string Config::TokenColado() const {
-  return std::string(aparar(Token));
+  return std::string(apararEspacosUnicode(Token));
 }
 
 Resultado<std::string> CaminhoDaConfig() {

@@ -10,7 +10,7 @@
 namespace tarv::cli {
 
 Resultado<std::string> pedirEmail(Ambiente& amb, std::string_view dado) {
-  std::string email(aparar(dado));
+  std::string email(apararEspacosUnicode(dado));
   if (email.empty()) {
     *amb.Erro << "e-mail: " << std::flush;
     Linha linha = amb.LerLinha();

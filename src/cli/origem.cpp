@@ -15,7 +15,7 @@ namespace tarv::cli {
 namespace {
 
 std::string nomeDoProvedor(std::string_view valor) {
-  std::string nome(aparar(valor));
+  std::string nome(apararEspacosUnicode(valor));
   std::ranges::transform(nome, nome.begin(), [](unsigned char c) {
     return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   });

@@ -30,7 +30,7 @@ std::vector<std::string> versoesCorrigidas(std::string_view corrigidas) {
   std::vector<std::string> versoes;
   while (true) {
     const auto virgula = corrigidas.find(',');
-    const std::string_view peca = aparar(corrigidas.substr(0, virgula));
+    const std::string_view peca = apararEspacosUnicode(corrigidas.substr(0, virgula));
     if (!peca.empty()) versoes.emplace_back(peca);
     if (virgula == std::string_view::npos) break;
     corrigidas.remove_prefix(virgula + 1);

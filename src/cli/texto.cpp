@@ -53,7 +53,7 @@ bool ehEspacoUnicode(char32_t c) {
   }
 }
 
-std::string_view aparar(std::string_view s) {
+std::string_view apararEspacosUnicode(std::string_view s) {
   std::size_t ini = 0;
   while (ini < s.size()) {
     const Runa r = decodificar(s, ini);
@@ -74,7 +74,7 @@ std::string_view aparar(std::string_view s) {
 }
 
 bool vazioOuEspacos(std::string_view s) {
-  return aparar(s).empty();
+  return apararEspacosUnicode(s).empty();
 }
 
 std::size_t contarCaracteres(std::string_view s) {

@@ -18,8 +18,8 @@ Runa decodificar(std::string_view s, std::size_t pos);
 
 bool ehEspacoUnicode(char32_t c);
 // `s` without leading and trailing Unicode white space.
-std::string_view aparar(std::string_view s);
-// Whether `s` is empty or only white space.
+std::string_view apararEspacosUnicode(std::string_view s);
+// Whether `s` is empty or only Unicode white space.
 bool vazioOuEspacos(std::string_view s);
 // Length in code points; a stray byte counts as one.
 std::size_t contarCaracteres(std::string_view s);

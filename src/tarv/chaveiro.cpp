@@ -5,18 +5,11 @@
 
 #include "tarv/base64.h"
 #include "tarv/programa.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv {
 
 namespace {
-
-constexpr std::string_view kEspacos = " \t\r\n\v\f";
-
-std::string_view semEspacos(std::string_view s) {
-  const auto ini = s.find_first_not_of(kEspacos);
-  if (ini == std::string_view::npos) return {};
-  return s.substr(ini, s.find_last_not_of(kEspacos) - ini + 1);
-}
 
 // "secret-tool saiu com o código 1", or the signal that ended it.
 std::string comoTerminou(int status) {
@@ -64,7 +57,7 @@ class ChaveiroSecretService final : public ChaveiroDoSistema {
     if (r->status != 0)
       return falha(FalhaNoChaveiro(
           ErrNenhumaChave, "o chaveiro não devolveu a chave (" + comoTerminou(r->status) + ")"));
-    const std::string_view texto = semEspacos(r->saida);
+    const std::string_view texto = apararEspacosASCII(r->saida);
     if (texto.empty())
       return falha(FalhaNoChaveiro(ErrNenhumaChave, "o chaveiro não tem a chave desta sessão"));
     auto chave = DecodificarBase64(texto);

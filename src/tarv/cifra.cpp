@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "tarv/base64.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv {
 
@@ -25,13 +26,6 @@ unsigned char* bytes(std::string& s) {
 
 Erro falhaDaCifra() {
   return Erro::novo("tarv: a cifra falhou");
-}
-
-std::string_view semEspacos(std::string_view s) {
-  constexpr std::string_view kEspacos = " \t\r\n\v\f";
-  const auto ini = s.find_first_not_of(kEspacos);
-  if (ini == std::string_view::npos) return {};
-  return s.substr(ini, s.find_last_not_of(kEspacos) - ini + 1);
 }
 
 }  // namespace
@@ -93,7 +87,7 @@ Resultado<std::string> Cifrar(std::string_view chave, std::string_view texto) {
 }
 
 Resultado<std::string> Decifrar(std::string_view chave, std::string_view conteudo) {
-  TRY(selado, DecodificarBase64(semEspacos(conteudo)));
+  TRY(selado, DecodificarBase64(apararEspacosASCII(conteudo)));
   TRY(aead, AEAD::novo(chave));
   if (selado.size() < kBytesDoNonce) return falha("tarv: conteúdo cifrado curto demais");
   const std::string_view tudo = selado;

@@ -1,13 +1,13 @@
 #include "tarv/cliente.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <memory>
 
 #include "tarv/duracao.h"
+#include "tarv/endereco.h"
 #include "tarv/erros_api.h"
 #include "tarv/fluxo.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv {
 
@@ -19,52 +19,11 @@ constexpr std::size_t kDescarteMaximo = 64 * 1024;
 // The largest answer decoded into a record.
 constexpr std::size_t kCorpoMaximo = 64 * 1024 * 1024;
 
-bool ehEspaco(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool emBranco(std::string_view s) {
-  return std::ranges::all_of(s, ehEspaco);
-}
-
-bool ehLetra(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool ehDigito(char c) {
-  return c >= '0' && c <= '9';
-}
-bool naoReservado(char c) {
-  return ehLetra(c) || ehDigito(c) || c == '-' || c == '_' || c == '.' || c == '~';
-}
-
-std::string escapar(std::string_view s, bool (*mantem)(char), bool espacoComoMais) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string saida;
-  saida.reserve(s.size());
-  for (char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (mantem(c)) {
-      saida += c;
-    } else if (c == ' ' && espacoComoMais) {
-      saida += '+';
-    } else {
-      saida += '%';
-      saida += kHex[b >> 4];
-      saida += kHex[b & 0xF];
-    }
-  }
-  return saida;
-}
-
-bool mantemNoSegmento(char c) {
-  return naoReservado(c) || c == '$' || c == '&' || c == '+' || c == ':' || c == '=' || c == '@';
-}
-
 // Header names in their usual form: "x-tarv-organization" becomes "X-Tarv-Organization". A
 // name with characters outside a header token stays as it is.
 std::string nomeCanonico(std::string_view nome) {
   const auto ehToken = [](char c) {
-    return ehLetra(c) || ehDigito(c) ||
+    return ehLetraASCII(c) || ehDigitoASCII(c) ||
            std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
   };
   if (nome.empty() || !std::ranges::all_of(nome, ehToken)) return std::string(nome);
@@ -87,7 +46,7 @@ void definir(Cabecalhos& h, std::string_view nome, std::string valor) {
 // A header line cannot carry line breaks or NUL: they would forge other headers.
 Resultado<void> validarPedido(const PedidoHTTP& p) {
   const auto ehTokenDeMetodo = [](char c) {
-    return ehLetra(c) || ehDigito(c) || c == '-' || c == '_';
+    return ehLetraASCII(c) || ehDigitoASCII(c) || c == '-' || c == '_';
   };
   if (p.metodo.empty() || !std::ranges::all_of(p.metodo, ehTokenDeMetodo))
     return falha("método inválido \"" + p.metodo + "\"");
@@ -98,84 +57,6 @@ Resultado<void> validarPedido(const PedidoHTTP& p) {
       return falha("valor inválido no cabeçalho " + c.nome);
   }
   return {};
-}
-
-// The scheme of an address the way URL parsers read it: letters first, then letters, digits,
-// "+", "-" or "."; ending at ":". Empty when the address has none.
-Resultado<std::string> esquemaDe(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (ehLetra(c)) continue;
-    if (ehDigito(c) || c == '+' || c == '-' || c == '.') {
-      if (i == 0) return std::string();
-      continue;
-    }
-    if (c == ':') {
-      if (i == 0) return falha("falta o esquema do endereço");
-      std::string esquema(s.substr(0, i));
-      for (char& x : esquema) x = static_cast<char>(std::tolower(static_cast<unsigned char>(x)));
-      return esquema;
-    }
-    return std::string();
-  }
-  return std::string();
-}
-
-struct LiberaURL {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
-std::string parte(CURLU* u, CURLUPart qual) {
-  char* valor = nullptr;
-  if (curl_url_get(u, qual, &valor, 0) != CURLUE_OK || !valor) return "";
-  std::string s(valor);
-  curl_free(valor);
-  return s;
-}
-
-struct Base {
-  std::string raiz, caminho, consulta;
-};
-
-// Whether the address can be read at all before its scheme is judged: no control characters,
-// and no ":" in a first path segment of an address without scheme.
-Resultado<std::string> esquemaLegivel(std::string_view endereco) {
-  if (std::ranges::any_of(endereco,
-                          [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
-    return falha("caractere de controle no endereço");
-  TRY(esquema, esquemaDe(endereco));
-  if (esquema.empty()) {
-    const std::string_view primeiro = endereco.substr(0, endereco.find('/'));
-    if (primeiro.find(':') != std::string_view::npos)
-      return falha("o primeiro segmento do caminho não pode ter \":\"");
-  }
-  return esquema;
-}
-
-// An http or https address split into what the request URLs are built from.
-Resultado<Base> analisarBase(std::string_view endereco) {
-  std::unique_ptr<CURLU, LiberaURL> u(curl_url());
-  if (!u) return falha("sem memória");
-  const std::string texto(endereco);
-  const CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, texto.c_str(), CURLU_PATH_AS_IS);
-  if (rc != CURLUE_OK) return falha(curl_url_strerror(rc));
-
-  Base b;
-  b.raiz = parte(u.get(), CURLUPART_SCHEME) + "://";
-  const std::string usuario = parte(u.get(), CURLUPART_USER);
-  const std::string senha = parte(u.get(), CURLUPART_PASSWORD);
-  if (!usuario.empty() || !senha.empty())
-    b.raiz += usuario + (senha.empty() ? "" : ":" + senha) + "@";
-  b.raiz += parte(u.get(), CURLUPART_HOST);
-  if (const std::string porta = parte(u.get(), CURLUPART_PORT); !porta.empty())
-    b.raiz += ":" + porta;
-  b.caminho = parte(u.get(), CURLUPART_PATH);
-  // The parser reports "/" for an address without a path; trailing slashes are gone by now,
-  // so a lone "/" here was never written.
-  const std::string_view semConsulta = endereco.substr(0, endereco.find_first_of("?#"));
-  if (b.caminho == "/" && !semConsulta.ends_with('/')) b.caminho.clear();
-  b.consulta = parte(u.get(), CURLUPART_QUERY);
-  return b;
 }
 
 Erro prazoEstourado(std::string_view metodo, std::string_view caminho, Duracao prazo, Erro causa) {
@@ -240,40 +121,16 @@ CallOption WithoutTimeout() {
   return [](Chamada& c) { c.semPrazo = true; };
 }
 
-std::string NormalizarBase(std::string_view endereco) {
-  while (endereco.ends_with('/')) endereco.remove_suffix(1);
-  std::string base(endereco);
-  if (!base.ends_with("/api/v1")) base += "/api/v1";
-  return base;
-}
-
-std::string segmento(std::string_view identificador) {
-  return escapar(identificador, mantemNoSegmento, false);
-}
-
-std::string codificarConsulta(const Valores& valores) {
-  std::string saida;
-  for (const auto& [chave, lista] : valores) {
-    for (const std::string& valor : lista) {
-      if (!saida.empty()) saida += '&';
-      saida += escapar(chave, naoReservado, true);
-      saida += '=';
-      saida += escapar(valor, naoReservado, true);
-    }
-  }
-  return saida;
-}
-
 Resultado<Client> New(std::string_view base, TokenSource token, std::string organizacao,
                       Duracao prazo, std::shared_ptr<const ClienteHTTP> http,
                       std::string userAgent) {
-  if (emBranco(base)) return falha("tarv: BaseURL é obrigatória");
-  while (base.ends_with('/')) base.remove_suffix(1);
-  auto esquema = esquemaLegivel(base);
+  if (soEspacosASCII(base)) return falha("tarv: BaseURL é obrigatória");
+  base = semBarrasFinais(base);
+  auto esquema = esquemaDoEndereco(base);
   if (!esquema) return falha(Erro::embrulhar(esquema.error(), "tarv: BaseURL inválida: "));
   if (*esquema != "http" && *esquema != "https")
     return falha("tarv: BaseURL precisa ser http ou https, e é \"" + *esquema + "\"");
-  auto analisada = analisarBase(base);
+  auto analisada = partesDaBase(base);
   if (!analisada) return falha(Erro::embrulhar(analisada.error(), "tarv: BaseURL inválida: "));
   Client c;
   c.raiz_ = std::move(analisada->raiz);
@@ -355,7 +212,7 @@ Resultado<void> Client::chamarDecodificando(
   std::string idDaRequisicao = resposta.cabecalho("X-Request-Id");
   // The transfer and its deadline end here; only the text is needed from now on.
   resposta.fechar();
-  if (emBranco(texto)) return {};
+  if (soEspacosASCII(texto)) return {};
   if (auto decodificado = decodificar(texto); !decodificado)
     return falha(respostaIlegivel(status, std::move(idDaRequisicao), texto, decodificado.error()));
   return {};

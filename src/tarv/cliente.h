@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tarv/contexto.h"
+#include "tarv/endereco.h"
 #include "tarv/erro.h"
 #include "tarv/fluxo.h"
 #include "tarv/json_leitura.h"
@@ -37,9 +38,6 @@ using TokenSource = std::function<Resultado<std::string>(const Contexto& ctx, Pr
 
 // A source that always gives `credencial` and never fails.
 TokenSource StaticToken(std::string credencial);
-
-// Query values and extra headers: each name with its values, names in ascending byte order.
-using Valores = std::map<std::string, std::vector<std::string>>;
 
 // The settings of one call, edited by its options in the order given.
 struct Chamada {
@@ -70,15 +68,6 @@ CallOption WithOrganization(std::string organizacao);
 CallOption WithIdempotencyKey(std::string chave);
 CallOption WithLastEventID(std::string id);
 CallOption WithoutTimeout();
-
-// Trailing slashes removed and "/api/v1" appended unless the address already ends in it.
-std::string NormalizarBase(std::string_view endereco);
-
-// One identifier escaped as a single path segment ("/" becomes %2F, a space %20).
-std::string segmento(std::string_view identificador);
-
-// key=value pairs in key order, form-encoded, joined by "&".
-std::string codificarConsulta(const Valores& valores);
 
 inline constexpr std::string_view kTipoJSON = "application/json";
 inline constexpr std::string_view kTipoFluxo = "text/event-stream";

@@ -5,20 +5,16 @@
 #include "tarv/cifra.h"
 #include "tarv/cofres.h"
 #include "tarv/erros_de_sessao.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv {
 
 namespace {
 
-constexpr std::string_view kEspacos = " \t\r\n\v\f";
-
 // Whether `conteudo` can be an encrypted session at all: Base64 of a nonce, some ciphertext and
 // a tag. Anything else (damaged, truncated, foreign) reads as no session.
 bool pareceCifrado(std::string_view conteudo) {
-  const auto ini = conteudo.find_first_not_of(kEspacos);
-  if (ini == std::string_view::npos) return false;
-  conteudo = conteudo.substr(ini, conteudo.find_last_not_of(kEspacos) - ini + 1);
-  auto bytes = DecodificarBase64(conteudo);
+  auto bytes = DecodificarBase64(apararEspacosASCII(conteudo));
   return bytes && bytes->size() > kBytesDoNonce + kBytesDaEtiqueta;
 }
 

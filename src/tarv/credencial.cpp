@@ -1,18 +1,11 @@
 #include "tarv/credencial.h"
 
+#include "tarv/texto_ascii.h"
+
 namespace tarv {
 
-namespace {
-
-bool espaco(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-}  // namespace
-
 bool EhCredencialDeAplicacao(std::string_view credencial) {
-  while (!credencial.empty() && espaco(credencial.front())) credencial.remove_prefix(1);
-  while (!credencial.empty() && espaco(credencial.back())) credencial.remove_suffix(1);
+  credencial = apararEspacosASCII(credencial);
   return credencial.size() >= 6 && credencial.starts_with(kPrefixoDeAplicacao);
 }
 

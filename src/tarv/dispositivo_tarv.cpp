@@ -1,22 +1,15 @@
 #include "tarv/dispositivo_tarv.h"
 
 #include "tarv/cliente.h"
+#include "tarv/endereco.h"
 #include "tarv/erros_de_sessao.h"
+#include "tarv/fora_da_api.h"
 #include "tarv/json_leitura_impl.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv {
 
 namespace {
-
-bool espaco(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view aparar(std::string_view s) {
-  while (!s.empty() && espaco(s.front())) s.remove_prefix(1);
-  while (!s.empty() && espaco(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 struct CorpoDeErro {
   std::string Error{};
@@ -33,14 +26,6 @@ Instante expiracao(const Instante& inicio, int64_t segundos) {
 
 }  // namespace
 
-Resultado<std::string> raizDaAPI(std::string_view base) {
-  base = aparar(base);
-  while (base.ends_with('/')) base.remove_suffix(1);
-  if (base.empty()) return falha("tarv: endereço da API vazio");
-  if (base.size() > 6 && base.ends_with("/api/v1")) base.remove_suffix(7);
-  return std::string(base);
-}
-
 Erro erroDaEntrada(std::string_view corpo, int status) {
   std::string codigo;
   if (auto lido = decodificarJSON<CorpoDeErro>(corpo)) codigo = lido->Error;
@@ -55,38 +40,10 @@ Erro erroDaEntrada(std::string_view corpo, int status) {
   return Erro::novo("tarv: a entrada respondeu " + std::to_string(status));
 }
 
-Resultado<RespostaHTTP> doHTTP(const Contexto& ctx, const ClienteHTTP* http, PedidoHTTP pedido,
-                               Prazo limite) {
-  Prazo prazo = Relogio::now() + kLimiteDaEntrada;
-  if (limite && *limite < *prazo) prazo = limite;
-  if (http) return http->enviar(ctx, prazo, std::move(pedido));
-  const ClienteHTTP proprio;
-  return proprio.enviar(ctx, prazo, std::move(pedido));
-}
-
-Resultado<RespostaDaEntrada> postarNoTarv(const Contexto& ctx, const ClienteHTTP* http,
-                                          std::string_view base, std::string_view caminho,
-                                          const MapaDeTextos& campos, Prazo limite) {
-  if (aparar(base).empty()) return falha("tarv: endereço da API vazio");
-  TRY(raiz, raizDaAPI(base));
-  TRY(json, paraJSON(campos, OpcoesDeEscrita{.indentar = false}));
-  PedidoHTTP pedido;
-  pedido.metodo = "POST";
-  pedido.url = raiz + std::string(caminho);
-  pedido.cabecalhos = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
-  pedido.corpo = std::move(json);
-  auto resposta = doHTTP(ctx, http, std::move(pedido), limite);
-  if (!resposta) return falha(Erro::embrulhar(resposta.error(), "tarv: falar com o Tarv: "));
-  RespostaDaEntrada r;
-  r.status = resposta->status();
-  TRYV(resposta->lerAte(r.corpo, kCorpoMaximoDaEntrada));
-  return r;
-}
-
 Resultado<AutorizacaoDeDispositivo> IniciarPorEmail(const Contexto& ctx, const ClienteHTTP* http,
                                                     std::string_view base, std::string_view email) {
   TRY(r, postarNoTarv(ctx, http, base, "/auth/dispositivo/iniciar",
-                      {{"email", std::string(aparar(email))}}));
+                      {{"email", std::string(apararEspacosASCII(email))}}));
   if (r.status != 200) return falha(erroDaEntrada(r.corpo, r.status));
   auto a = decodificarJSON<AutorizacaoDeDispositivo>(r.corpo);
   if (!a)

@@ -10,14 +10,12 @@
 
 #include "tarv/contexto.h"
 #include "tarv/erro.h"
+#include "tarv/fora_da_api.h"
 #include "tarv/registro.h"
 #include "tarv/sessao.h"
 #include "tarv/transporte.h"
 
 namespace tarv {
-
-// Each sign-in request is bounded by this, besides the caller's context.
-inline constexpr std::chrono::seconds kLimiteDaEntrada{30};
 
 // `http` may be null: each request then gets a client of its own.
 Resultado<AutorizacaoDeDispositivo> IniciarPorEmail(const Contexto& ctx, const ClienteHTTP* http,
@@ -36,28 +34,7 @@ Resultado<Sessao> RenovarPelaAPI(const Contexto& ctx, const ClienteHTTP* http, c
 // Ends the session at the platform; only a 2xx answer counts as ended.
 Resultado<void> EncerrarPelaAPI(const Contexto& ctx, const ClienteHTTP* http, const Sessao& sessao);
 
-// The installation's root from an API base address ("/api/v1" taken off).
-Resultado<std::string> raizDaAPI(std::string_view base);
-
 // The sign-in kind for an error answer.
 Erro erroDaEntrada(std::string_view corpo, int status);
-
-struct RespostaDaEntrada {
-  std::string corpo;
-  int status = 0;
-};
-
-// Posts `campos` as a JSON object at the root of `base` plus `caminho`; the status is not
-// judged here.
-Resultado<RespostaDaEntrada> postarNoTarv(const Contexto& ctx, const ClienteHTTP* http,
-                                          std::string_view base, std::string_view caminho,
-                                          const MapaDeTextos& campos, Prazo limite = {});
-
-// Sends one request with the sign-in time limit (and `limite`, when sooner).
-Resultado<RespostaHTTP> doHTTP(const Contexto& ctx, const ClienteHTTP* http, PedidoHTTP pedido,
-                               Prazo limite = {});
-
-// Most of an answer body that sign-in reads.
-inline constexpr std::size_t kCorpoMaximoDaEntrada = 256 * 1024;
 
 }  // namespace tarv

@@ -1,6 +1,155 @@
 #include "tarv/endereco.h"
 
+#include <curl/curl.h>
+
+#include <algorithm>
+
+#include "tarv/texto_ascii.h"
+
 namespace tarv {
+
+namespace {
+
+bool naoReservado(char c) {
+  return ehLetraASCII(c) || ehDigitoASCII(c) || c == '-' || c == '_' || c == '.' || c == '~';
+}
+
+bool mantemNoSegmento(char c) {
+  return naoReservado(c) || c == '$' || c == '&' || c == '+' || c == ':' || c == '=' || c == '@';
+}
+
+std::string escapar(std::string_view s, bool (*mantem)(char), bool espacoComoMais) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string saida;
+  saida.reserve(s.size());
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (mantem(c)) {
+      saida += c;
+    } else if (c == ' ' && espacoComoMais) {
+      saida += '+';
+    } else {
+      saida += '%';
+      saida += kHex[b >> 4];
+      saida += kHex[b & 0xF];
+    }
+  }
+  return saida;
+}
+
+// `endereco` parsed with the CURLU_* `flags`.
+Resultado<URLDoCurl> lerURL(std::string_view endereco, unsigned flags = 0) {
+  URLDoCurl u(curl_url());
+  if (!u) return falha("sem memória");
+  const std::string texto(endereco);
+  const CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, texto.c_str(), flags);
+  if (rc != CURLUE_OK) return falha(curl_url_strerror(rc));
+  return u;
+}
+
+}  // namespace
+
+std::string_view semBarrasFinais(std::string_view endereco) {
+  while (endereco.ends_with('/')) endereco.remove_suffix(1);
+  return endereco;
+}
+
+std::string NormalizarBase(std::string_view endereco) {
+  std::string base(semBarrasFinais(endereco));
+  if (!base.ends_with("/api/v1")) base += "/api/v1";
+  return base;
+}
+
+Resultado<std::string> raizDaAPI(std::string_view base) {
+  base = semBarrasFinais(apararEspacosASCII(base));
+  if (base.empty()) return falha("tarv: endereço da API vazio");
+  if (base.size() > 6 && base.ends_with("/api/v1")) base.remove_suffix(7);
+  return std::string(base);
+}
+
+std::string segmento(std::string_view identificador) {
+  return escapar(identificador, mantemNoSegmento, false);
+}
+
+std::string codificarConsulta(const Valores& valores) {
+  std::string saida;
+  for (const auto& [chave, lista] : valores) {
+    for (const std::string& valor : lista) {
+      if (!saida.empty()) saida += '&';
+      saida += escapar(chave, naoReservado, true);
+      saida += '=';
+      saida += escapar(valor, naoReservado, true);
+    }
+  }
+  return saida;
+}
+
+std::string codificarFormulario(const std::map<std::string, std::string>& formulario) {
+  Valores valores;
+  for (const auto& [k, v] : formulario) valores[k] = {v};
+  return codificarConsulta(valores);
+}
+
+Resultado<std::string> esquemaDoEndereco(std::string_view endereco) {
+  if (std::ranges::any_of(endereco,
+                          [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+    return falha("caractere de controle no endereço");
+  // Letters first, then letters, digits, "+", "-" or "."; ending at ":".
+  for (std::size_t i = 0; i < endereco.size(); ++i) {
+    const char c = endereco[i];
+    if (ehLetraASCII(c)) continue;
+    if (ehDigitoASCII(c) || c == '+' || c == '-' || c == '.') {
+      if (i == 0) break;
+      continue;
+    }
+    if (c == ':') {
+      if (i == 0) return falha("falta o esquema do endereço");
+      std::string esquema(endereco.substr(0, i));
+      for (char& x : esquema) x = static_cast<char>(std::tolower(static_cast<unsigned char>(x)));
+      return esquema;
+    }
+    break;
+  }
+  const std::string_view primeiro = endereco.substr(0, endereco.find('/'));
+  if (primeiro.find(':') != std::string_view::npos)
+    return falha("o primeiro segmento do caminho não pode ter \":\"");
+  return std::string();
+}
+
+Resultado<PartesDaBase> partesDaBase(std::string_view endereco) {
+  TRY(u, lerURL(endereco, CURLU_PATH_AS_IS));
+  PartesDaBase b;
+  b.raiz = parteDaURL(u.get(), CURLUPART_SCHEME) + "://";
+  const std::string usuario = parteDaURL(u.get(), CURLUPART_USER);
+  const std::string senha = parteDaURL(u.get(), CURLUPART_PASSWORD);
+  if (!usuario.empty() || !senha.empty())
+    b.raiz += usuario + (senha.empty() ? "" : ":" + senha) + "@";
+  b.raiz += parteDaURL(u.get(), CURLUPART_HOST);
+  if (const std::string porta = parteDaURL(u.get(), CURLUPART_PORT); !porta.empty())
+    b.raiz += ":" + porta;
+  b.caminho = parteDaURL(u.get(), CURLUPART_PATH);
+  // The parser reports "/" for an address without a path; a lone "/" that the address does
+  // not end in was never written.
+  const std::string_view semConsulta = endereco.substr(0, endereco.find_first_of("?#"));
+  if (b.caminho == "/" && !semConsulta.ends_with('/')) b.caminho.clear();
+  b.consulta = parteDaURL(u.get(), CURLUPART_QUERY);
+  return b;
+}
+
+bool temHost(std::string_view endereco) {
+  auto u = lerURL(endereco);
+  return u && !parteDaURL(u->get(), CURLUPART_HOST).empty();
+}
+
+bool ehEnderecoHTTP(std::string_view endereco) {
+  if (std::ranges::any_of(
+          endereco, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; }))
+    return false;
+  auto u = lerURL(endereco);
+  if (!u) return false;
+  const std::string esquema = parteDaURL(u->get(), CURLUPART_SCHEME);
+  return (esquema == "http" || esquema == "https") && !parteDaURL(u->get(), CURLUPART_HOST).empty();
+}
 
 std::string mascararSenha(std::string_view endereco) {
   const std::size_t esquema = endereco.find("://");
@@ -18,6 +167,19 @@ std::string mascararSenha(std::string_view endereco) {
   saida += "***";
   saida += endereco.substr(inicio + arroba);
   return saida;
+}
+
+void LiberaURL::operator()(Curl_URL* u) const {
+  curl_url_cleanup(u);
+}
+
+std::string parteDaURL(Curl_URL* u, int parte, unsigned flags) {
+  char* valor = nullptr;
+  if (curl_url_get(u, static_cast<CURLUPart>(parte), &valor, flags) != CURLUE_OK || !valor)
+    return "";
+  std::string s(valor);
+  curl_free(valor);
+  return s;
 }
 
 }  // namespace tarv

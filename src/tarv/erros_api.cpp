@@ -1,6 +1,7 @@
 #include "tarv/erros_api.h"
 
 #include "tarv/json_leitura.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv {
 
@@ -8,15 +9,6 @@ namespace {
 
 constexpr std::size_t kLimiteDoCorpo = 1024 * 1024;
 constexpr std::size_t kDetalheMaximo = 500;
-
-std::string_view apararEspacos(std::string_view s) {
-  const auto espaco = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-  };
-  while (!s.empty() && espaco(s.front())) s.remove_prefix(1);
-  while (!s.empty() && espaco(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 
@@ -53,7 +45,7 @@ Erro erroDaResposta(RespostaHTTP& resposta) {
 
   const std::string tipoCompleto = resposta.cabecalho("Content-Type");
   const std::string_view tipo =
-      apararEspacos(std::string_view(tipoCompleto).substr(0, tipoCompleto.find(';')));
+      apararEspacosASCII(std::string_view(tipoCompleto).substr(0, tipoCompleto.find(';')));
   if (tipo == "application/json" && !corpo.empty()) {
     auto p = decodificarJSON<Problem>(corpo);
     if (p && !p->Code.empty() && !p->Title.empty()) {

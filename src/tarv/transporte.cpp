@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "tarv/endereco.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv {
 
@@ -51,14 +52,6 @@ bool mesmoNome(std::string_view a, std::string_view b) {
   });
 }
 
-std::string_view aparar(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
-
 std::string localDe(const Cabecalhos& bloco) {
   for (const Cabecalho& c : bloco)
     if (mesmoNome(c.nome, "Location")) return c.valor;
@@ -69,18 +62,6 @@ bool seraSeguido(long codigo, const Cabecalhos& bloco) {
   if (codigo != 301 && codigo != 302 && codigo != 303 && codigo != 307 && codigo != 308)
     return false;
   return !localDe(bloco).empty();
-}
-
-struct LiberaURL {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
-std::string parteDe(CURLU* u, CURLUPart qual, unsigned flags = 0) {
-  char* valor = nullptr;
-  if (curl_url_get(u, qual, &valor, flags) != CURLUE_OK || !valor) return "";
-  std::string s(valor);
-  curl_free(valor);
-  return s;
 }
 
 // Scheme, host and port of an address, the port always written out, so that two spellings of
@@ -103,13 +84,13 @@ std::optional<Origem> origemDe(const std::string& base, const std::string& desti
       curl_url_set(u.get(), CURLUPART_URL, destino.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return std::nullopt;
   Origem o;
-  o.esquema = parteDe(u.get(), CURLUPART_SCHEME);
-  o.host = parteDe(u.get(), CURLUPART_HOST);
+  o.esquema = parteDaURL(u.get(), CURLUPART_SCHEME);
+  o.host = parteDaURL(u.get(), CURLUPART_HOST);
   for (std::string* s : {&o.esquema, &o.host})
     for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  o.porta = parteDe(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  o.porta = parteDaURL(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   o.texto = o.esquema + "://" + o.host;
-  if (const std::string escrita = parteDe(u.get(), CURLUPART_PORT); !escrita.empty())
+  if (const std::string escrita = parteDaURL(u.get(), CURLUPART_PORT); !escrita.empty())
     o.texto += ":" + escrita;
   return o;
 }
@@ -357,7 +338,7 @@ class Transferencia final : public OrigemDaResposta {
     auto& t = *static_cast<Transferencia*>(eu);
     // Trailers and anything after the final answer's headers are not kept.
     if (t.cabecalhosProntos_) return n;
-    const std::string_view linha = aparar(std::string_view(dados, n));
+    const std::string_view linha = apararLinhaHTTP(std::string_view(dados, n));
     const std::string_view bruta(dados, n);
     if (linha.starts_with("HTTP/")) {
       t.bloco_.clear();
@@ -451,7 +432,7 @@ class Transferencia final : public OrigemDaResposta {
 
 void lerLinhaDeCabecalho(Cabecalhos& bloco, std::string_view bruta) {
   if (bruta.empty()) return;
-  const std::string_view linha = aparar(bruta);
+  const std::string_view linha = apararLinhaHTTP(bruta);
   if ((bruta.front() == ' ' || bruta.front() == '\t') && !bloco.empty()) {
     // Appended piecewise: `" " + std::string(...)` trips a false -Wrestrict in GCC 12 at -O3.
     auto& valor = bloco.back().valor;
@@ -462,7 +443,7 @@ void lerLinhaDeCabecalho(Cabecalhos& bloco, std::string_view bruta) {
   const std::size_t dois = linha.find(':');
   if (dois == std::string_view::npos) return;
   bloco.push_back(
-      {std::string(linha.substr(0, dois)), std::string(aparar(linha.substr(dois + 1)))});
+      {std::string(linha.substr(0, dois)), std::string(apararLinhaHTTP(linha.substr(dois + 1)))});
 }
 
 namespace {

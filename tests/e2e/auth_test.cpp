@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "conexoes.h"
 #include "plataforma_observada.h"
 #include "secret_service.h"
 #include "tarv/base64.h"
@@ -195,6 +196,9 @@ TEST_F(Auth, UmaOrganizacaoSoEntraEmEscopoSemPergunta) {
                         "\nem escopo: Acme Comércio\n");
   EXPECT_EQ(r.saida, statusDeSessao("em 59min", "Acme Comércio (org-acme, papel owner)", 1));
   EXPECT_EQ(r.codigo, 0);
+  // The sign-in, the organizations and the report go through the run's one HTTP client: one
+  // connection, kept alive.
+  EXPECT_EQ(conexoesUsadas(plataforma()), 1u);
 }
 
 TEST_F(Auth, EsperaQueNaoTerminaEmSessaoNadaGuarda) {
@@ -329,6 +333,8 @@ TEST_F(Auth, StatusRenovaASessaoAntesDoRelatorio) {
   EXPECT_EQ(r.erro, "");
   EXPECT_EQ(r.codigo, 0);
   EXPECT_EQ(contar("POST", "/auth/dispositivo/renovar"), 1);
+  // The renewal goes through the run's HTTP client, like the call it serves.
+  EXPECT_EQ(conexoesUsadas(plataforma()), 1u);
 }
 
 // The refresh token travels in the renewal's body: a redirect to another origin is refused, and

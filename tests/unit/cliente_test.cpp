@@ -25,36 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using teste::ServidorDeTeste;
 
-TEST(NormalizarBase, GaranteOPrefixoDaAPI) {
-  const std::pair<const char*, const char*> casos[] = {
-      {"https://api.x", "https://api.x/api/v1"},
-      {"https://api.x/", "https://api.x/api/v1"},
-      {"https://api.x/api/v1", "https://api.x/api/v1"},
-      {"https://api.x/api/v1///", "https://api.x/api/v1"},
-      {"https://api.x/api", "https://api.x/api/api/v1"},
-      {"https://api.x/API/V1", "https://api.x/API/V1/api/v1"},
-      {" https://api.x ", " https://api.x /api/v1"},
-  };
-  for (const auto& [entrada, esperado] : casos)
-    EXPECT_EQ(NormalizarBase(entrada), esperado) << entrada;
-}
-
-TEST(Segmento, EscapaUmSegmentoSo) {
-  const std::pair<const char*, const char*> casos[] = {
-      {"proj-123", "proj-123"},
-      {"a/b", "a%2Fb"},
-      {"com espaço", "com%20espa%C3%A7o"},
-      {"q?x#y", "q%3Fx%23y"},
-      {"$&+:=@._~", "$&+:=@._~"},
-      {",;%", "%2C%3B%25"},
-      {"..", ".."},
-  };
-  for (const auto& [entrada, esperado] : casos) EXPECT_EQ(segmento(entrada), esperado) << entrada;
-}
-
-TEST(Consulta, CodificaComoFormulario) {
-  EXPECT_EQ(codificarConsulta({{"z", {"1"}}, {"a b", {"x y&z=ç", "~-_."}}, {"B", {""}}}),
-            "B=&a+b=x+y%26z%3D%C3%A7&a+b=~-_.&z=1");
+TEST(Consulta, OpcoesDefinemUmValorPorChave) {
   Chamada c;
   for (const CallOption& o :
        {WithQuery("k", "um"), WithQuery("k", std::optional<int64_t>(2)),

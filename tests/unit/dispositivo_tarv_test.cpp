@@ -189,14 +189,20 @@ TEST_F(EntradaTest, EncerramentoSoValeComResposta2xx) {
 class ProvedorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    servidor_->Get("/idp/.well-known/openid-configuration",
-                   [this](const httplib::Request&, httplib::Response& res) {
-                     std::lock_guard trava(mu_);
-                     ++descobertas_;
-                     res.set_content(R"({"issuer":")" + declarado_ + R"(","token_endpoint":")" +
-                                         servidor_.url() + R"(/idp/token"})",
-                                     "application/json");
-                   });
+    servidor_->Get("/idp/.well-known/openid-configuration", [this](const httplib::Request&,
+                                                                   httplib::Response& res) {
+      std::lock_guard trava(mu_);
+      ++descobertas_;
+      res.set_content(R"({"issuer":")" + declarado_ + R"(","token_endpoint":")" + servidor_.url() +
+                          R"(/idp/token","revocation_endpoint":")" + servidor_.url() +
+                          R"(/idp/revogar"})",
+                      "application/json");
+    });
+    servidor_->Post("/idp/revogar", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard trava(mu_);
+      revogacoes_.push_back(req.body);
+      res.status = statusDaRevogacao_;
+    });
     servidor_->Post("/idp/token", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard trava(mu_);
       formulario_ = req.body;
@@ -221,7 +227,8 @@ class ProvedorTest : public ::testing::Test {
   teste::ServidorDeTeste servidor_;
   std::mutex mu_;
   std::string emissor_, declarado_, formulario_;
-  int status_ = 200, descobertas_ = 0;
+  int status_ = 200, descobertas_ = 0, statusDaRevogacao_ = 200;
+  std::vector<std::string> revogacoes_;
   std::string corpo_ = R"({"access_token":"novo","expires_in":300})";
 };
 
@@ -286,6 +293,28 @@ TEST_F(ProvedorTest, SessaoIntermediadaNaoDescobreNadaESemRefreshNaoSaiDaqui) {
   EXPECT_TRUE(r.error().contem(ErrSessaoInvalida));
   EXPECT_EQ(descobertas_, 0);
   EXPECT_EQ(formulario_, "");
+}
+
+TEST_F(ProvedorTest, EncerrarRevogaORefreshNoProvedor) {
+  ASSERT_TRUE(Encerrar(ctx_, nullptr, doProvedor()));
+  {
+    std::lock_guard trava(mu_);
+    statusDaRevogacao_ = 400;
+  }
+  auto e = Encerrar(ctx_, nullptr, doProvedor());
+  ASSERT_FALSE(e);
+  EXPECT_EQ(e.error().mensagem(), "o provedor respondeu 400 à revogação");
+  const std::string formulario = "client_id=tarv-cli&token=rt+velho&token_type_hint=refresh_token";
+  {
+    std::lock_guard trava(mu_);
+    EXPECT_EQ(revogacoes_, (std::vector<std::string>{formulario, formulario}));
+  }
+  // Without a refresh token there is nothing to revoke.
+  Sessao semRefresh = doProvedor();
+  semRefresh.RefreshToken.clear();
+  EXPECT_TRUE(Encerrar(ctx_, nullptr, semRefresh));
+  std::lock_guard trava(mu_);
+  EXPECT_EQ(revogacoes_.size(), 2u);
 }
 
 TEST(Descobrir, EmissorQueNaoEEndereco) {

@@ -22,5 +22,137 @@ TEST(Endereco, SenhaMascarada) {
   for (const auto& [endereco, mostrado] : casos) EXPECT_EQ(mascararSenha(endereco), mostrado);
 }
 
+TEST(Endereco, NormalizarBaseGaranteOPrefixoDaAPI) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"https://api.x", "https://api.x/api/v1"},
+      {"https://api.x/", "https://api.x/api/v1"},
+      {"https://api.x/api/v1", "https://api.x/api/v1"},
+      {"https://api.x/api/v1///", "https://api.x/api/v1"},
+      {"https://api.x/api", "https://api.x/api/api/v1"},
+      {"https://api.x/API/V1", "https://api.x/API/V1/api/v1"},
+      {" https://api.x ", " https://api.x /api/v1"},
+  };
+  for (const auto& [entrada, esperado] : casos)
+    EXPECT_EQ(NormalizarBase(entrada), esperado) << entrada;
+}
+
+TEST(Endereco, RaizDaAPI) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"https://api.x/api/v1", "https://api.x"},
+      {" https://api.x/api/v1/// \n", "https://api.x"},
+      {"https://api.x/tarv/api/v1", "https://api.x/tarv"},
+      {"https://api.x", "https://api.x"},
+      {"https://api.x/api/v2", "https://api.x/api/v2"},
+  };
+  for (const auto& [base, raiz] : casos) {
+    auto r = raizDaAPI(base);
+    ASSERT_TRUE(r) << base;
+    EXPECT_EQ(*r, raiz) << base;
+  }
+  for (const char* vazia : {"", " \t", "///", " / "})
+    EXPECT_EQ(raizDaAPI(vazia).error().mensagem(), "tarv: endereço da API vazio") << vazia;
+}
+
+TEST(Endereco, SemBarrasFinais) {
+  EXPECT_EQ(semBarrasFinais("https://h//"), "https://h");
+  EXPECT_EQ(semBarrasFinais("https://h/a/"), "https://h/a");
+  EXPECT_EQ(semBarrasFinais("/"), "");
+  EXPECT_EQ(semBarrasFinais("a/ "), "a/ ");
+}
+
+TEST(Endereco, SegmentoEscapaUmSegmentoSo) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"proj-123", "proj-123"},
+      {"a/b", "a%2Fb"},
+      {"com espaço", "com%20espa%C3%A7o"},
+      {"q?x#y", "q%3Fx%23y"},
+      {"$&+:=@._~", "$&+:=@._~"},
+      {",;%", "%2C%3B%25"},
+      {"..", ".."},
+  };
+  for (const auto& [entrada, esperado] : casos) EXPECT_EQ(segmento(entrada), esperado) << entrada;
+}
+
+TEST(Endereco, ConsultaEFormularioCodificados) {
+  EXPECT_EQ(codificarConsulta({{"z", {"1"}}, {"a b", {"x y&z=ç", "~-_."}}, {"B", {""}}}),
+            "B=&a+b=x+y%26z%3D%C3%A7&a+b=~-_.&z=1");
+  EXPECT_EQ(codificarConsulta({}), "");
+  EXPECT_EQ(codificarFormulario({{"token", "a+b/c=="}, {"client_id", "tarv-cli"}}),
+            "client_id=tarv-cli&token=a%2Bb%2Fc%3D%3D");
+}
+
+TEST(Endereco, EsquemaDoEndereco) {
+  const struct {
+    const char* endereco;
+    const char* esquema;  // nullptr: the error below
+    const char* erro;
+  } casos[] = {
+      {"https://h", "https", ""},
+      {"HtTp://h", "http", ""},
+      {"svn+ssh://h", "svn+ssh", ""},
+      {"api.x", "", ""},
+      {"api.x/a:b", "", ""},
+      {"1http://h", nullptr, "o primeiro segmento do caminho não pode ter \":\""},
+      {"h:8080", "h", ""},
+      {"://h", nullptr, "falta o esquema do endereço"},
+      {"https://h\t", nullptr, "caractere de controle no endereço"},
+      {"https://h\x7f", nullptr, "caractere de controle no endereço"},
+  };
+  for (const auto& c : casos) {
+    auto r = esquemaDoEndereco(c.endereco);
+    if (c.esquema) {
+      ASSERT_TRUE(r) << c.endereco << ": " << r.error().mensagem();
+      EXPECT_EQ(*r, c.esquema) << c.endereco;
+    } else {
+      ASSERT_FALSE(r) << c.endereco;
+      EXPECT_EQ(r.error().mensagem(), c.erro) << c.endereco;
+    }
+  }
+}
+
+TEST(Endereco, PartesDaBase) {
+  const struct {
+    const char* endereco;
+    PartesDaBase partes;
+  } casos[] = {
+      {"https://api.x", {"https://api.x", "", ""}},
+      {"https://api.x/", {"https://api.x", "/", ""}},
+      {"http://ana:s%40@api.x:8080/a/../b?x=1&y",
+       {"http://ana:s%40@api.x:8080", "/a/../b", "x=1&y"}},
+      {"https://ana@api.x/api/v1", {"https://ana@api.x", "/api/v1", ""}},
+      {"https://api.x?k=v", {"https://api.x", "", "k=v"}},
+  };
+  for (const auto& c : casos) {
+    auto r = partesDaBase(c.endereco);
+    ASSERT_TRUE(r) << c.endereco << ": " << r.error().mensagem();
+    EXPECT_EQ(r->raiz, c.partes.raiz) << c.endereco;
+    EXPECT_EQ(r->caminho, c.partes.caminho) << c.endereco;
+    EXPECT_EQ(r->consulta, c.partes.consulta) << c.endereco;
+  }
+  EXPECT_FALSE(partesDaBase("https://api x"));
+}
+
+TEST(Endereco, HostEEnderecoHTTP) {
+  const struct {
+    const char* endereco;
+    bool host, http;
+  } casos[] = {
+      {"https://api.x/api/v1", true, true},
+      {"HTTP://127.0.0.1:8080", true, true},
+      {"ftp://api.x", true, false},
+      {"https://", false, false},
+      // Without a scheme the parser sees no host.
+      {"api.x", false, false},
+      {"nada aqui", false, false},
+      {"https://api.x/a b", false, false},
+      {"https://api.x/\x7f", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(temHost(c.endereco), c.host) << c.endereco;
+    EXPECT_EQ(ehEnderecoHTTP(c.endereco), c.http) << c.endereco;
+  }
+}
+
 }  // namespace
 }  // namespace tarv

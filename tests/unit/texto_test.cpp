@@ -18,9 +18,9 @@ TEST(Texto, Citar) {
 }
 
 TEST(Texto, ApararEContar) {
-  EXPECT_EQ(aparar("\u3000 a b\r\n\u2003"), "a b");
-  EXPECT_EQ(aparar(" \xff "), "\xff");
-  EXPECT_EQ(aparar("   "), "");
+  EXPECT_EQ(apararEspacosUnicode("\u3000 a b\r\n\u2003"), "a b");
+  EXPECT_EQ(apararEspacosUnicode(" \xff "), "\xff");
+  EXPECT_EQ(apararEspacosUnicode("   "), "");
   EXPECT_EQ(contarCaracteres("ação"), 4u);
   EXPECT_EQ(contarCaracteres("\xe2\x80"), 2u);
   EXPECT_EQ(contarCaracteres("—"), 1u);

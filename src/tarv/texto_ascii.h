@@ -1,0 +1,47 @@
+// ASCII letters and digits, and white space around ASCII text under the two rules the library
+// meets it by: text that people type and files or other programs hold is trimmed of the C
+// locale's white space; the lines of an HTTP answer's header only of HTTP's optional white
+// space and their line end. (The command layer trims Unicode white space: cli/texto.h.)
+#pragma once
+
+#include <algorithm>
+#include <string_view>
+
+namespace tarv {
+
+constexpr bool ehLetraASCII(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+constexpr bool ehDigitoASCII(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Space, tab, line feed, vertical tab, form feed or carriage return.
+constexpr bool ehEspacoASCII(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// `s` without the ASCII white space before and after it.
+constexpr std::string_view apararEspacosASCII(std::string_view s) {
+  while (!s.empty() && ehEspacoASCII(s.front())) s.remove_prefix(1);
+  while (!s.empty() && ehEspacoASCII(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Whether `s` is empty or only ASCII white space.
+constexpr bool soEspacosASCII(std::string_view s) {
+  return std::ranges::all_of(s, ehEspacoASCII);
+}
+
+// A header line or a field value without the optional white space (space, tab) around it and
+// without the line end (CR, LF) after it.
+constexpr std::string_view apararLinhaHTTP(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace tarv

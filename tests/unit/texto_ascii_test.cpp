@@ -1,0 +1,54 @@
+#include "tarv/texto_ascii.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace tarv {
+namespace {
+
+using namespace std::string_view_literals;
+
+TEST(TextoASCII, EspacosASCIIDosDoisLados) {
+  const struct {
+    std::string_view entrada, aparado;
+  } casos[] = {
+      {"", ""},
+      {" \t\n\v\f\r", ""},
+      {"\r\n  tvk_abc123 \t\n", "tvk_abc123"},
+      {"\v\fa b\f\v", "a b"},
+      {"a \t b", "a \t b"},
+      // Only ASCII: NUL, DEL and the no-break space of UTF-8 are text.
+      {"\0a\0"sv, "\0a\0"sv},
+      {"\x7f"
+       "a",
+       "\x7f"
+       "a"},
+      {"\u00a0a\u00a0", "\u00a0a\u00a0"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(apararEspacosASCII(c.entrada), c.aparado) << testing::PrintToString(c.entrada);
+    EXPECT_EQ(soEspacosASCII(c.entrada), c.aparado.empty()) << testing::PrintToString(c.entrada);
+  }
+}
+
+TEST(TextoASCII, LinhaDeCabecalhoHTTP) {
+  const struct {
+    std::string_view entrada, aparado;
+  } casos[] = {
+      {"", ""},
+      {"\r\n", ""},
+      {"Content-Type: text/plain \t\r\n", "Content-Type: text/plain"},
+      {" \t valor", "valor"},
+      // A line end comes off only at the end; vertical tab and form feed never.
+      {"\r\nvalor", "\r\nvalor"},
+      {"\vvalor\f", "\vvalor\f"},
+      {"a\r\nb", "a\r\nb"},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(apararLinhaHTTP(c.entrada), c.aparado) << testing::PrintToString(c.entrada);
+}
+
+}  // namespace
+}  // namespace tarv

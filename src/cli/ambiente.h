@@ -1,5 +1,5 @@
-// The run's environment: streams, arguments and build stamps, plus the line reader that all
-// prompts of a run share.
+// The run's environment: streams, arguments and build stamps, the network the run's requests
+// go out by, plus the line reader that all prompts of a run share.
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 
 #include "tarv/contexto.h"
 #include "tarv/erro.h"
+#include "tarv/transporte.h"
 
 namespace tarv::cli {
 
@@ -77,6 +78,9 @@ struct Ambiente {
   std::vector<std::string> Args;
   std::string Versao;
   std::string Revisao;
+  // Every request of the run goes out through this one client, so they share its connections.
+  // None: the library's rule, a client of its own for each use.
+  std::shared_ptr<const tarv::ClienteHTTP> Rede;
 
   // The next input line with surrounding white space removed.
   Linha LerLinha();

@@ -169,8 +169,8 @@ Resultado<void> loginPorTokenColado(const Contexto& ctx, Ambiente& amb, Config& 
 Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
                               std::string_view dado) {
   TRY(email, pedirEmail(amb, dado));
-  const tarv::ClienteHTTP http;
-  auto autorizacao = tarv::IniciarPorEmail(ctx, &http, cfg.BaseURL, email);
+  const tarv::ClienteHTTP* http = amb.Rede.get();
+  auto autorizacao = tarv::IniciarPorEmail(ctx, http, cfg.BaseURL, email);
   if (!autorizacao) {
     const Erro& e = autorizacao.error();
     if (e.contem(tarv::ErrEntradaIndisponivel))
@@ -187,7 +187,7 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
   const Progresso progresso = [&amb](const std::string& linha) {
     *amb.Erro << "  " << inerte(linha) << "\n" << std::flush;
   };
-  auto resposta = esperarAprovacao(ctx, &http, cfg.BaseURL, progresso, *autorizacao);
+  auto resposta = esperarAprovacao(ctx, http, cfg.BaseURL, progresso, *autorizacao);
   if (!resposta) {
     const Erro& e = resposta.error();
     if (e.contem(errRecusadaNoNavegador))

@@ -27,11 +27,11 @@ void linhasDaSessao(const Contexto& ctx, Ambiente& amb, const Config& cfg) {
 }
 
 // Ends the session where it was opened: the platform, or the provider's revocation.
-Resultado<void> encerrarRemotamente(const Contexto& ctx, const tarv::ClienteHTTP& http,
+Resultado<void> encerrarRemotamente(const Contexto& ctx, const tarv::ClienteHTTP* http,
                                     const tarv::Sessao& sessao) {
-  if (sessao.Intermediada()) return tarv::EncerrarPelaAPI(ctx, &http, sessao);
-  TRY(endpoints, tarv::Descobrir(ctx, &http, sessao.Emissor));
-  return revogar(ctx, &http, endpoints, sessao);
+  if (sessao.Intermediada()) return tarv::EncerrarPelaAPI(ctx, http, sessao);
+  TRY(endpoints, tarv::Descobrir(ctx, http, sessao.Emissor));
+  return revogar(ctx, http, endpoints, sessao);
 }
 
 }  // namespace
@@ -90,8 +90,7 @@ Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg) {
   auto sessao = cofre->Ler();
   if (!sessao && sessao.error().contem(ErrCancelado)) return falha(sessao.error());
   if (sessao) {
-    const tarv::ClienteHTTP http;
-    if (auto encerrada = encerrarRemotamente(ctx, http, *sessao); !encerrada)
+    if (auto encerrada = encerrarRemotamente(ctx, amb.Rede.get(), *sessao); !encerrada)
       *amb.Erro << "atenção: não foi possível encerrar a sessão no provedor ("
                 << inerte(encerrada.error().mensagem())
                 << ").\n         Ela continua guardada lá até expirar.\n";

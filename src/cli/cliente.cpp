@@ -57,7 +57,7 @@ Resultado<tarv::TokenSource> fonteDeToken(const Contexto& ctx, Ambiente& amb, co
   }
   std::filesystem::path diretorio = std::filesystem::path(cfg.CaminhoDaSessao()).parent_path();
   if (diretorio.empty()) diretorio = ".";
-  return tarv::FonteDeSessao(std::move(cofre), nullptr, diretorio.string(), avisoDeGravacao(amb));
+  return tarv::FonteDeSessao(std::move(cofre), amb.Rede, diretorio.string(), avisoDeGravacao(amb));
 }
 
 Resultado<tarv::Client> clienteDe(const Contexto& ctx, Ambiente& amb, const Config& cfg) {
@@ -69,7 +69,7 @@ Resultado<tarv::Client> clienteDe(const Contexto& ctx, Ambiente& amb, const Conf
                  {"TARV_API_BASE_URL", kEnderecoPadrao}));
   TRY(fonte, fonteDeToken(ctx, amb, cfg));
   return tarv::New(tarv::NormalizarBase(cfg.BaseURL), std::move(fonte), cfg.Organization,
-                   tarv::Duracao::zero(), nullptr, std::string(kUserAgent));
+                   tarv::Duracao::zero(), amb.Rede, std::string(kUserAgent));
 }
 
 Resultado<tarv::CallOption> exigirOrganizacao(const Config& cfg) {

@@ -7,6 +7,7 @@
 #include "cli/comandos.h"
 #include "cli/despacho.h"
 #include "cli/saida_em_descritor.h"
+#include "tarv/chaveiro.h"
 #include "tarv/contexto.h"
 #include "tarv/transporte.h"
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   amb.Versao = std::string(tarv::build::Versao);
   amb.Revisao = std::string(tarv::build::Revisao);
   amb.Rede = std::make_shared<tarv::ClienteCurl>();
+  amb.Chaveiro = tarv::ChaveiroPadrao;
 
   return tarv::cli::Executar(ctx, amb);
 }

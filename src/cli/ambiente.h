@@ -1,9 +1,11 @@
 // The run's environment: streams, arguments and build stamps, the network the run's requests
-// go out by, plus the line reader that all prompts of a run share.
+// go out by and the keychain of its session, plus the line reader that all prompts of a run
+// share.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tarv/chaveiro.h"
 #include "tarv/contexto.h"
 #include "tarv/erro.h"
 #include "tarv/transporte.h"
@@ -81,9 +84,14 @@ struct Ambiente {
   // Every request of the run goes out through this one client, so they share its connections.
   // None: the library's rule, a client of its own for each use.
   std::shared_ptr<const tarv::ClienteHTTP> Rede;
+  // Picks the keychain that keeps the session file's key, each time a vault is opened; its runs
+  // end when the given context is cancelled. None, or no keychain picked: the file is plain.
+  std::function<std::shared_ptr<tarv::ChaveiroDoSistema>(const Contexto*)> Chaveiro;
 
   // The next input line with surrounding white space removed.
   Linha LerLinha();
+  // The keychain `Chaveiro` picks, or none.
+  std::shared_ptr<tarv::ChaveiroDoSistema> chaveiro(const Contexto* ctx) const;
 
  private:
   std::unique_ptr<LeitorDeLinhas> leitor;

@@ -197,7 +197,7 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
     return falha(e);
   }
   const tarv::Sessao sessao = tarv::SessaoDeDispositivo(cfg.BaseURL, *resposta, agora());
-  auto cofre = cfg.CofreDaSessao(&ctx);
+  auto cofre = cfg.CofreDaSessao(amb.chaveiro(&ctx));
   TRY(emClaroPorque, cofre->GuardarNovaSessao(sessao));
   if (!emClaroPorque.empty())
     *amb.Erro << "atenção: " << inerte(emClaroPorque)

@@ -19,7 +19,7 @@ tarv::Instante agora() {
 
 // The session lines of the report; nothing when the vault cannot be read.
 void linhasDaSessao(const Contexto& ctx, Ambiente& amb, const Config& cfg) {
-  auto sessao = cfg.CofreDaSessao(&ctx)->Ler();
+  auto sessao = cfg.CofreDaSessao(amb.chaveiro(&ctx))->Ler();
   if (!sessao) return;
   if (sessao->ExpiraEm.definido())
     *amb.Saida << "expira:       " << daquiA(sessao->ExpiraEm.desde(agora())) << "\n";
@@ -47,13 +47,13 @@ std::string daquiA(std::chrono::nanoseconds resta) {
   return "em " + std::to_string(s / 3600) + "h" + minutos + "min";
 }
 
-std::string origemDaCredencial(const Config& cfg) {
+std::string origemDaCredencial(const Ambiente& amb, const Config& cfg) {
   if (cfg.TokenDoAmbiente())
     return tarv::EhCredencialDeAplicacao(cfg.tokenDoAmbiente)
                ? "credencial de aplicação na variável TARV_TOKEN"
                : "variável TARV_TOKEN";
   if (!cfg.TokenColado().empty()) return "token colado em " + cfg.Caminho();
-  return "sessão em " + cfg.CofreDaSessao()->Onde();
+  return "sessão em " + cfg.CofreDaSessao(amb.chaveiro(nullptr))->Onde();
 }
 
 Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg) {
@@ -62,7 +62,7 @@ Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg
   const std::vector<Organization>& orgs = resposta.Items;
   std::ostream& out = *amb.Saida;
   out << "API:          " << inerte(tarv::mascararSenha(cfg.BaseURL)) << "\n";
-  out << "credencial:   válida (" << inerte(origemDaCredencial(cfg)) << ")\n";
+  out << "credencial:   válida (" << inerte(origemDaCredencial(amb, cfg)) << ")\n";
   const std::string emUso = cfg.TokenDoAmbiente() ? cfg.tokenDoAmbiente : cfg.TokenColado();
   if (tarv::EhCredencialDeAplicacao(emUso)) {
     out << "tipo:         credencial de aplicação (de máquina)\n";
@@ -86,7 +86,7 @@ Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg
 }
 
 Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg) {
-  auto cofre = cfg.CofreDaSessao(&ctx);
+  auto cofre = cfg.CofreDaSessao(amb.chaveiro(&ctx));
   auto sessao = cofre->Ler();
   if (!sessao && sessao.error().contem(ErrCancelado)) return falha(sessao.error());
   if (sessao) {

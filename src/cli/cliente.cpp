@@ -48,7 +48,7 @@ Resultado<tarv::TokenSource> fonteDeToken(const Contexto& ctx, Ambiente& amb, co
   std::string credencial = cfg.tokenDoAmbiente;
   if (credencial.empty()) credencial = cfg.TokenColado();
   if (!credencial.empty()) return tarv::StaticToken(std::move(credencial));
-  auto cofre = cfg.CofreDaSessao(&ctx);
+  auto cofre = cfg.CofreDaSessao(amb.chaveiro(&ctx));
   // Only proves that a session is stored; the source reads the vault again on every call.
   if (auto lida = cofre->Ler(); !lida) {
     if (lida.error().contem(ErrCancelado)) return falha(lida.error());

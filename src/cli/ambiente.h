@@ -1,9 +1,10 @@
 // The run's environment: streams, arguments and build stamps, the network the run's requests
-// go out by and the keychain of its session, plus the line reader that all prompts of a run
-// share.
+// go out by, the keychain of its session, its clock and its pauses, plus the line reader that
+// all prompts of a run share.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
@@ -16,6 +17,7 @@
 #include "tarv/chaveiro.h"
 #include "tarv/contexto.h"
 #include "tarv/erro.h"
+#include "tarv/instante.h"
 #include "tarv/transporte.h"
 
 namespace tarv::cli {
@@ -87,6 +89,12 @@ struct Ambiente {
   // Picks the keychain that keeps the session file's key, each time a vault is opened; its runs
   // end when the given context is cancelled. None, or no keychain picked: the file is plain.
   std::function<std::shared_ptr<tarv::ChaveiroDoSistema>(const Contexto*)> Chaveiro;
+  // The wall clock of the run.
+  tarv::RelogioDeParede Relogio = tarv::relogioDoSistema;
+  // Every pause of the run (between polls, before a reconnection): the context's sleep, which
+  // an interrupt ends at once. Tests record the pauses asked for and go on without waiting.
+  std::function<Resultado<void>(const Contexto&, std::chrono::milliseconds)> Pausa =
+      [](const Contexto& ctx, std::chrono::milliseconds duracao) { return ctx.dormir(duracao); };
 
   // The next input line with surrounding white space removed.
   Linha LerLinha();

@@ -24,10 +24,6 @@ namespace tarv::cli {
 
 namespace {
 
-tarv::Instante agora() {
-  return tarv::Instante::local(std::chrono::system_clock::now());
-}
-
 // Letter case folded for ASCII and the Latin-1 letters, the ones organization names use.
 std::string dobrarCaixa(std::string_view s) {
   std::string saida;
@@ -187,7 +183,7 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
   const Progresso progresso = [&amb](const std::string& linha) {
     *amb.Erro << "  " << inerte(linha) << "\n" << std::flush;
   };
-  auto resposta = esperarAprovacao(ctx, http, cfg.BaseURL, progresso, *autorizacao);
+  auto resposta = esperarAprovacao(ctx, amb, cfg.BaseURL, progresso, *autorizacao);
   if (!resposta) {
     const Erro& e = resposta.error();
     if (e.contem(errRecusadaNoNavegador))
@@ -196,7 +192,8 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
       return falha(Erro::comCausa(e.mensagem() + ". Rode `tarv auth login` de novo", e));
     return falha(e);
   }
-  const tarv::Sessao sessao = tarv::SessaoDeDispositivo(cfg.BaseURL, *resposta, agora());
+  const tarv::Sessao sessao =
+      tarv::SessaoDeDispositivo(cfg.BaseURL, *resposta, tarv::Instante::local(amb.Relogio()));
   auto cofre = cfg.CofreDaSessao(amb.chaveiro(&ctx));
   TRY(emClaroPorque, cofre->GuardarNovaSessao(sessao));
   if (!emClaroPorque.empty())

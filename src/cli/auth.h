@@ -37,9 +37,9 @@ Resultado<std::string> pedirEmail(Ambiente& amb, std::string_view dado);
 void mostrarAutorizacao(Ambiente& amb, const tarv::AutorizacaoDeDispositivo& a);
 
 using Progresso = std::function<void(const std::string&)>;
-// Asks for the session every interval until approval, refusal, expiry or interruption.
-Resultado<tarv::RespostaDeDispositivo> esperarAprovacao(const Contexto& ctx,
-                                                        const tarv::ClienteHTTP* http,
+// Asks for the session every interval until approval, refusal, expiry or interruption, over
+// the run's network, clock and pauses.
+Resultado<tarv::RespostaDeDispositivo> esperarAprovacao(const Contexto& ctx, const Ambiente& amb,
                                                         std::string_view base,
                                                         const Progresso& progresso,
                                                         const tarv::AutorizacaoDeDispositivo& a);
@@ -47,7 +47,7 @@ Resultado<tarv::RespostaDeDispositivo> esperarAprovacao(const Contexto& ctx,
 // Time left in words: "em 45s", "em 12min", "em 1h05min", or expired.
 std::string daquiA(std::chrono::nanoseconds resta);
 // Where the credential of this run comes from, for the status report.
-std::string origemDaCredencial(const Config& cfg);
+std::string origemDaCredencial(const Ambiente& amb, const Config& cfg);
 
 // Revokes the session's refresh token at its provider (nothing to do without an endpoint).
 Resultado<void> revogar(const Contexto& ctx, const tarv::ClienteHTTP* http,

@@ -13,16 +13,13 @@ namespace tarv::cli {
 
 namespace {
 
-tarv::Instante agora() {
-  return tarv::Instante::local(std::chrono::system_clock::now());
-}
-
 // The session lines of the report; nothing when the vault cannot be read.
 void linhasDaSessao(const Contexto& ctx, Ambiente& amb, const Config& cfg) {
   auto sessao = cfg.CofreDaSessao(amb.chaveiro(&ctx))->Ler();
   if (!sessao) return;
   if (sessao->ExpiraEm.definido())
-    *amb.Saida << "expira:       " << daquiA(sessao->ExpiraEm.desde(agora())) << "\n";
+    *amb.Saida << "expira:       "
+               << daquiA(sessao->ExpiraEm.desde(tarv::Instante::local(amb.Relogio()))) << "\n";
   if (!sessao->RefreshToken.empty()) *amb.Saida << "renovação:    automática\n";
 }
 

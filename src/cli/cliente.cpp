@@ -57,7 +57,8 @@ Resultado<tarv::TokenSource> fonteDeToken(const Contexto& ctx, Ambiente& amb, co
   }
   std::filesystem::path diretorio = std::filesystem::path(cfg.CaminhoDaSessao()).parent_path();
   if (diretorio.empty()) diretorio = ".";
-  return tarv::FonteDeSessao(std::move(cofre), amb.Rede, diretorio.string(), avisoDeGravacao(amb));
+  return tarv::FonteDeSessao(std::move(cofre), amb.Rede, diretorio.string(), avisoDeGravacao(amb),
+                             amb.Relogio);
 }
 
 Resultado<tarv::Client> clienteDe(const Contexto& ctx, Ambiente& amb, const Config& cfg) {

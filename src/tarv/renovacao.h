@@ -41,9 +41,9 @@ struct Endpoints {
 };
 
 // The renewed session, or the failure (the stored session stays as it was). `limite` bounds
-// every request besides the sign-in limit of each.
+// every request besides the sign-in limit of each; the new expiry counts from `relogio`.
 Resultado<Sessao> Renovar(const Contexto& ctx, const ClienteHTTP* http, const Sessao& sessao,
-                          Prazo limite = {});
+                          Prazo limite = {}, const RelogioDeParede& relogio = relogioDoSistema);
 
 // The provider's endpoints from its issuer address; the declared issuer must match it.
 Resultado<Endpoints> Descobrir(const Contexto& ctx, const ClienteHTTP* http,

@@ -76,8 +76,9 @@ TEST(EsperarAprovacao, PrazoConferidoEntreTentativas) {
   a.IntervaloSeg = 1;
   Contexto ctx;
   std::vector<std::string> progresso;
+  Ambiente amb;
   auto r = esperarAprovacao(
-      ctx, nullptr, servidor.url(), [&](const std::string& l) { progresso.push_back(l); }, a);
+      ctx, amb, servidor.url(), [&](const std::string& l) { progresso.push_back(l); }, a);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().contem(errCodigoExpirou));
   EXPECT_LE(tentativas, 2);
@@ -101,8 +102,9 @@ TEST(EsperarAprovacao, FalhaPassageiraViraProgresso) {
   a.IntervaloSeg = 1;
   Contexto ctx;
   std::vector<std::string> progresso;
+  Ambiente amb;
   auto r = esperarAprovacao(
-      ctx, nullptr, servidor.url(), [&](const std::string& l) { progresso.push_back(l); }, a);
+      ctx, amb, servidor.url(), [&](const std::string& l) { progresso.push_back(l); }, a);
   ASSERT_TRUE(r) << r.error().mensagem();
   EXPECT_EQ(r->AccessToken, "at");
   EXPECT_EQ(progresso, std::vector<std::string>{"ainda tentando (tarv: a entrada respondeu 502)"});

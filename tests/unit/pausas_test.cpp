@@ -131,21 +131,60 @@ TEST_F(Pausas, ExclusaoSondaAOperacaoACadaDoisSegundos) {
   EXPECT_EQ(erro_.str(), "      0s  running\n      0s  novo_estado\n      0s  succeeded\n");
 }
 
+// The whole deletion: a label that does not change prints no new line even when the status
+// under it does, a status outside the terminal set keeps being polled, and a blank label shows
+// the status.
+TEST_F(Pausas, ExclusaoComRotuloQueNaoMudaEStatusDesconhecido) {
+  const std::string op =
+      R"({"id":"op-f","kind":"project.delete","created_at":"2024-01-01T00:00:00Z",)";
+  const std::string sondas[] = {
+      op + R"("status":"draining","display_status":"encerrando"})",
+      op + R"("status":"running","display_status":"encerrando"})",
+      op + R"("status":"failed","display_status":" "})",
+  };
+  int sondagens = 0;
+  rede([&](const PedidoHTTP& p, int) {
+    if (p.metodo == "GET" && p.url.ends_with("/projects/blog"))
+      return json(200, R"({"id":"prj-blog","name":"blog","lifecycle_state":"active"})");
+    if (p.metodo == "DELETE") {
+      EXPECT_TRUE(p.url.ends_with("/projects/prj-blog")) << p.url;
+      return json(202, R"({"operation_id":"op-f"})");
+    }
+    EXPECT_EQ(p.url, "http://api.teste/api/v1/operations/op-f");
+    return json(200, sondas[sondagens++]);
+  });
+  auto r =
+      excluirProjeto(ctx_, amb_, cliente(), WithOrganization("org-1"), {"blog", "--yes"}, false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().mensagem(),
+            "a exclusão de \"blog\" falhou: a operação não disse por quê\n\n"
+            "      O projeto continua existindo, em `deletion_failed`. Rodar\n"
+            "      `tarv projects delete prj-blog` de novo tenta outra vez.");
+  EXPECT_EQ(saida_.str(), "op-f\n");
+  EXPECT_EQ(erro_.str(),
+            "excluindo \"blog\" — operação op-f\n\n      0s  encerrando\n      0s  failed\n");
+  EXPECT_EQ(sondagens, 3);
+  EXPECT_EQ(pausas(), (std::vector<seconds>{2s, 2s}));
+}
+
 // The deploy looks for the deployment its operation registered once a second: the list, then
-// the operation, until the list shows it.
+// the operation, until the list shows it; an operation that already succeeded does not end the
+// search while its deployment is not listed yet.
 TEST_F(Pausas, PublicacaoProcuradaACadaSegundo) {
-  rede([](const PedidoHTTP& p, int n) {
+  int listas = 0;
+  rede([&](const PedidoHTTP& p, int) {
     if (p.url.ends_with("/operations/op-1"))
-      return json(
-          200,
-          R"({"id":"op-1","kind":"deploy","status":"running","created_at":"2026-12-14T12:00:00Z"})");
+      return json(200, std::string(R"({"id":"op-1","kind":"deploy","status":")") +
+                           (listas == 1 ? "running" : "succeeded") +
+                           R"(","created_at":"2026-12-14T12:00:00Z"})");
     EXPECT_EQ(p.url, "http://api.teste/api/v1/services/api/deployments");
-    if (n < 4) return json(200, R"({"items":[]})");
+    if (++listas < 3) return json(200, R"({"items":[]})");
     return json(200, R"({"items":[{"id":"dep-1","operation_id":"op-1"}]})");
   });
   auto dep = publicacaoDaOperacao(ctx_, amb_, cliente(), "api", "op-1", WithOrganization("org-1"));
   ASSERT_TRUE(dep) << dep.error().mensagem();
   EXPECT_EQ(*dep, "dep-1");
+  EXPECT_EQ(listas, 3);
   EXPECT_EQ(pedidos_, 5);
   EXPECT_EQ(pausas(), (std::vector<seconds>{1s, 1s}));
 }

@@ -76,7 +76,14 @@ TEST(EsperarAprovacao, PrazoConferidoEntreTentativas) {
   a.IntervaloSeg = 1;
   Contexto ctx;
   std::vector<std::string> progresso;
+  // The pauses move the run's clock instead of taking real time.
   Ambiente amb;
+  auto agora = system_clock::now();
+  amb.Relogio = [&] { return agora; };
+  amb.Pausa = [&](const Contexto&, milliseconds d) -> Resultado<void> {
+    agora += d;
+    return {};
+  };
   auto r = esperarAprovacao(
       ctx, amb, servidor.url(), [&](const std::string& l) { progresso.push_back(l); }, a);
   ASSERT_FALSE(r);
@@ -103,6 +110,7 @@ TEST(EsperarAprovacao, FalhaPassageiraViraProgresso) {
   Contexto ctx;
   std::vector<std::string> progresso;
   Ambiente amb;
+  amb.Pausa = [](const Contexto&, milliseconds) -> Resultado<void> { return {}; };
   auto r = esperarAprovacao(
       ctx, amb, servidor.url(), [&](const std::string& l) { progresso.push_back(l); }, a);
   ASSERT_TRUE(r) << r.error().mensagem();

@@ -91,8 +91,8 @@ struct Ambiente {
   std::function<std::shared_ptr<tarv::ChaveiroDoSistema>(const Contexto*)> Chaveiro;
   // The wall clock of the run.
   tarv::RelogioDeParede Relogio = tarv::relogioDoSistema;
-  // Every pause of the run (between polls, before a reconnection): the context's sleep, which
-  // an interrupt ends at once. Tests record the pauses asked for and go on without waiting.
+  // How the run takes each pause (between polls, before a reconnection), whose length its caller
+  // chose: the context's sleep, which an interrupt ends at once.
   std::function<Resultado<void>(const Contexto&, std::chrono::milliseconds)> Pausa =
       [](const Contexto& ctx, std::chrono::milliseconds duracao) { return ctx.dormir(duracao); };
 

@@ -1,7 +1,6 @@
 #include "tarv/chaveiro.h"
 
 #include <atomic>
-#include <cstdlib>
 
 #include "tarv/base64.h"
 #include "tarv/programa.h"

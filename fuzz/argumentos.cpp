@@ -8,21 +8,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 
+#include "apoio/rede_em_memoria.h"
 #include "cli/comando.h"
 #include "cli/despacho.h"
 #include "diretorio_temporario.h"
 #include "tarv/json_sintaxe.h"
-#include "tarv/transporte.h"
 
 namespace {
 
-const tarv::Erro ErrSemRede = tarv::Erro::fixo("fuzz: sem rede");
-
-std::vector<tarv::PedidoHTTP>& pedidos() {
-  static std::vector<tarv::PedidoHTTP> p;
-  return p;
+// Every request of a run is recorded here and answered with a network failure.
+const std::shared_ptr<tarv::teste::RedeEmMemoria>& rede() {
+  static const auto r = std::make_shared<tarv::teste::RedeEmMemoria>();
+  return r;
 }
 
 const char* const kConfig =
@@ -66,7 +66,7 @@ void mostrar(const std::vector<std::string>& args, int codigo, const std::string
   for (const auto& a : args) std::fprintf(stderr, " [%s]", a.c_str());
   std::fprintf(stderr, "\nstatus %d\n--- saída\n%s--- erro\n%s", codigo, saida.c_str(),
                erro.c_str());
-  for (const auto& p : pedidos()) {
+  for (const auto& p : rede()->pedidos()) {
     std::fprintf(stderr, "--- %s %s\n", p.metodo.c_str(), p.url.c_str());
     for (const auto& c : p.cabecalhos)
       std::fprintf(stderr, "%s: %s\n", c.nome.c_str(), c.valor.c_str());
@@ -75,15 +75,6 @@ void mostrar(const std::vector<std::string>& args, int codigo, const std::string
 }
 
 }  // namespace
-
-namespace tarv {
-
-Resultado<RespostaHTTP> enviarSemRede(const PedidoHTTP& pedido) {
-  pedidos().push_back(pedido);
-  return falha(ErrSemRede);
-}
-
-}  // namespace tarv
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tarv::cli::registrarComandos();
@@ -124,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, std::size_t tamanho)
   amb.Entrada = std::make_shared<tarv::cli::EntradaDeTexto>(std::move(entrada));
   amb.Versao = "2026-12-14+0000000";
   amb.Revisao = "0000000000000000000000000000000000000000";
+  amb.Rede = rede();
   for (std::size_t inicio = 0; inicio <= texto.size();) {
     std::size_t fim = texto.find('\0', inicio);
     if (fim == std::string_view::npos) fim = texto.size();
@@ -131,10 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, std::size_t tamanho)
     inicio = fim + 1;
   }
 
-  pedidos().clear();
+  rede()->esquecer();
   const int codigo = tarv::cli::Executar(ctx, amb);
   if (std::getenv("TARV_FUZZ_MOSTRAR")) mostrar(amb.Args, codigo, saida.str(), erro.str());
   if (codigo != 0 && codigo != 1 && codigo != 2 && codigo != 3 && codigo != 130) std::abort();
-  for (const auto& p : pedidos()) verificar(p);
+  for (const auto& p : rede()->pedidos()) verificar(p);
   return 0;
 }

@@ -9,7 +9,9 @@
 #include "cli/completar_nomes.h"
 #include "cli/despacho.h"
 #include "cli/saida_em_descritor.h"
+#include "tarv/chaveiro.h"
 #include "tarv/contexto.h"
+#include "tarv/transporte.h"
 
 namespace tarv::build {
 extern const std::string_view Versao;
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
   amb.Args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
   amb.Versao = std::string(tarv::build::Versao);
   amb.Revisao = std::string(tarv::build::Revisao);
+  amb.Rede = std::make_shared<tarv::ClienteCurl>();
+  amb.Chaveiro = tarv::ChaveiroPadrao;
 
   return tarv::cli::Executar(ctx, amb);
 }

@@ -68,6 +68,10 @@ Linha Ambiente::LerLinha() {
   return l;
 }
 
+std::shared_ptr<tarv::ChaveiroDoSistema> Ambiente::chaveiro(const Contexto* ctx) const {
+  return Chaveiro ? Chaveiro(ctx) : nullptr;
+}
+
 bool entradaInterativa(const Ambiente& amb) {
   if (!amb.Entrada) return false;
   const int fd = amb.Entrada->descritor();

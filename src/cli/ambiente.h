@@ -1,9 +1,12 @@
-// The run's environment: streams, arguments and build stamps, plus the line reader that all
-// prompts of a run share.
+// The run's environment: streams, arguments and build stamps, the network the run's requests
+// go out by, the keychain of its session, its clock and its pauses, plus the line reader that
+// all prompts of a run share.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -11,8 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tarv/chaveiro.h"
 #include "tarv/contexto.h"
 #include "tarv/erro.h"
+#include "tarv/instante.h"
+#include "tarv/transporte.h"
 
 namespace tarv::cli {
 
@@ -77,9 +83,23 @@ struct Ambiente {
   std::vector<std::string> Args;
   std::string Versao;
   std::string Revisao;
+  // Every request of the run goes out through this one client, so they share its connections.
+  // None: the library's rule, a client of its own for each use.
+  std::shared_ptr<const tarv::ClienteHTTP> Rede;
+  // Picks the keychain that keeps the session file's key, each time a vault is opened; its runs
+  // end when the given context is cancelled. None, or no keychain picked: the file is plain.
+  std::function<std::shared_ptr<tarv::ChaveiroDoSistema>(const Contexto*)> Chaveiro;
+  // The wall clock of the run.
+  tarv::RelogioDeParede Relogio = tarv::relogioDoSistema;
+  // How the run takes each pause (between polls, before a reconnection), whose length its caller
+  // chose: the context's sleep, which an interrupt ends at once.
+  std::function<Resultado<void>(const Contexto&, std::chrono::milliseconds)> Pausa =
+      [](const Contexto& ctx, std::chrono::milliseconds duracao) { return ctx.dormir(duracao); };
 
   // The next input line with surrounding white space removed.
   Linha LerLinha();
+  // The keychain `Chaveiro` picks, or none.
+  std::shared_ptr<tarv::ChaveiroDoSistema> chaveiro(const Contexto* ctx) const;
 
  private:
   std::unique_ptr<LeitorDeLinhas> leitor;

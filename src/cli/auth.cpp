@@ -21,10 +21,6 @@ namespace tarv::cli {
 
 namespace {
 
-tarv::Instante agora() {
-  return tarv::Instante::local(std::chrono::system_clock::now());
-}
-
 // Letter case folded for ASCII and the Latin-1 letters, the ones organization names use.
 std::string dobrarCaixa(std::string_view s) {
   std::string saida;
@@ -162,7 +158,7 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
   const Progresso progresso = [&amb](const std::string& linha) {
     *amb.Erro << "  " << inerte(linha) << "\n" << std::flush;
   };
-  auto resposta = esperarAprovacao(ctx, http, cfg.BaseURL, progresso, *autorizacao);
+  auto resposta = esperarAprovacao(ctx, amb, cfg.BaseURL, progresso, *autorizacao);
   if (!resposta) {
     const Erro& e = resposta.error();
     if (e.contem(errRecusadaNoNavegador))
@@ -171,7 +167,7 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
       return falha(Erro::comCausa(e.mensagem() + ". Rode `tarv auth login` de novo", e));
     return falha(e);
   }
-  const tarv::Sessao sessao = tarv::SessaoDeDispositivo(cfg.BaseURL, *resposta, agora());
+  const tarv::Sessao sessao = tarv::SessaoDeDispositivo(cfg.BaseURL, *resposta, tarv::Instante::local(amb.Relogio()));
   tarv::Cofre& cofre = *recursos.cofre;
   TRY(emClaroPorque, cofre.GuardarNovaSessao(sessao));
   if (!emClaroPorque.empty())
@@ -245,7 +241,7 @@ Resultado<void> authLogin(const Contexto& ctx, Ambiente& amb, Config& cfg,
 Resultado<void> executarAuth(const Contexto& ctx, Ambiente& amb, Args args) {
   if (args.empty()) return usoInvalido("diga o que fazer: login, status ou logout");
   TRY(cfg, CarregarConfig());
-  const RecursosDaExecucao recursos = recursosDaExecucao(ctx, cfg);
+  const RecursosDaExecucao recursos = recursosDaExecucao(ctx, amb, cfg);
   const std::string& sub = args[0];
   if (sub == "login") return authLogin(ctx, amb, cfg, {args.begin() + 1, args.end()}, recursos);
   if (sub == "status") return authStatus(ctx, amb, cfg, recursos);

@@ -41,9 +41,9 @@ Resultado<std::string> pedirEmail(Ambiente& amb, std::string_view dado);
 void mostrarAutorizacao(Ambiente& amb, const tarv::AutorizacaoDeDispositivo& a);
 
 using Progresso = std::function<void(const std::string&)>;
-// Asks for the session every interval until approval, refusal, expiry or interruption.
-Resultado<tarv::RespostaDeDispositivo> esperarAprovacao(const Contexto& ctx,
-                                                        const tarv::ClienteHTTP* http,
+// Asks for the session every interval until approval, refusal, expiry or interruption, over
+// the run's network, clock and pauses.
+Resultado<tarv::RespostaDeDispositivo> esperarAprovacao(const Contexto& ctx, const Ambiente& amb,
                                                         std::string_view base,
                                                         const Progresso& progresso,
                                                         const tarv::AutorizacaoDeDispositivo& a);

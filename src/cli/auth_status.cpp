@@ -14,16 +14,13 @@ namespace tarv::cli {
 
 namespace {
 
-tarv::Instante agora() {
-  return tarv::Instante::local(std::chrono::system_clock::now());
-}
-
 // The session lines of the report; nothing when the vault cannot be read.
 void linhasDaSessao(Ambiente& amb, tarv::Cofre& cofre) {
   auto sessao = cofre.Ler();
   if (!sessao) return;
   if (sessao->ExpiraEm.definido())
-    *amb.Saida << "expira:       " << daquiA(sessao->ExpiraEm.desde(agora())) << "\n";
+    *amb.Saida << "expira:       "
+               << daquiA(sessao->ExpiraEm.desde(tarv::Instante::local(amb.Relogio()))) << "\n";
   if (!sessao->RefreshToken.empty()) *amb.Saida << "renovação:    automática\n";
 }
 

@@ -44,8 +44,11 @@ tarv::AvisoDeGravacao avisoDeGravacao(Ambiente& amb) {
 
 }  // namespace
 
-RecursosDaExecucao recursosDaExecucao(const Contexto& ctx, const Config& cfg) {
-  return {std::make_shared<const tarv::ClienteHTTP>(), cfg.CofreDaSessao(&ctx)};
+RecursosDaExecucao recursosDaExecucao(const Contexto& ctx, const Ambiente& amb,
+                                      const Config& cfg) {
+  std::shared_ptr<const tarv::ClienteHTTP> http = amb.Rede;
+  if (!http) http = std::make_shared<const tarv::ClienteCurl>();
+  return {std::move(http), cfg.CofreDaSessao(amb.chaveiro(&ctx))};
 }
 
 Resultado<tarv::TokenSource> fonteDeToken(Ambiente& amb, const Config& cfg,
@@ -62,11 +65,11 @@ Resultado<tarv::TokenSource> fonteDeToken(Ambiente& amb, const Config& cfg,
   std::filesystem::path diretorio = std::filesystem::path(cfg.CaminhoDaSessao()).parent_path();
   if (diretorio.empty()) diretorio = ".";
   return tarv::FonteDeSessao(recursos.cofre, recursos.http, diretorio.string(),
-                             avisoDeGravacao(amb));
+                             avisoDeGravacao(amb), amb.Relogio);
 }
 
 Resultado<tarv::Client> clienteDe(const Contexto& ctx, Ambiente& amb, const Config& cfg) {
-  return clienteDe(amb, cfg, recursosDaExecucao(ctx, cfg));
+  return clienteDe(amb, cfg, recursosDaExecucao(ctx, amb, cfg));
 }
 
 Resultado<tarv::Client> clienteDe(Ambiente& amb, const Config& cfg,

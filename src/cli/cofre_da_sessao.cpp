@@ -4,10 +4,10 @@
 
 namespace tarv::cli {
 
-std::shared_ptr<tarv::Cofre> Config::CofreDaSessao(const Contexto* ctx) const {
+std::shared_ptr<tarv::Cofre> Config::CofreDaSessao(
+    std::shared_ptr<tarv::ChaveiroDoSistema> chaveiro) const {
   std::string caminhoDaSessao = CaminhoDaSessao();
-  if (auto chaveiro = tarv::ChaveiroPadrao(ctx))
-    return tarv::NovoCofreCifrado(std::move(caminhoDaSessao), std::move(chaveiro));
+  if (chaveiro) return tarv::NovoCofreCifrado(std::move(caminhoDaSessao), std::move(chaveiro));
   return tarv::NovoCofre(std::move(caminhoDaSessao));
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "tarv/chaveiro.h"
 #include "tarv/cofre.h"
 #include "tarv/contexto.h"
 #include "tarv/erro.h"
@@ -42,10 +43,10 @@ struct Config {
 
   // "sessao.json" in the directory of the configuration file.
   std::string CaminhoDaSessao() const;
-  // The vault of the session: encrypted when a system keychain is usable, plain otherwise. A
-  // new vault on each call. `ctx`, the run's, ends a keychain call when the run is
-  // interrupted; only callers that just ask where the session lives go without it.
-  std::shared_ptr<tarv::Cofre> CofreDaSessao(const Contexto* ctx = nullptr) const;
+  // The vault of the session: encrypted with its key in `chaveiro` when there is one (the run's
+  // keychain, see Ambiente::chaveiro), plain otherwise. A new vault on each call.
+  std::shared_ptr<tarv::Cofre> CofreDaSessao(
+      std::shared_ptr<tarv::ChaveiroDoSistema> chaveiro) const;
 
   // Writes the file atomically (a ".novo" file renamed over it), mode 0600, directories 0700.
   Resultado<void> Salvar();

@@ -68,7 +68,7 @@ Resultado<void> executarDeploy(const Contexto& ctx, Ambiente& amb, Args args) {
   *amb.Erro << inerte(formatar("publicação enfileirada (operação %s)\n", {ref.OperationID}));
   amb.Erro->flush();
 
-  TRY(implantacao, publicacaoDaOperacao(ctx, cliente, pedido.servico, ref.OperationID, org));
+  TRY(implantacao, publicacaoDaOperacao(ctx, amb, cliente, pedido.servico, ref.OperationID, org));
   *amb.Saida << inerte(implantacao) << '\n';
   amb.Saida->flush();
   *amb.Erro << inerte(formatar("publicação %s — acompanhando ao vivo\n\n", {implantacao}));

@@ -44,21 +44,19 @@ void mostrarAutorizacao(Ambiente& amb, const tarv::AutorizacaoDeDispositivo& a) 
   *amb.Erro << "esperando a sua aprovação…\n" << std::flush;
 }
 
-Resultado<tarv::RespostaDeDispositivo> esperarAprovacao(const Contexto& ctx,
-                                                        const tarv::ClienteHTTP* http,
+Resultado<tarv::RespostaDeDispositivo> esperarAprovacao(const Contexto& ctx, const Ambiente& amb,
                                                         std::string_view base,
                                                         const Progresso& progresso,
                                                         const tarv::AutorizacaoDeDispositivo& a) {
-  using std::chrono::system_clock;
-  const auto prazo = a.Prazo(system_clock::now());
+  const auto prazo = a.Prazo(amb.Relogio());
   std::chrono::seconds intervalo = a.Intervalo();
   const auto relatar = [&](const std::string& linha) {
     if (progresso) progresso(linha);
   };
   for (;;) {
-    TRYV(ctx.dormir(intervalo));
-    if (system_clock::now() > prazo) return falha(errCodigoExpirou);
-    auto resposta = tarv::TrocarPorToken(ctx, http, base, a.DeviceCode);
+    TRYV(amb.Pausa(ctx, intervalo));
+    if (amb.Relogio() > prazo) return falha(errCodigoExpirou);
+    auto resposta = tarv::TrocarPorToken(ctx, amb.Rede.get(), base, a.DeviceCode);
     if (resposta) return resposta;
     const Erro& e = resposta.error();
     if (e.contem(tarv::ErrAutorizacaoPendente)) continue;

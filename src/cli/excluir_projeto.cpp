@@ -97,7 +97,7 @@ Resultado<tarv::Operation> acompanharOperacao(const Contexto& ctx, Ambiente& amb
       ultimoRotulo = rotulo;
     }
     if (tarv::terminada(op)) return op;
-    TRYV(ctx.dormir(kIntervaloDeSondagem));
+    TRYV(amb.Pausa(ctx, kIntervaloDeSondagem));
   }
 }
 

@@ -104,8 +104,9 @@ tarv::Erro recusarRepositorioNaPublicacao(std::string_view flag, std::string_vie
       .error();
 }
 
-Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, const tarv::Client& cliente,
-                                            std::string_view servico, std::string_view operacao,
+Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, Ambiente& amb,
+                                            const tarv::Client& cliente, std::string_view servico,
+                                            std::string_view operacao,
                                             const tarv::CallOption& organizacao) {
   const auto limite = std::chrono::steady_clock::now() + kLimiteDaBusca;
   for (;;) {
@@ -117,7 +118,7 @@ Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, const tarv::Cli
     if (auto fim = fimDaOperacao(op)) return falha(std::move(*fim));
     if (std::chrono::steady_clock::now() > limite)
       return falha(formatar("a operação %s não registrou a publicação em 10 minutos", {operacao}));
-    TRYV(ctx.dormir(kPausaDaBusca));
+    TRYV(amb.Pausa(ctx, kPausaDaBusca));
   }
 }
 

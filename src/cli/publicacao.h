@@ -17,9 +17,10 @@ namespace tarv::cli {
 tarv::Erro recusarRepositorioNaPublicacao(std::string_view flag, std::string_view valor);
 
 // The deployment that the operation registered, looked for once a second for at most 10
-// minutes; fails as soon as the operation ends without one.
-Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, const tarv::Client& cliente,
-                                            std::string_view servico, std::string_view operacao,
+// minutes (the pauses are the run's); fails as soon as the operation ends without one.
+Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, Ambiente& amb,
+                                            const tarv::Client& cliente, std::string_view servico,
+                                            std::string_view operacao,
                                             const tarv::CallOption& organizacao);
 
 // Prints the deployment's narrative on standard error until the event "fim". A connection that

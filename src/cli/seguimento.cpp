@@ -20,7 +20,7 @@ Resultado<tarv::Stream> reabrir(const Contexto& ctx, Ambiente& amb, const Seguim
     *amb.Erro << formatar("  … a conexão caiu; reconectando em %ds (tentativa %d de %d)\n",
                           {falhasSeguidas, falhasSeguidas, kTentativasDeReconexao});
     amb.Erro->flush();
-    TRYV(ctx.dormir(std::chrono::seconds(falhasSeguidas)));
+    TRYV(amb.Pausa(ctx, std::chrono::seconds(falhasSeguidas)));
     auto fluxo = s.abrir(ultimoEvento);
     if (fluxo) return std::move(*fluxo);
     if (fluxo.error().contem(ErrCancelado)) return falha(fluxo.error());

@@ -1,7 +1,6 @@
 #include "tarv/chaveiro.h"
 
 #include <atomic>
-#include <cstdlib>
 
 #include "tarv/base64.h"
 #include "tarv/programa.h"
@@ -99,10 +98,6 @@ class ChaveiroSecretService final : public ChaveiroDoSistema {
   std::atomic<bool> semResposta_{false};
 };
 
-bool emTeste() {
-  return chaveiroDeTeste != nullptr;
-}
-
 }  // namespace
 
 Erro FalhaNoChaveiro(const Erro& tipo, std::string motivo) {
@@ -127,10 +122,6 @@ std::shared_ptr<ChaveiroDoSistema> NovoChaveiroSecretService(std::chrono::millis
 }
 
 std::shared_ptr<ChaveiroDoSistema> ChaveiroPadrao(const Contexto* ctx) {
-  if (emTeste()) {
-    const char* real = std::getenv("TARV_TESTE_USA_CHAVEIRO_REAL");
-    if (!real || !*real) return chaveiroDeTeste();
-  }
   if (!AcharNoPath("secret-tool")) return nullptr;
   return NovoChaveiroSecretService(kLimiteDoSecretTool, ctx);
 }

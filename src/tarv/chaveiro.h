@@ -1,5 +1,5 @@
 // Keychains that hold the key of an encrypted session file: the desktop's Secret Service,
-// driven through the `secret-tool` command, or the unit tests' own in-memory one.
+// driven through the `secret-tool` command, or whichever one the caller hands in.
 #pragma once
 
 #include <chrono>
@@ -51,14 +51,9 @@ inline constexpr std::chrono::seconds kLimiteDoSecretTool{5};
 std::shared_ptr<ChaveiroDoSistema> NovoChaveiroSecretService(
     std::chrono::milliseconds limite = kLimiteDoSecretTool, const Contexto* ctx = nullptr);
 
-// The keychain of this run: the in-memory one in the unit tests (unless
-// TARV_TESTE_USA_CHAVEIRO_REAL is set), none when `secret-tool` is not on PATH, otherwise the
-// Secret Service, whose runs end when `ctx` is cancelled. Whether a Secret Service answers is
-// only found out on use.
+// The system's keychain: none when `secret-tool` is not on PATH, otherwise the Secret Service,
+// whose runs end when `ctx` is cancelled. Whether a Secret Service answers is only found out on
+// use.
 std::shared_ptr<ChaveiroDoSistema> ChaveiroPadrao(const Contexto* ctx = nullptr);
-
-// Defined only by the unit-test program, which links its in-memory keychain in; the shipped
-// program leaves this weak reference unresolved and so can never reach a test keychain.
-[[gnu::weak]] std::shared_ptr<ChaveiroDoSistema> chaveiroDeTeste();
 
 }  // namespace tarv

@@ -139,7 +139,7 @@ Resultado<Client> New(std::string_view base, TokenSource token, std::string orga
   c.token_ = std::move(token);
   c.org_ = std::move(organizacao);
   c.prazo_ = prazo == Duracao::zero() ? kPrazoPadrao : prazo;
-  c.http_ = http ? std::move(http) : std::make_shared<const ClienteHTTP>();
+  c.http_ = http ? std::move(http) : std::make_shared<const ClienteCurl>();
   c.userAgent_ = userAgent.empty() ? std::string(kUserAgentPadrao) : std::move(userAgent);
   return c;
 }

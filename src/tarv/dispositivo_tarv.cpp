@@ -16,10 +16,6 @@ struct CorpoDeErro {
   static constexpr auto campos = std::tuple{campo("error", &CorpoDeErro::Error)};
 };
 
-Instante agora() {
-  return Instante::local(std::chrono::system_clock::now());
-}
-
 Instante expiracao(const Instante& inicio, int64_t segundos) {
   return segundos > 0 ? inicio.mais(std::chrono::seconds(segundos)) : Instante{};
 }
@@ -79,7 +75,7 @@ Sessao SessaoDeDispositivo(std::string_view base, const RespostaDeDispositivo& r
 }
 
 Resultado<Sessao> RenovarPelaAPI(const Contexto& ctx, const ClienteHTTP* http, const Sessao& sessao,
-                                 Prazo limite) {
+                                 Prazo limite, const RelogioDeParede& relogio) {
   if (sessao.RefreshToken.empty() || sessao.Contexto.empty()) return falha(ErrSessaoInvalida);
   TRY(r,
       postarNoTarv(ctx, http, sessao.BaseAPI, "/auth/dispositivo/renovar",
@@ -95,7 +91,7 @@ Resultado<Sessao> RenovarPelaAPI(const Contexto& ctx, const ClienteHTTP* http, c
   nova.AccessToken = t->AccessToken;
   if (!t->RefreshToken.empty()) nova.RefreshToken = t->RefreshToken;
   if (!t->Sessao.empty()) nova.Contexto = t->Sessao;
-  nova.ExpiraEm = expiracao(agora(), t->ExpiraEmSeg);
+  nova.ExpiraEm = expiracao(Instante::local(relogio()), t->ExpiraEmSeg);
   return nova;
 }
 

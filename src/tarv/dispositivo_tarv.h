@@ -28,9 +28,11 @@ Resultado<RespostaDeDispositivo> TrocarPorToken(const Contexto& ctx, const Clien
 Sessao SessaoDeDispositivo(std::string_view base, const RespostaDeDispositivo& resposta,
                            const Instante& agora);
 
-// A renewed session, or the failure (the stored session stays as it was).
+// A renewed session, or the failure (the stored session stays as it was); the new expiry counts
+// from `relogio`.
 Resultado<Sessao> RenovarPelaAPI(const Contexto& ctx, const ClienteHTTP* http, const Sessao& sessao,
-                                 Prazo limite = {});
+                                 Prazo limite = {},
+                                 const RelogioDeParede& relogio = relogioDoSistema);
 // Ends the session at the platform; only a 2xx answer counts as ended.
 Resultado<void> EncerrarPelaAPI(const Contexto& ctx, const ClienteHTTP* http, const Sessao& sessao);
 

@@ -10,16 +10,15 @@ namespace tarv {
 
 namespace {
 
-Instante agora() {
-  return Instante::local(std::chrono::system_clock::now());
-}
-
 struct Fonte {
   std::mutex mu;
   std::shared_ptr<Cofre> cofre;
   std::shared_ptr<const ClienteHTTP> http;
   std::string diretorioDaTrava;
   AvisoDeGravacao aviso;
+  RelogioDeParede relogio;
+
+  Instante agora() const { return Instante::local(relogio()); }
 
   Resultado<std::string> token(const Contexto& ctx, Prazo prazo) {
     // Always the in-process lock first, then the one between processes, then the vault's.
@@ -37,7 +36,7 @@ struct Fonte {
       if (!sessao.Vencido(agora())) return sessao.AccessToken;
     }
 
-    TRY(renovada, Renovar(ctx, http.get(), sessao, prazo));
+    TRY(renovada, Renovar(ctx, http.get(), sessao, prazo, relogio));
     // Not written back: the renewed token still serves this call, and the caller hears of it.
     if (auto guardada = cofre->Guardar(renovada); !guardada && aviso) aviso(guardada.error());
     return renovada.AccessToken;
@@ -47,12 +46,14 @@ struct Fonte {
 }  // namespace
 
 TokenSource FonteDeSessao(std::shared_ptr<Cofre> cofre, std::shared_ptr<const ClienteHTTP> http,
-                          std::string diretorioDaTrava, AvisoDeGravacao aviso) {
+                          std::string diretorioDaTrava, AvisoDeGravacao aviso,
+                          RelogioDeParede relogio) {
   auto fonte = std::make_shared<Fonte>();
   fonte->cofre = std::move(cofre);
   fonte->http = std::move(http);
   fonte->diretorioDaTrava = std::move(diretorioDaTrava);
   fonte->aviso = std::move(aviso);
+  fonte->relogio = std::move(relogio);
   return [fonte](const Contexto& ctx, Prazo prazo) { return fonte->token(ctx, prazo); };
 }
 

@@ -23,8 +23,9 @@ using AvisoDeGravacao = std::function<void(const Erro& falha)>;
 // empty, is the directory of the session file: renewals of all processes are serialized on
 // it, so that a second process uses the session the first one renewed instead of presenting
 // a refresh token that the renewal has already spent. `aviso`, when given, hears of a failed
-// write-back.
+// write-back. `relogio` says when the session is about to expire and when a renewed one will.
 TokenSource FonteDeSessao(std::shared_ptr<Cofre> cofre, std::shared_ptr<const ClienteHTTP> http,
-                          std::string diretorioDaTrava = "", AvisoDeGravacao aviso = {});
+                          std::string diretorioDaTrava = "", AvisoDeGravacao aviso = {},
+                          RelogioDeParede relogio = relogioDoSistema);
 
 }  // namespace tarv

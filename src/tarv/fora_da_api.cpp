@@ -9,7 +9,7 @@ Resultado<RespostaHTTP> doHTTP(const Contexto& ctx, const ClienteHTTP* http, Ped
   Prazo prazo = Relogio::now() + kLimiteDaEntrada;
   if (limite && *limite < *prazo) prazo = limite;
   if (http) return http->enviar(ctx, prazo, std::move(pedido));
-  const ClienteHTTP proprio;
+  const ClienteCurl proprio;
   return proprio.enviar(ctx, prazo, std::move(pedido));
 }
 

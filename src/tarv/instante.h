@@ -5,6 +5,7 @@
 #include <chrono>
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,13 @@ struct Instante {
     return a.segundos == b.segundos && a.nanos == b.nanos;
   }
 };
+
+// The wall clock, read through this one seam: the system's in the shipped program, one a test
+// sets (or moves along with the pauses it records) in tests.
+using RelogioDeParede = std::function<std::chrono::system_clock::time_point()>;
+inline std::chrono::system_clock::time_point relogioDoSistema() {
+  return std::chrono::system_clock::now();
+}
 
 // Date "T" time with seconds, an optional fraction, then "Z" or ±hh:mm; years 0000 to 9999.
 std::optional<Instante> lerRFC3339(std::string_view s);

@@ -6,9 +6,9 @@
 namespace tarv {
 
 Resultado<Sessao> Renovar(const Contexto& ctx, const ClienteHTTP* http, const Sessao& sessao,
-                          Prazo limite) {
+                          Prazo limite, const RelogioDeParede& relogio) {
   if (sessao.RefreshToken.empty()) return falha(ErrSessaoInvalida);
-  if (sessao.Intermediada()) return RenovarPelaAPI(ctx, http, sessao, limite);
+  if (sessao.Intermediada()) return RenovarPelaAPI(ctx, http, sessao, limite, relogio);
   TRY(endpoints, Descobrir(ctx, http, sessao.Emissor, limite));
   TRY(resposta, pedirToken(ctx, http, endpoints.Token,
                            {{"client_id", sessao.ClientID},
@@ -17,8 +17,7 @@ Resultado<Sessao> Renovar(const Contexto& ctx, const ClienteHTTP* http, const Se
                            limite));
   if (resposta.Erro.empty() && resposta.AccessToken.empty())
     return falha("tarv: a renovação respondeu sem token");
-  if (resposta.Erro.empty())
-    return AplicarToken(sessao, resposta, Instante::local(std::chrono::system_clock::now()));
+  if (resposta.Erro.empty()) return AplicarToken(sessao, resposta, Instante::local(relogio()));
   if (resposta.Erro == "invalid_grant") return falha(ErrSessaoInvalida);
   return falha("tarv: o provedor recusou a renovação (" + resposta.Erro + ")");
 }

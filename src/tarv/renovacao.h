@@ -11,9 +11,9 @@
 namespace tarv {
 
 // The renewed session, or the failure (the stored session stays as it was). `limite` bounds
-// every request besides the sign-in limit of each.
+// every request besides the sign-in limit of each; the new expiry counts from `relogio`.
 Resultado<Sessao> Renovar(const Contexto& ctx, const ClienteHTTP* http, const Sessao& sessao,
-                          Prazo limite = {});
+                          Prazo limite = {}, const RelogioDeParede& relogio = relogioDoSistema);
 
 // Ends the session where it was opened: at the platform for a brokered session, otherwise by
 // revoking its refresh token at the provider.

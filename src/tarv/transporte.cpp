@@ -560,13 +560,12 @@ void RespostaHTTP::fechar() {
   t_.reset();
 }
 
-ClienteHTTP::ClienteHTTP()
+ClienteCurl::ClienteCurl()
     : arquivoDeCertificados_(variavel("SSL_CERT_FILE")),
       diretorioDeCertificados_(variavel("SSL_CERT_DIR")) {}
 
-Resultado<RespostaHTTP> ClienteHTTP::enviar(const Contexto& ctx, Prazo prazo,
+Resultado<RespostaHTTP> ClienteCurl::enviar(const Contexto& ctx, Prazo prazo,
                                             PedidoHTTP pedido) const {
-  if (enviarSemRede) return enviarSemRede(pedido);
   TRYV(iniciarCurl());
   if (!partilha_) {
     TRY(nova, Partilha::nova());

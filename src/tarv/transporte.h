@@ -106,20 +106,30 @@ std::string textoDeMiB(std::size_t bytes);
 // starts with white space continues the last value; a line without ':' is ignored.
 void lerLinhaDeCabecalho(Cabecalhos& bloco, std::string_view bruta);
 
-// The HTTP client: TLS peer and host always verified; certificate roots from the system
-// store, or from SSL_CERT_FILE and SSL_CERT_DIR when set; proxies from the usual variables as
-// libcurl reads them; redirects followed only to http and https, never carrying the
-// Authorization header to another host, port or scheme, never from https to http, and never
-// with a body to another origin (those fail the call naming the origin they pointed at);
-// addresses in errors with any password masked; paths sent as written, dot segments
-// included. curl and TLS are set up on the first request, not before. The requests of one
-// client share connections (kept alive between calls), name lookups and TLS sessions.
+// How requests leave the program. The client library and the commands are given one; the
+// shipped program's is `ClienteCurl`.
 class ClienteHTTP {
  public:
-  ClienteHTTP();
-
+  virtual ~ClienteHTTP() = default;
   // Sends the request and waits for the answer's headers.
-  Resultado<RespostaHTTP> enviar(const Contexto& ctx, Prazo prazo, PedidoHTTP pedido) const;
+  virtual Resultado<RespostaHTTP> enviar(const Contexto& ctx, Prazo prazo,
+                                         PedidoHTTP pedido) const = 0;
+};
+
+// The HTTP client over libcurl: TLS peer and host always verified; certificate roots from the
+// system store, or from SSL_CERT_FILE and SSL_CERT_DIR when set; proxies from the usual
+// variables as libcurl reads them; redirects followed only to http and https, never carrying
+// the Authorization header to another host, port or scheme, never from https to http, and
+// never with a body to another origin (those fail the call naming the origin they pointed
+// at); addresses in errors with any password masked; paths sent as written, dot segments
+// included. curl and TLS are set up on the first request, not before. The requests of one
+// client share connections (kept alive between calls), name lookups and TLS sessions.
+class ClienteCurl final : public ClienteHTTP {
+ public:
+  ClienteCurl();
+
+  Resultado<RespostaHTTP> enviar(const Contexto& ctx, Prazo prazo,
+                                 PedidoHTTP pedido) const override;
 
  private:
   std::string arquivoDeCertificados_;
@@ -127,9 +137,5 @@ class ClienteHTTP {
   // Made with the first request.
   mutable std::shared_ptr<Partilha> partilha_;
 };
-
-// Defined only by programs that must never reach the network (the fuzz targets): every request
-// goes to it instead of out. The shipped program leaves this weak reference unresolved.
-[[gnu::weak]] Resultado<RespostaHTTP> enviarSemRede(const PedidoHTTP& pedido);
 
 }  // namespace tarv

@@ -248,17 +248,8 @@ TEST_F(Deploy, OperacaoQueTerminaSemPublicacao) {
   }
 }
 
-TEST_F(Deploy, OperacaoConcluidaAntesDeAPublicacaoAparecer) {
-  responderCom("GET", "/api/v1/services/api/deployments", 200, R"({"items":[]})", 2);
-  responderCom("GET", "/api/v1/operations/", 200, R"({"status":"succeeded"})", 2);
-  auto ex = deploy({"api"});
-  tirarSegundos(ex.erro);
-  EXPECT_EQ(semIdentificadores(ex.erro), Acompanhando + juntar(NarrativaDaApi) + NoAr);
-  EXPECT_EQ(ex.codigo, 0);
-  int listas = 0;
-  for (const auto& q : requisicoes("GET")) listas += q.alvo == "/api/v1/services/api/deployments";
-  EXPECT_EQ(listas, 3);
-}
+// An operation that succeeded before its deployment is listed keeps the search going; that, and
+// its 1-second pauses, are tested in-process (tests/unit/pausas_test.cpp).
 
 TEST_F(Deploy, ConexaoQueCaiERetomaDoUltimoEvento) {
   falhar("tipo=queda&eventos=3&caminho=" + Fluxos);
@@ -276,45 +267,9 @@ TEST_F(Deploy, ConexaoQueCaiERetomaDoUltimoEvento) {
   EXPECT_EQ(q[1].cabecalho("last-event-id"), "3");
 }
 
-TEST_F(Deploy, CadaQuedaSeparadaContaDoComeco) {
-  // Two drops with events between them: the second is a first attempt again, not the second.
-  falhar("tipo=queda&eventos=3&caminho=" + Fluxos);
-  falhar("tipo=queda&eventos=3&caminho=" + Fluxos);
-  auto ex = deploy({"api"});
-  tirarSegundos(ex.erro);
-  const std::string queda = "  … a conexão caiu; reconectando em 1s (tentativa 1 de 5)\n";
-  EXPECT_EQ(semIdentificadores(ex.erro), Acompanhando + juntar(NarrativaDaApi, 0, 3) + queda +
-                                             juntar(NarrativaDaApi, 3, 6) + queda +
-                                             juntar(NarrativaDaApi, 6) + NoAr);
-  EXPECT_EQ(ex.codigo, 0);
-  auto q = fluxos();
-  ASSERT_EQ(q.size(), 3u);
-  EXPECT_EQ(q[1].cabecalho("last-event-id"), "3");
-  EXPECT_EQ(q[2].cabecalho("last-event-id"), "6");
-}
-
-TEST_F(Deploy, ConexaoQueNaoVoltaDesisteComOErro) {
-  // Two events, then every new connection drops before its first event.
-  falhar("tipo=queda&eventos=2&caminho=" + Fluxos);
-  falhar("tipo=queda&eventos=0&vezes=0&caminho=" + Fluxos);
-  Rodada rodada;
-  rodada.limite = 60s;
-  auto ex = deploy({"api"}, rodada);
-  tirarSegundos(ex.erro);
-  std::string reconexoes;
-  for (int i = 1; i <= 5; ++i)
-    reconexoes += "  … a conexão caiu; reconectando em " + std::to_string(i) + "s (tentativa " +
-                  std::to_string(i) + " de 5)\n";
-  EXPECT_EQ(semIdentificadores(ex.erro),
-            Acompanhando + juntar(NarrativaDaApi, 0, 2) + reconexoes + "erro: GET \"" +
-                plataforma().api() +
-                "/deployments/dep-N/events/stream\": transfer closed with outstanding read data "
-                "remaining\n");
-  EXPECT_EQ(ex.codigo, 1);
-  auto q = fluxos();
-  ASSERT_EQ(q.size(), 6u);
-  for (std::size_t i = 1; i < q.size(); ++i) EXPECT_EQ(q[i].cabecalho("last-event-id"), "2");
-}
+// Separate drops each count from the first attempt again, and five failed reconnections in a
+// row (1 to 5 seconds apart) give up with the last error: tested in-process, where the pauses
+// are recorded instead of slept (tests/unit/pausas_test.cpp).
 
 TEST_F(Deploy, ChamadasEFluxoEmDuasConexoesNoMaximo) {
   // Three search passes before the deployment shows: the calls share one connection, and the

@@ -356,20 +356,8 @@ TEST_F(Logs, FluxoQueCaiOuTerminaSemFimRetoma) {
     EXPECT_EQ(pedidos[1].cabecalho("last-event-id"), "2");
   }
 
-  responderCom("GET", caminho, 200, "{\"nada\":\"de eventos\"}", 6);
-  Rodada rodada;
-  rodada.limite = std::chrono::seconds(60);
-  auto semFim = logs({"dep-api-3", "--follow"}, rodada);
-  std::string reconexoes;
-  for (int i = 1; i <= 5; ++i)
-    reconexoes += "  … a conexão caiu; reconectando em " + std::to_string(i) + "s (tentativa " +
-                  std::to_string(i) + " de 5)\n";
-  EXPECT_EQ(semFim.saida, "");
-  EXPECT_EQ(semFim.erro, reconexoes + "erro: GET \"" + plataforma().api() +
-                             "/deployments/dep-api-3/events/stream\": o fluxo de eventos terminou "
-                             "antes do evento final\n");
-  EXPECT_EQ(semFim.codigo, 1);
-
+  // A stream that keeps ending before its final event gives up after five reconnections: tested
+  // in-process (tests/unit/pausas_test.cpp), without the 15 seconds of pauses.
   auto inexistente = logs({"dep-nenhuma", "--follow"});
   EXPECT_EQ(inexistente.saida, "");
   EXPECT_TRUE(inexistente.erro.starts_with("erro: ")) << inexistente.erro;

@@ -620,30 +620,8 @@ TEST_F(Projetos, ExclusaoQueFalhaEmJSONEscreveAOperacaoAntesDoErro) {
   EXPECT_EQ(projeto("legado").LifecycleState, "deletion_failed");
 }
 
-// Answers scripted for the polls: a status the command does not know keeps it polling, an
-// unchanged label prints nothing, and a blank display status gives way to the status.
-TEST_F(Projetos, RotuloQueNaoMudaEStatusDesconhecidoSeguemSemLinhaNova) {
-  const std::string op =
-      R"({"id":"op-f","kind":"project.delete","created_at":"2024-01-01T00:00:00Z",)";
-  responderCom("GET", Operacoes, 200, op + R"("status":"draining","display_status":"encerrando"})");
-  responderCom("GET", Operacoes, 200, op + R"("status":"running","display_status":"encerrando"})");
-  responderCom("GET", Operacoes, 200, op + R"("status":"failed","display_status":" "})");
-
-  auto ex = projects({"delete", "blog", "--yes"});
-  const std::string operacao = operacaoSondada();
-  auto segundos = tirarSegundos(ex.erro);
-  EXPECT_EQ(ex.saida, operacao + "\n");
-  EXPECT_EQ(ex.erro, excluindo("blog", operacao) +
-                         "  %6s  encerrando\n"
-                         "  %6s  failed\n" +
-                         falhou("blog", "a operação não disse por quê", "prj-blog"));
-  EXPECT_EQ(ex.codigo, 1);
-  ASSERT_EQ(segundos.size(), 2u);
-  EXPECT_EQ(segundos[0], 0);
-  EXPECT_GE(segundos[1], 4);
-  EXPECT_LE(segundos[1], 5);
-  EXPECT_EQ(sondagens().size(), 3u);
-}
+// A label that stays while the status under it changes, an unknown status and a blank label are
+// followed in-process, without the platform's 2-second pauses (tests/unit/pausas_test.cpp).
 
 // Operations that end at the first poll, in each way that is not a success.
 TEST_F(Projetos, TerminosQueNaoSaoSucesso) {

@@ -76,8 +76,16 @@ TEST(EsperarAprovacao, PrazoConferidoEntreTentativas) {
   a.IntervaloSeg = 1;
   Contexto ctx;
   std::vector<std::string> progresso;
+  // The pauses move the run's clock instead of taking real time.
+  Ambiente amb;
+  auto agora = system_clock::now();
+  amb.Relogio = [&] { return agora; };
+  amb.Pausa = [&](const Contexto&, milliseconds d) -> Resultado<void> {
+    agora += d;
+    return {};
+  };
   auto r = esperarAprovacao(
-      ctx, nullptr, servidor.url(), [&](const std::string& l) { progresso.push_back(l); }, a);
+      ctx, amb, servidor.url(), [&](const std::string& l) { progresso.push_back(l); }, a);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().contem(errCodigoExpirou));
   EXPECT_LE(tentativas, 2);
@@ -101,8 +109,10 @@ TEST(EsperarAprovacao, FalhaPassageiraViraProgresso) {
   a.IntervaloSeg = 1;
   Contexto ctx;
   std::vector<std::string> progresso;
+  Ambiente amb;
+  amb.Pausa = [](const Contexto&, milliseconds) -> Resultado<void> { return {}; };
   auto r = esperarAprovacao(
-      ctx, nullptr, servidor.url(), [&](const std::string& l) { progresso.push_back(l); }, a);
+      ctx, amb, servidor.url(), [&](const std::string& l) { progresso.push_back(l); }, a);
   ASSERT_TRUE(r) << r.error().mensagem();
   EXPECT_EQ(r->AccessToken, "at");
   EXPECT_EQ(progresso, std::vector<std::string>{"ainda tentando (tarv: a entrada respondeu 502)"});

@@ -21,24 +21,4 @@ Resultado<std::string> ChaveiroEmMemoria::Ler(const std::string& conta) {
   return it->second;
 }
 
-void ChaveiroEmMemoria::esvaziar() {
-  std::lock_guard trava(mu_);
-  chaves_.clear();
-}
-
-namespace {
-// Created empty at start-up and shared with ChaveiroPadrao without ever being freed twice.
-const std::shared_ptr<ChaveiroEmMemoria> instancia = std::make_shared<ChaveiroEmMemoria>();
-}  // namespace
-
-ChaveiroEmMemoria& chaveiroEmMemoria() {
-  return *instancia;
-}
-
 }  // namespace tarv::teste
-
-namespace tarv {
-std::shared_ptr<ChaveiroDoSistema> chaveiroDeTeste() {
-  return teste::instancia;
-}
-}  // namespace tarv

@@ -1,4 +1,5 @@
-// The unit tests' keychain: account names to bytes, in memory, one instance per process.
+// The unit tests' keychain: account names to bytes, in memory. A test hands it to the vault or
+// the run's environment (Ambiente::Chaveiro) where the system's keychain would go.
 #pragma once
 
 #include <map>
@@ -16,15 +17,9 @@ class ChaveiroEmMemoria final : public ChaveiroDoSistema {
   Resultado<std::string> Ler(const std::string& conta) override;
   std::string Nome() const override { return "um chaveiro de teste, em memória"; }
 
-  // Forgets every key, so each test starts from an empty keychain.
-  void esvaziar();
-
  private:
   std::mutex mu_;
   std::map<std::string, std::string> chaves_;
 };
-
-// The instance that ChaveiroPadrao gives the unit tests.
-ChaveiroEmMemoria& chaveiroEmMemoria();
 
 }  // namespace tarv::teste

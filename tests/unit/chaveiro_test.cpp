@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "arquivos_de_teste.h"
-#include "chaveiro_em_memoria.h"
 
 namespace tarv {
 namespace {
@@ -24,7 +23,6 @@ class SecretServiceTest : public ::testing::Test {
  protected:
   teste::DiretorioTemporario dir_;
   teste::VariavelDeAmbiente path_{"PATH", (dir_.caminho().string() + ":/usr/bin:/bin").c_str()};
-  teste::VariavelDeAmbiente real_{"TARV_TESTE_USA_CHAVEIRO_REAL", "1"};
 
   void substituto(const std::string& corpo) {
     const fs::path p = dir_.caminho() / "secret-tool";
@@ -148,10 +146,6 @@ TEST_F(SecretServiceTest, InterrupcaoEncerraASecretTool) {
 
 TEST_F(SecretServiceTest, EscolhaDoChaveiro) {
   teste::VariavelDeAmbiente soOSubstituto("PATH", dir_.caminho().c_str());
-  {
-    teste::VariavelDeAmbiente vazio("TARV_TESTE_USA_CHAVEIRO_REAL", "");
-    EXPECT_EQ(ChaveiroPadrao().get(), &teste::chaveiroEmMemoria());
-  }
   EXPECT_EQ(ChaveiroPadrao(), nullptr);  // no secret-tool on PATH
 
   std::ofstream(dir_.caminho() / "secret-tool") << "#!/bin/sh\n";

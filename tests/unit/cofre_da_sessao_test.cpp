@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "arquivos_de_teste.h"
+#include "chaveiro_em_memoria.h"
+#include "cli/ambiente.h"
 #include "cli/config.h"
 
 namespace tarv::cli {
@@ -16,22 +18,39 @@ class CofreDaSessaoTest : public ::testing::Test {
  protected:
   teste::DiretorioTemporario dir_;
   VariavelDeAmbiente config_{"TARV_CONFIG", (dir_.caminho() / "outro" / "cfg.json").c_str()};
-  VariavelDeAmbiente real_{"TARV_TESTE_USA_CHAVEIRO_REAL", "1"};
   VariavelDeAmbiente path_{"PATH", (dir_.caminho() / "bin").c_str()};
 };
 
+// The shipped program picks the system's keychain, which is there only with `secret-tool`.
 TEST_F(CofreDaSessaoTest, ArquivoAoLadoDaConfigEChaveiroSoComSecretTool) {
   fs::create_directories(dir_.caminho() / "bin");
+  Ambiente amb;
+  amb.Chaveiro = tarv::ChaveiroPadrao;
   const Config cfg = CarregarConfig().value();
   const std::string sessao = (dir_.caminho() / "outro" / "sessao.json").string();
   EXPECT_EQ(cfg.CaminhoDaSessao(), sessao);
-  EXPECT_EQ(cfg.CofreDaSessao()->Onde(), sessao);
+  EXPECT_EQ(cfg.CofreDaSessao(amb.chaveiro(nullptr))->Onde(), sessao);
 
   const fs::path programa = dir_.caminho() / "bin" / "secret-tool";
   std::ofstream(programa) << "#!/bin/sh\nexit 1\n";
   fs::permissions(programa, fs::perms::owner_all);
-  EXPECT_EQ(cfg.CofreDaSessao()->Onde(),
+  EXPECT_EQ(cfg.CofreDaSessao(amb.chaveiro(nullptr))->Onde(),
             sessao + " (cifrado; a chave está em Secret Service (secret-tool))");
+}
+
+// The keychain is the caller's: the one the run's environment picks, or none at all.
+TEST_F(CofreDaSessaoTest, ChaveiroEscolhidoPeloAmbiente) {
+  const Config cfg = CarregarConfig().value();
+  const std::string sessao = (dir_.caminho() / "outro" / "sessao.json").string();
+  Ambiente amb;
+  EXPECT_EQ(amb.chaveiro(nullptr), nullptr);
+  EXPECT_EQ(cfg.CofreDaSessao(amb.chaveiro(nullptr))->Onde(), sessao);
+
+  const auto memoria = std::make_shared<tarv::teste::ChaveiroEmMemoria>();
+  amb.Chaveiro = [&](const Contexto*) { return memoria; };
+  EXPECT_EQ(amb.chaveiro(nullptr), memoria);
+  EXPECT_EQ(cfg.CofreDaSessao(amb.chaveiro(nullptr))->Onde(),
+            sessao + " (cifrado; a chave está em um chaveiro de teste, em memória)");
 }
 
 }  // namespace

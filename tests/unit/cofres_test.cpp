@@ -136,12 +136,10 @@ TEST_F(CofreDeArquivoTest, ApagarDuasVezes) {
 // The encrypted vault over the unit tests' in-memory keychain.
 class CofreCifradoTest : public ::testing::Test {
  protected:
-  void SetUp() override { teste::chaveiroEmMemoria().esvaziar(); }
-
   teste::DiretorioTemporario dir_;
   fs::path caminho_ = dir_.caminho() / "tarv" / "sessao.json";
   std::string conta_ = "sessao:" + caminho_.string();
-  std::shared_ptr<ChaveiroDoSistema> chaveiro_ = ChaveiroPadrao();
+  std::shared_ptr<ChaveiroDoSistema> chaveiro_ = std::make_shared<teste::ChaveiroEmMemoria>();
   std::unique_ptr<Cofre> cofre_ = NovoCofreCifrado(caminho_.string(), chaveiro_);
 
   // The sealed bytes of the file: nonce, ciphertext, tag.
@@ -155,7 +153,6 @@ class CofreCifradoTest : public ::testing::Test {
 };
 
 TEST_F(CofreCifradoTest, PrimeiraGravacaoCriaAChaveECifraAJSONCompacta) {
-  ASSERT_EQ(chaveiro_.get(), &teste::chaveiroEmMemoria());
   EXPECT_EQ(cofre_->Onde(),
             caminho_.string() + " (cifrado; a chave está em um chaveiro de teste, em memória)");
   EXPECT_FALSE(chaveiro_->Ler(conta_));

@@ -79,7 +79,7 @@ TEST(Transporte, CaminhoChegaComoFoiEscrito) {
   });
   s.iniciar();
   Contexto ctx;
-  ClienteHTTP http;
+  ClienteCurl http;
 
   auto r = http.enviar(ctx, daquiA(5s), get(s.url() + "/api/v1/projects/.."));
   ASSERT_TRUE(r) << r.error().mensagem();
@@ -119,7 +119,7 @@ TEST(Transporte, AutorizacaoNaoVaiParaOutroHost) {
   });
   s.iniciar();
   Contexto ctx;
-  ClienteHTTP http;
+  ClienteCurl http;
   const Cabecalhos credencial{{"Authorization", "Bearer segredo"}};
 
   auto r = http.enviar(ctx, daquiA(5s), get(s.url() + "/dentro", credencial));
@@ -140,7 +140,7 @@ TEST(Transporte, RedirecionamentoSoParaHttpEHttps) {
   });
   s.iniciar();
   Contexto ctx;
-  ClienteHTTP http;
+  ClienteCurl http;
   EXPECT_FALSE(http.enviar(ctx, daquiA(5s), get(s.url() + "/ftp")));
   EXPECT_FALSE(http.enviar(ctx, daquiA(5s), get(s.url() + "/arquivo")));
 }
@@ -201,7 +201,7 @@ TEST(Transporte, RedirecionamentoNaoLevaCorpoParaOutraOrigem) {
       {"GET", s.url() + "/fora?s=307", std::nullopt, "lá"},
   };
   Contexto ctx;
-  ClienteHTTP http;
+  ClienteCurl http;
   for (const Caso& c : casos) {
     auto r = http.enviar(ctx, daquiA(5s), PedidoHTTP{c.metodo, c.url, {}, c.corpo});
     const std::string obtido = r ? lerTudo(*r) : r.error().mensagem();
@@ -221,7 +221,7 @@ TEST(Transporte, SenhaDoEnderecoNaoApareceNoErro) {
     porta = s.porta();
   }
   Contexto ctx;
-  ClienteHTTP http;
+  ClienteCurl http;
   const std::string hostPorta = "127.0.0.1:" + std::to_string(porta);
   auto r = http.enviar(ctx, daquiA(5s), get("http://ana:segredo@" + hostPorta + "/x"));
   ASSERT_FALSE(r);
@@ -259,14 +259,14 @@ TEST(Transporte, TLSVerificaOCertificadoEAceitaSSLCertFile) {
   {
     teste::VariavelDeAmbiente arquivo("SSL_CERT_FILE", nullptr);
     teste::VariavelDeAmbiente diretorio("SSL_CERT_DIR", nullptr);
-    ClienteHTTP http;
+    ClienteCurl http;
     auto r = http.enviar(ctx, daquiA(5s), get(s.url() + "/"));
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().mensagem().find("certificate"), std::string::npos) << r.error().mensagem();
   }
   {
     teste::VariavelDeAmbiente arquivo("SSL_CERT_FILE", cert.certificado.c_str());
-    ClienteHTTP http;
+    ClienteCurl http;
     auto r = http.enviar(ctx, daquiA(5s), get(s.url() + "/"));
     ASSERT_TRUE(r) << r.error().mensagem();
     EXPECT_EQ(lerTudo(*r), "seguro");
@@ -278,7 +278,7 @@ TEST(Transporte, TLSVerificaOCertificadoEAceitaSSLCertFile) {
     teste::VariavelDeAmbiente arquivo("SSL_CERT_FILE", nullptr);
     teste::VariavelDeAmbiente diretorio("SSL_CERT_DIR", dir.caminho().c_str());
     // A directory without hashed names holds no usable root.
-    ClienteHTTP http;
+    ClienteCurl http;
     EXPECT_FALSE(http.enviar(ctx, daquiA(5s), get(s.url() + "/")));
   }
 }
@@ -292,7 +292,7 @@ TEST(Transporte, ProxyComoALibcurlLe) {
   destino.iniciar();
   proxy.iniciar();
   Contexto ctx;
-  ClienteHTTP http;
+  ClienteCurl http;
   const std::string url = destino.url() + "/x";
   teste::VariavelDeAmbiente todos("all_proxy", nullptr), todosM("ALL_PROXY", nullptr);
   teste::VariavelDeAmbiente semExcecao("no_proxy", nullptr), semExcecaoM("NO_PROXY", nullptr);
@@ -321,7 +321,7 @@ TEST(Transporte, PrazoAntesDosCabecalhos) {
   s->Get("/", [&](const httplib::Request&, httplib::Response&) { s.segurar(); });
   s.iniciar();
   Contexto ctx;
-  ClienteHTTP http;
+  ClienteCurl http;
   const auto inicio = Relogio::now();
   auto r = http.enviar(ctx, daquiA(300ms), get(s.url() + "/"));
   ASSERT_FALSE(r);
@@ -341,7 +341,7 @@ TEST(Transporte, CorpoParadoDepoisDosCabecalhos) {
   });
   s.iniciar();
   Contexto ctx;
-  ClienteHTTP http;
+  ClienteCurl http;
   auto r = http.enviar(ctx, daquiA(500ms), get(s.url() + "/"));
   ASSERT_TRUE(r) << r.error().mensagem();
   EXPECT_EQ(r->status(), 200);
@@ -363,7 +363,7 @@ TEST(Transporte, ServidorFechaNoMeioDoCorpo) {
   });
   s.iniciar();
   Contexto ctx;
-  ClienteHTTP http;
+  ClienteCurl http;
   auto r = http.enviar(ctx, daquiA(5s), get(s.url() + "/"));
   ASSERT_TRUE(r) << r.error().mensagem();
   std::string corpo;
@@ -378,7 +378,7 @@ TEST(Transporte, InterrupcaoAbortaNaHora) {
   s->Get("/", [&](const httplib::Request&, httplib::Response&) { s.segurar(); });
   s.iniciar();
   Contexto ctx;
-  ClienteHTTP http;
+  ClienteCurl http;
   teste::CancelamentoNaEspera cancelamento(ctx);
   const auto inicio = Relogio::now();
   auto r = http.enviar(ctx, std::nullopt, get(s.url() + "/"));
@@ -398,7 +398,7 @@ TEST(Transporte, CorpoGrandeChegaInteiro) {
   });
   s.iniciar();
   Contexto ctx;
-  ClienteHTTP http;
+  ClienteCurl http;
   auto r = http.enviar(ctx, daquiA(10s), get(s.url() + "/"));
   ASSERT_TRUE(r) << r.error().mensagem();
   // Reads that stop under the whole body leave the rest unread.
@@ -422,7 +422,7 @@ TEST(Transporte, CorpoECabecalhosDoPedido) {
   s->Delete("/", registrar);
   s.iniciar();
   Contexto ctx;
-  ClienteHTTP http;
+  ClienteCurl http;
 
   ASSERT_TRUE(http.enviar(ctx, daquiA(5s), PedidoHTTP{"POST", s.url() + "/", {}, std::nullopt}));
   EXPECT_EQ(metodo, "POST");
@@ -453,7 +453,7 @@ TEST(Transporte, FalhaDeConexaoNomeiaAURL) {
     porta = s.porta();
   }
   Contexto ctx;
-  ClienteHTTP http;
+  ClienteCurl http;
   const std::string url = "http://127.0.0.1:" + std::to_string(porta) + "/x";
   auto r = http.enviar(ctx, daquiA(5s), get(url));
   ASSERT_FALSE(r);
@@ -478,7 +478,7 @@ class PortasVistas {
   std::vector<int> portas_;
 };
 
-void conexoesReaproveitadas(ServidorDeTeste& s, ClienteHTTP& http) {
+void conexoesReaproveitadas(ServidorDeTeste& s, ClienteCurl& http) {
   PortasVistas vistas;
   s->Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
     vistas.anotar(req);
@@ -526,7 +526,7 @@ void conexoesReaproveitadas(ServidorDeTeste& s, ClienteHTTP& http) {
 
 TEST(Transporte, ChamadasDoMesmoClienteReaproveitamAConexao) {
   ServidorDeTeste s;
-  ClienteHTTP http;
+  ClienteCurl http;
   conexoesReaproveitadas(s, http);
 }
 
@@ -535,7 +535,7 @@ TEST(Transporte, ChamadasTLSReaproveitamAConexao) {
   const teste::Certificado cert = teste::gerarCertificado(dir.caminho());
   ServidorDeTeste s(cert);
   teste::VariavelDeAmbiente arquivo("SSL_CERT_FILE", cert.certificado.c_str());
-  ClienteHTTP http;
+  ClienteCurl http;
   conexoesReaproveitadas(s, http);
 }
 

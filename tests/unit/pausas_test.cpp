@@ -1,0 +1,265 @@
+// The waiting loops of the command layer, run in-process over the in-memory network: sign-in
+// polling, the deletion's operation polling, the deploy's search for its deployment and the
+// reconnections of a followed stream. The run's pauses are recorded instead of slept, and move
+// the run's clock along, so each test checks the exact intervals without waiting for them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apoio/rede_em_memoria.h"
+#include "cli/auth.h"
+#include "cli/projetos.h"
+#include "cli/publicacao.h"
+#include "cli/seguimento.h"
+#include "tarv/cliente.h"
+#include "tarv/erros_de_sessao.h"
+
+namespace tarv::cli {
+namespace {
+
+using namespace std::chrono;
+using Pedidos = std::vector<PedidoHTTP>;
+
+Resultado<RespostaHTTP> json(int status, std::string corpo) {
+  return respostaEmMemoria(status, {{"Content-Type", "application/json"}}, {std::move(corpo)});
+}
+
+class Pausas : public ::testing::Test {
+ protected:
+  // The network answers with `responder`, the n-th request (from 0) given as `n`.
+  void rede(std::function<Resultado<RespostaHTTP>(const PedidoHTTP&, int n)> responder) {
+    rede_ = std::make_shared<teste::RedeEmMemoria>(
+        [this, responder](const PedidoHTTP& p) { return responder(p, pedidos_++); });
+    amb_.Rede = rede_;
+  }
+
+  Client cliente() {
+    return New("http://api.teste/api/v1", StaticToken("t"), "org-1", Duracao::zero(), rede_)
+        .value();
+  }
+
+  std::vector<seconds> pausas() const {
+    std::vector<seconds> s;
+    for (auto p : pausas_) s.push_back(duration_cast<seconds>(p));
+    return s;
+  }
+
+  Contexto ctx_;
+  std::ostringstream saida_, erro_;
+  std::vector<milliseconds> pausas_;
+  system_clock::time_point agora_ = system_clock::time_point(seconds(1797249600));
+  std::shared_ptr<teste::RedeEmMemoria> rede_;
+  int pedidos_ = 0;
+  Ambiente amb_ = [this] {
+    Ambiente a;
+    a.Saida = &saida_;
+    a.Erro = &erro_;
+    a.Relogio = [this] { return agora_; };
+    a.Pausa = [this](const Contexto&, milliseconds d) -> Resultado<void> {
+      pausas_.push_back(d);
+      agora_ += d;
+      return {};
+    };
+    return a;
+  }();
+};
+
+// Every five seconds when the authorization names no interval; each "slow_down" adds five for
+// good; pending and passing failures keep the interval.
+TEST_F(Pausas, EntradaPorEmailEsperaOIntervaloEAcumulaOsPedidosDeCalma) {
+  const char* respostas[] = {
+      R"({"error":"authorization_pending"})",
+      R"({"error":"slow_down"})",
+      R"({"error":"authorization_pending"})",
+      R"({"error":"slow_down"})",
+      "",
+  };
+  rede([&](const PedidoHTTP& p, int n) {
+    EXPECT_EQ(p.url, "http://api.teste/auth/dispositivo/token");
+    if (n == 4) return json(502, "");
+    if (n == 5) return json(200, R"({"access_token":"at","sessao":"s"})");
+    return json(400, respostas[n]);
+  });
+  AutorizacaoDeDispositivo a;
+  a.DeviceCode = "dc";
+  std::vector<std::string> progresso;
+  auto r = esperarAprovacao(
+      ctx_, amb_, "http://api.teste/api/v1", [&](const std::string& l) { progresso.push_back(l); },
+      a);
+  ASSERT_TRUE(r) << r.error().mensagem();
+  EXPECT_EQ(r->AccessToken, "at");
+  EXPECT_EQ(pausas(), (std::vector<seconds>{5s, 5s, 10s, 10s, 15s, 15s}));
+  EXPECT_EQ(progresso, (std::vector<std::string>{
+                           "o provedor pediu mais espaço; conferindo a cada 10s",
+                           "o provedor pediu mais espaço; conferindo a cada 15s",
+                           "ainda tentando (tarv: a entrada respondeu 502)",
+                       }));
+}
+
+// An authorization of 10 seconds polled every 5: two attempts, then the expired code, the
+// deadline checked between attempts.
+TEST_F(Pausas, EntradaPorEmailConfereOPrazoEntreTentativas) {
+  rede([](const PedidoHTTP&, int) { return json(400, R"({"error":"authorization_pending"})"); });
+  AutorizacaoDeDispositivo a;
+  a.DeviceCode = "dc";
+  a.ExpiraEmSeg = 10;
+  a.IntervaloSeg = 5;
+  auto r = esperarAprovacao(ctx_, amb_, "http://api.teste/api/v1", {}, a);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().contem(errCodigoExpirou));
+  EXPECT_EQ(pedidos_, 2);
+  EXPECT_EQ(pausas(), (std::vector<seconds>{5s, 5s, 5s}));
+}
+
+// The first poll at once, each later one 2 seconds after the last answer, until a terminal
+// status; a status that does not change prints no new line.
+TEST_F(Pausas, ExclusaoSondaAOperacaoACadaDoisSegundos) {
+  const char* estados[] = {"running", "running", "novo_estado", "succeeded"};
+  rede([&](const PedidoHTTP& p, int n) {
+    EXPECT_EQ(p.url, "http://api.teste/api/v1/operations/op-1");
+    return json(200, std::string(R"({"id":"op-1","kind":"project.delete","status":")") +
+                         estados[n] + R"(","created_at":"2026-12-14T12:00:00Z"})");
+  });
+  auto op = acompanharOperacao(ctx_, amb_, cliente(), "op-1", WithOrganization("org-1"));
+  ASSERT_TRUE(op) << op.error().mensagem();
+  EXPECT_EQ(op->Status, "succeeded");
+  EXPECT_EQ(pedidos_, 4);
+  EXPECT_EQ(pausas(), (std::vector<seconds>{2s, 2s, 2s}));
+  EXPECT_EQ(erro_.str(), "      0s  running\n      0s  novo_estado\n      0s  succeeded\n");
+}
+
+// The whole deletion: a label that does not change prints no new line even when the status
+// under it does, a status outside the terminal set keeps being polled, and a blank label shows
+// the status.
+TEST_F(Pausas, ExclusaoComRotuloQueNaoMudaEStatusDesconhecido) {
+  const std::string op =
+      R"({"id":"op-f","kind":"project.delete","created_at":"2024-01-01T00:00:00Z",)";
+  const std::string sondas[] = {
+      op + R"("status":"draining","display_status":"encerrando"})",
+      op + R"("status":"running","display_status":"encerrando"})",
+      op + R"("status":"failed","display_status":" "})",
+  };
+  int sondagens = 0;
+  rede([&](const PedidoHTTP& p, int) {
+    if (p.metodo == "GET" && p.url.ends_with("/projects/blog"))
+      return json(200, R"({"id":"prj-blog","name":"blog","lifecycle_state":"active"})");
+    if (p.metodo == "DELETE") {
+      EXPECT_TRUE(p.url.ends_with("/projects/prj-blog")) << p.url;
+      return json(202, R"({"operation_id":"op-f"})");
+    }
+    EXPECT_EQ(p.url, "http://api.teste/api/v1/operations/op-f");
+    return json(200, sondas[sondagens++]);
+  });
+  auto r =
+      excluirProjeto(ctx_, amb_, cliente(), WithOrganization("org-1"), {"blog", "--yes"}, false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().mensagem(),
+            "a exclusão de \"blog\" falhou: a operação não disse por quê\n\n"
+            "      O projeto continua existindo, em `deletion_failed`. Rodar\n"
+            "      `tarv projects delete prj-blog` de novo tenta outra vez.");
+  EXPECT_EQ(saida_.str(), "op-f\n");
+  EXPECT_EQ(erro_.str(),
+            "excluindo \"blog\" — operação op-f\n\n      0s  encerrando\n      0s  failed\n");
+  EXPECT_EQ(sondagens, 3);
+  EXPECT_EQ(pausas(), (std::vector<seconds>{2s, 2s}));
+}
+
+// The deploy looks for the deployment its operation registered once a second: the list, then
+// the operation, until the list shows it; an operation that already succeeded does not end the
+// search while its deployment is not listed yet.
+TEST_F(Pausas, PublicacaoProcuradaACadaSegundo) {
+  int listas = 0;
+  rede([&](const PedidoHTTP& p, int) {
+    if (p.url.ends_with("/operations/op-1"))
+      return json(200, std::string(R"({"id":"op-1","kind":"deploy","status":")") +
+                           (listas == 1 ? "running" : "succeeded") +
+                           R"(","created_at":"2026-12-14T12:00:00Z"})");
+    EXPECT_EQ(p.url, "http://api.teste/api/v1/services/api/deployments");
+    if (++listas < 3) return json(200, R"({"items":[]})");
+    return json(200, R"({"items":[{"id":"dep-1","operation_id":"op-1"}]})");
+  });
+  auto dep = publicacaoDaOperacao(ctx_, amb_, cliente(), "api", "op-1", WithOrganization("org-1"));
+  ASSERT_TRUE(dep) << dep.error().mensagem();
+  EXPECT_EQ(*dep, "dep-1");
+  EXPECT_EQ(listas, 3);
+  EXPECT_EQ(pedidos_, 5);
+  EXPECT_EQ(pausas(), (std::vector<seconds>{1s, 1s}));
+}
+
+// A stream in memory: the events given, then the end of the body.
+Stream fluxoCom(const std::vector<std::string>& ids, bool fim = false) {
+  std::string corpo;
+  for (const auto& id : ids) corpo += "id: " + id + "\nevent: linha\ndata: {}\n\n";
+  if (fim) corpo += "event: fim\ndata: {}\n\n";
+  return Stream(fonteDaResposta(respostaEmMemoria(200, {}, {corpo})));
+}
+
+const Erro ErrQueda = Erro::fixo("a conexão caiu");
+
+std::string queda(int n) {
+  return "  … a conexão caiu; reconectando em " + std::to_string(n) + "s (tentativa " +
+         std::to_string(n) + " de 5)\n";
+}
+
+// The n-th reconnection in a row waits n seconds; an event that arrives starts the count again.
+TEST_F(Pausas, ReconexaoEsperaMaisACadaFalhaEZeraComUmEvento) {
+  std::vector<std::string> pedidosDeFluxo;
+  std::vector<std::string> eventos;
+  Seguimento s;
+  s.abrir = [&](const std::string& ultimo) -> Resultado<Stream> {
+    pedidosDeFluxo.push_back(ultimo);
+    switch (pedidosDeFluxo.size()) {
+      case 1:
+        return fluxoCom({"1", "2"});
+      case 2:
+        return falha(ErrQueda);
+      case 3:
+        return fluxoCom({"3"});
+      case 4:
+        return fluxoCom({});
+      default:
+        return fluxoCom({"4"}, true);
+    }
+  };
+  s.aoEvento = [&](const Event& e) -> Resultado<void> {
+    eventos.push_back(e.ID);
+    return {};
+  };
+  ASSERT_TRUE(seguirFluxo(ctx_, amb_, s, ""));
+  EXPECT_EQ(eventos, (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(pedidosDeFluxo, (std::vector<std::string>{"", "2", "2", "3", "3"}));
+  EXPECT_EQ(pausas(), (std::vector<seconds>{1s, 2s, 1s, 2s}));
+  EXPECT_EQ(erro_.str(), queda(1) + queda(2) + queda(1) + queda(2));
+}
+
+// Five reconnections in a row that fail, one to five seconds apart: the follow gives up with
+// the last error. A stream that keeps ending before its final event is such a failure.
+TEST_F(Pausas, CincoReconexoesQueFalhamDesistemComOUltimoErro) {
+  for (const bool abreSemEventos : {false, true}) {
+    erro_.str("");
+    pausas_.clear();
+    int aberturas = 0;
+    Seguimento s;
+    s.abrir = [&](const std::string& ultimo) -> Resultado<Stream> {
+      EXPECT_EQ(ultimo, aberturas == 0 ? "" : "2");
+      if (aberturas++ == 0) return fluxoCom({"1", "2"});
+      if (abreSemEventos) return fluxoCom({});
+      return falha(Erro::embrulhar(ErrQueda, "tentativa " + std::to_string(aberturas) + ": "));
+    };
+    s.aoEvento = [](const Event&) -> Resultado<void> { return {}; };
+    auto r = seguirFluxo(ctx_, amb_, s, "");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().mensagem(), abreSemEventos
+                                        ? "o fluxo de eventos terminou antes do evento final"
+                                        : "tentativa 6: a conexão caiu");
+    EXPECT_EQ(aberturas, 6);
+    EXPECT_EQ(pausas(), (std::vector<seconds>{1s, 2s, 3s, 4s, 5s}));
+    EXPECT_EQ(erro_.str(), queda(1) + queda(2) + queda(3) + queda(4) + queda(5));
+  }
+}
+
+}  // namespace
+}  // namespace tarv::cli

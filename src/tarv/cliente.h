@@ -54,6 +54,9 @@ struct Chamada {
   Duracao prazo{0};
   // The call has no deadline of its own.
   bool semPrazo = false;
+  // An instant past which nothing of this call may run, the body of a stream included: the
+  // bound of a wait the caller follows.
+  Prazo limite;
   // Extra headers, added after all others.
   Valores cabecalhos;
 };
@@ -70,6 +73,8 @@ CallOption WithOrganization(std::string organizacao);
 CallOption WithIdempotencyKey(std::string chave);
 CallOption WithLastEventID(std::string id);
 CallOption WithoutTimeout();
+// The call, its answer's body included, ends by `limite` at the latest.
+CallOption WithDeadline(Relogio::time_point limite);
 
 // Trailing slashes removed and "/api/v1" appended unless the address already ends in it.
 std::string NormalizarBase(std::string_view endereco);

@@ -275,7 +275,7 @@ class Transferencia final : public OrigemDaResposta {
   int status() const override { return status_; }
   const Cabecalhos& cabecalhos() const override { return cabecalhos_; }
   void antesDeEsperar(std::function<void()> aviso) override { antesDeEsperar_ = std::move(aviso); }
-  void dispensarPrazo() override { prazo_.reset(); }
+  void dispensarPrazo(Prazo seguinte) override { prazo_ = seguinte; }
   const std::string& descricao() const override { return descricao_; }
 
  private:
@@ -566,8 +566,8 @@ void RespostaHTTP::antesDeEsperar(std::function<void()> aviso) {
   if (t_) t_->antesDeEsperar(std::move(aviso));
 }
 
-void RespostaHTTP::dispensarPrazo() {
-  if (t_) t_->dispensarPrazo();
+void RespostaHTTP::dispensarPrazo(Prazo seguinte) {
+  if (t_) t_->dispensarPrazo(seguinte);
 }
 
 const std::string& RespostaHTTP::descricao() const {

@@ -54,22 +54,6 @@ TEST_F(Espera, DeployComFluxoCalado) {
   EXPECT_NE(ex.erro.find("`tarv logs " + implantacao + " --follow`"), std::string::npos);
 }
 
-TEST_F(Espera, DeployCortaAPausaAntesDeReconectar) {
-  // Every connection drops at once: a pause of 1s, then one of 2s that the bound cuts short
-  // (announced, as it was about to happen, but not waited out).
-  falhar("tipo=queda&eventos=0&vezes=0&caminho=" + Fluxos);
-  auto ex = rodar({"deploy", "api", "--timeout", "2s"});
-  EXPECT_EQ(semIdentificadores(ex.erro),
-            "publicação enfileirada (operação op-N)\n"
-            "publicação dep-N — acompanhando ao vivo\n\n"
-            "  … a conexão caiu; reconectando em 1s (tentativa 1 de 5)\n"
-            "  … a conexão caiu; reconectando em 2s (tentativa 2 de 5)\n"
-            "erro: a publicação dep-N não terminou em 2s e continua na plataforma.\n"
-            "      Acompanhe com `tarv logs dep-N --follow`.\n");
-  EXPECT_EQ(ex.codigo, 1);
-  terminouNoLimite(ex, 2s);
-}
-
 TEST_F(Espera, DeployQueNaoAchaAPublicacao) {
   responderCom("GET", "/api/v1/services/api/deployments", 200, R"({"items":[]})", 0);
   auto ex = rodar({"deploy", "api", "--timeout", "3s"});
@@ -90,6 +74,23 @@ TEST_F(Espera, PromoteComFluxoCalado) {
             "promovendo art-api-3 → site\n"
             "  nada será reconstruído: sobe exatamente a versão já verificada\n"
             "\n"
+            "erro: a promoção dep-N não terminou em 2s e continua na plataforma.\n"
+            "      Acompanhe com `tarv logs dep-N --follow`.\n");
+  EXPECT_EQ(ex.codigo, 1);
+  terminouNoLimite(ex, 2s);
+}
+
+TEST_F(Espera, PromoteCortaAPausaAntesDeReconectar) {
+  // Every connection drops at once: a pause of 1s, then one of 2s that the bound cuts short
+  // (announced, as it was about to happen, but not waited out).
+  falhar("tipo=queda&eventos=0&vezes=0&caminho=" + Fluxos);
+  auto ex = rodar({"promote", "site", "--artifact", "art-api-3", "--timeout", "2s"});
+  EXPECT_EQ(semIdentificadores(ex.erro),
+            "promovendo art-api-3 → site\n"
+            "  nada será reconstruído: sobe exatamente a versão já verificada\n"
+            "\n"
+            "  … a conexão caiu; reconectando em 1s (tentativa 1 de 5)\n"
+            "  … a conexão caiu; reconectando em 2s (tentativa 2 de 5)\n"
             "erro: a promoção dep-N não terminou em 2s e continua na plataforma.\n"
             "      Acompanhe com `tarv logs dep-N --follow`.\n");
   EXPECT_EQ(ex.codigo, 1);

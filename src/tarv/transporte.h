@@ -125,6 +125,8 @@ class ClienteHTTP {
  private:
   std::string arquivoDeCertificados_;
   std::string diretorioDeCertificados_;
+  // TARV_DEBUG=api: every transfer writes its trace on standard error (tarv/rastro.h).
+  bool rastrear_ = false;
   // Made with the first request.
   mutable std::shared_ptr<Partilha> partilha_;
 };

@@ -181,9 +181,9 @@ bool rastroPedido() {
 }
 
 bool ehCredencial(std::string_view nome) {
-  static constexpr std::array<std::string_view, 9> kNomes = {
+  static constexpr std::array<std::string_view, 10> kNomes = {
       "access_token",  "refresh_token", "id_token", "token",       "credential",
-      "client_secret", "password",      "secret",   "device_code",
+      "client_secret", "password",      "secret",   "device_code", "authorization",
   };
   return std::ranges::any_of(kNomes, [&](std::string_view n) { return mesmoNome(n, nome); });
 }
@@ -333,14 +333,15 @@ void Rastro::corpo(const char* dados, std::size_t n) {
   while (!resto.empty()) {
     const auto quebra = resto.find('\n');
     const std::string_view parte = resto.substr(0, quebra);
-    if (!linhaCortada_) {
-      retido_.append(parte.substr(0, kCorpoNoRastro - std::min(kCorpoNoRastro, retido_.size())));
-      if (retido_.size() >= kCorpoNoRastro && quebra == std::string_view::npos) {
-        linhaDoFluxo(retido_);
-        linha('<', "… linha cortada em " + std::to_string(kCorpoNoRastro) + " bytes");
-        retido_.clear();
-        linhaCortada_ = true;
-      }
+    const std::size_t cabe = kCorpoNoRastro - std::min(kCorpoNoRastro, retido_.size());
+    if (!linhaCortada_ && parte.size() > cabe) {
+      retido_.append(parte.substr(0, cabe));
+      linhaDoFluxo(retido_);
+      linha('<', "… linha cortada em " + std::to_string(kCorpoNoRastro) + " bytes");
+      retido_.clear();
+      linhaCortada_ = true;
+    } else if (!linhaCortada_) {
+      retido_.append(parte);
     }
     if (quebra == std::string_view::npos) break;
     if (!linhaCortada_) linhaDoFluxo(retido_);

@@ -1,6 +1,10 @@
 #include "tarv/rastro.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <regex>
 
 namespace tarv {
 namespace {
@@ -48,6 +52,87 @@ TEST(Rastro, OcultaCredenciaisNoEnderecoENosCabecalhos) {
        {"Authorization", "authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"})
     EXPECT_EQ(ocultarNoCabecalho(nome, "Bearer tok"), "***") << nome;
   EXPECT_EQ(ocultarNoCabecalho("X-Tarv-Organization", "org-acme"), "org-acme");
+}
+
+// What a trace wrote into a pipe, times taken out.
+class NoCano {
+ public:
+  NoCano() { EXPECT_EQ(pipe(fd_.data()), 0); }
+  ~NoCano() {
+    close(fd_[0]);
+    close(fd_[1]);
+  }
+  int escrita() const { return fd_[1]; }
+  std::string lido() {
+    std::string r;
+    char b[4096];
+    for (ssize_t n; (n = read(fd_[0], b, sizeof b)) > 0;) {
+      r.append(b, static_cast<std::size_t>(n));
+      if (static_cast<std::size_t>(n) < sizeof b) break;
+    }
+    r = std::regex_replace(r, std::regex(R"( em [0-9.]+(ns|µs|ms|s)\n)"), " em T\n");
+    return std::regex_replace(r, std::regex(R"(\(após [0-9.]+(ns|µs|ms|s)\))"), "(após T)");
+  }
+
+ private:
+  std::array<int, 2> fd_{};
+};
+
+TEST(Rastro, FluxoLinhaALinhaComoChega) {
+  NoCano cano;
+  std::size_t total = 0;
+  {
+    Rastro r(cano.escrita());
+    r.resposta(200, {{"Content-Type", "text/event-stream"}}, "");
+    const std::string primeiro = ": oi\r\nid: 1\nda";
+    r.corpo(primeiro.data(), primeiro.size());
+    // Nothing of a line shows before it ends.
+    EXPECT_EQ(cano.lido(),
+              "tarv-debug: < 200 em T\ntarv-debug: < Content-Type: text/event-stream\n"
+              "tarv-debug: <\ntarv-debug: < : oi\ntarv-debug: < id: 1\n");
+    const std::string resto =
+        "ta: {\"token\":\"t\",\"m\":\"\x1b[2J\"}\n\n" + std::string(5000, 'x') + "\nevent: fim\n";
+    r.corpo(resto.data(), resto.size());
+    total = primeiro.size() + resto.size();
+  }
+  EXPECT_EQ(cano.lido(),
+            "tarv-debug: < data: {\"token\":\"***\",\"m\":\"^[[2J\"}\n"
+            "tarv-debug: < " +
+                std::string(4096, 'x') +
+                "\n"
+                "tarv-debug: < … linha cortada em 4096 bytes\n"
+                "tarv-debug: < event: fim\n"
+                "tarv-debug: < fim do corpo: " +
+                std::to_string(total) + " bytes em T\n");
+}
+
+TEST(Rastro, CorpoCortadoEFalha) {
+  NoCano cano;
+  {
+    Rastro r(cano.escrita());
+    r.pedido(
+        {"POST", "http://h/x", {{"Content-Type", "application/json"}}, "{\"password\":\"p\"}"});
+    r.resposta(500, {{"Content-Type", "application/json"}}, "http://h/y");
+    const std::string corpo = "{\"a\":\"" + std::string(5000, 'y') + "\"}";
+    r.corpo(corpo.data(), corpo.size());
+    r.fim();
+    r.falhou(Erro::novo("caiu"));
+  }
+  EXPECT_EQ(cano.lido(),
+            "tarv-debug: > POST http://h/x\n"
+            "tarv-debug: > Content-Type: application/json\n"
+            "tarv-debug: >\n"
+            "tarv-debug: > {\"password\":\"***\"}\n"
+            "tarv-debug: < 500 em T\n"
+            "tarv-debug: < (redirecionado para http://h/y)\n"
+            "tarv-debug: < Content-Type: application/json\n"
+            "tarv-debug: <\n"
+            "tarv-debug: < {\"a\":\"" +
+                std::string(4096 - 6, 'y') +
+                "\n"
+                "tarv-debug: < … corpo cortado: 4096 de 5008 bytes\n"
+                "tarv-debug: < fim do corpo: 5008 bytes em T\n"
+                "tarv-debug: ! caiu (após T)\n");
 }
 
 }  // namespace

@@ -174,6 +174,45 @@ TEST_F(Rastro, EntradaERenovacaoSemCredenciais) {
   EXPECT_EQ(status.saida, semRastro.saida);
 }
 
+TEST_F(Rastro, RenovacaoERevogacaoNoProvedorEmFormulario) {
+  auto emitida = raiz("POST", "/_plataforma/oidc/sessao?email=ana@acme.example");
+  ASSERT_EQ(emitida.status, 200);
+  std::smatch m;
+  std::regex_search(emitida.corpo, m,
+                    std::regex(R"re("access_token":\s*"([^"]+)".*"refresh_token":\s*"([^"]+)")re"));
+  ASSERT_EQ(m.size(), 3u) << emitida.corpo;
+  const std::vector<std::string> segredos = {m[1].str(), m[2].str()};
+  fs::create_directories(configuracao() / "tarv");
+  std::ofstream(configuracao() / "tarv" / "sessao.json")
+      << R"({"emissor": ")" << plataforma().raiz()
+      << R"(/oidc", "client_id": "tarv-cli", "access_token": ")" << segredos[0]
+      << R"(", "refresh_token": ")" << segredos[1] << R"(", "expira_em": "2000-01-01T00:00:00Z"})";
+  fs::permissions(configuracao() / "tarv" / "sessao.json",
+                  fs::perms::owner_read | fs::perms::owner_write);
+
+  auto lista = comSessao({"orgs", "list"}, true);
+  ASSERT_EQ(lista.codigo, 0) << lista.erro;
+  const auto renovados = segredosDaSessao();
+  const std::string raizDaPlataforma = plataforma().raiz();
+  const std::string renovacao =
+      juntar(bloco(separar(lista.erro).rastro, "POST RAIZ/oidc/token", raizDaPlataforma));
+  EXPECT_NE(renovacao.find(Prefixo + "> Content-Type: application/x-www-form-urlencoded\n"),
+            std::string::npos)
+      << renovacao;
+  EXPECT_TRUE(std::regex_search(renovacao, std::regex("> [^\n]*refresh_token=\\*\\*\\*")))
+      << renovacao;
+
+  auto saida = comSessao({"auth", "logout"}, true);
+  ASSERT_EQ(saida.codigo, 0) << saida.erro;
+  const std::string revogacao =
+      juntar(bloco(separar(saida.erro).rastro, "POST RAIZ/oidc/revogar", raizDaPlataforma));
+  EXPECT_TRUE(std::regex_search(revogacao, std::regex("> (.*&)?token=\\*\\*\\*"))) << revogacao;
+  for (const auto* ex : {&lista, &saida}) {
+    semSegredos(ex->erro, segredos);
+    semSegredos(ex->erro, renovados);
+  }
+}
+
 TEST_F(Rastro, PedidoComCorpoEFluxoDeEventos) {
   auto ex = naPlataforma({"deploy", "api", "--reason", "rotina"}, {"TARV_DEBUG=api"});
   ASSERT_EQ(ex.codigo, 0) << ex.erro;

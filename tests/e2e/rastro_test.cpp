@@ -267,6 +267,36 @@ TEST_F(Rastro, TokenColadoNaOrigemNaoApareceNoRastro) {
       << ex.erro;
 }
 
+TEST_F(Rastro, TextoDoServidorNaoComandaOTerminal) {
+  // A proxy's page and a request id full of escape sequences, C1 controls and invalid bytes.
+  const std::string pagina =
+      "<title>\x1b[2JErro</title>\r\n<p>\x1b]8;;http://x\x07"
+      "caiu\xff\xc2\x9b\x7f</p>";
+  std::string consulta;
+  for (unsigned char c : std::string("req-\x1b[2J\xff")) {
+    static const char* const hex = "0123456789ABCDEF";
+    consulta += std::string("%") + hex[c >> 4] + hex[c & 0xF];
+  }
+  auto r = raiz("POST",
+                "/_plataforma/hostil?metodo=GET&caminho=/api/v1/organizations&status=502&tipo="
+                "text/html&pedido=" +
+                    consulta,
+                pagina);
+  ASSERT_EQ(r.status, 200) << r.corpo;
+  auto ex = naPlataforma({"orgs", "list"}, {"TARV_DEBUG=api"});
+  EXPECT_EQ(ex.codigo, 1);
+  const std::string rastro = juntar(separar(ex.erro).rastro);
+  EXPECT_NE(rastro.find(Prefixo + "< X-Request-Id: req-^[[2J\uFFFD\n"), std::string::npos)
+      << rastro;
+  EXPECT_NE(rastro.find(Prefixo + "< <title>^[[2JErro</title>\n" + Prefixo +
+                        "< <p>^[]8;;http://x^Gcaiu\uFFFD^[[^?</p>\n"),
+            std::string::npos)
+      << rastro;
+  for (unsigned char c : ex.erro)
+    EXPECT_TRUE(c >= 0x20 ? c != 0x7F : (c == '\n' || c == '\t')) << static_cast<int>(c);
+  EXPECT_EQ(ex.erro.find("\xc2\x9b"), std::string::npos);
+}
+
 TEST_F(Rastro, SemAVariavelNadaMuda) {
   for (const char* valor : {"", "TARV_DEBUG=", "TARV_DEBUG=http"}) {
     std::vector<std::string> ambiente;

@@ -19,6 +19,8 @@ struct PedidoDePublicacao {
   std::string servico;
   tarv::DeploymentCreate corpo;
   bool desacoplar = false;
+  // Zero: the follow has no bound.
+  std::chrono::seconds timeout{0};
 };
 
 Resultado<PedidoDePublicacao> lerPedido(const Args& args) {
@@ -43,7 +45,10 @@ Resultado<PedidoDePublicacao> lerPedido(const Args& args) {
       origem.Subdirectory = valor;
     else if (a == "--reason")
       p.corpo.Reason = valor;
-    else
+    else if (a == "--timeout") {
+      TRY(d, lerTimeout(valor));
+      p.timeout = d;
+    } else
       return usoInvalido("argumento desconhecido: %q", {a});
   }
   if (origem.Branch || origem.Subdirectory) p.corpo.Source = origem;
@@ -68,11 +73,20 @@ Resultado<void> executarDeploy(const Contexto& ctx, Ambiente& amb, Args args) {
   *amb.Erro << inerte(formatar("publicação enfileirada (operação %s)\n", {ref.OperationID}));
   amb.Erro->flush();
 
-  TRY(implantacao, publicacaoDaOperacao(ctx, amb, cliente, pedido.servico, ref.OperationID, org));
+  const auto espera = LimiteDaEspera::aPartirDeAgora(pedido.timeout);
+  auto achada = publicacaoDaOperacao(ctx, amb, cliente, pedido.servico, ref.OperationID, org, espera);
+  if (!achada)
+    return falha(espera.relatar(std::move(achada.error()),
+                                formatar("a publicação (operação %s)", {ref.OperationID}),
+                                "tarv services get " + pedido.servico));
+  const std::string& implantacao = *achada;
   *amb.Saida << inerte(implantacao) << '\n';
   amb.Saida->flush();
   *amb.Erro << inerte(formatar("publicação %s — acompanhando ao vivo\n\n", {implantacao}));
-  TRYV(acompanharPublicacao(ctx, amb, cliente, implantacao, org));
+  auto seguida = acompanharPublicacao(ctx, amb, cliente, implantacao, org, espera);
+  if (!seguida)
+    return falha(espera.relatar(std::move(seguida.error()), "a publicação " + implantacao,
+                                "tarv logs " + implantacao + " --follow"));
   return relatarPublicacao(ctx, amb, cliente, implantacao, org, "publicação");
 }
 
@@ -82,7 +96,8 @@ void registrarDeploy() {
   registrar({
       .Nome = "deploy",
       .Resumo = "publica um serviço e acompanha até o fim",
-      .Uso = "deploy <serviço> [--ref NOME] [--subdir CAMINHO] [--detach] [--json]",
+      .Uso = "deploy <serviço> [--ref NOME] [--subdir CAMINHO] [--timeout DURAÇÃO] [--detach] "
+             "[--json]",
       .Detalhe =
           "Publicar é assíncrono e durável: a API responde 202 com uma OPERAÇÃO, e é ela\n"
           "que este comando acompanha — ao vivo, por Server-Sent Events, e não por\n"
@@ -97,6 +112,9 @@ void registrarDeploy() {
           "  --subdir CAMINHO  a pasta que o serviço constrói dentro do repositório; a API\n"
           "                    grava essa pasta como a do serviço\n"
           "  --reason TEXTO    por que esta publicação está acontecendo\n"
+          "  --timeout DURAÇÃO\n"
+          "                    acompanha por no máximo esse tempo (90s, 10m, 1h); passado\n"
+          "                    ele, sai com 1, e a publicação continua na plataforma\n"
           "  --detach          não acompanha; imprime o identificador da publicação e sai\n"
           "\n"
           "Não há `--repo` nem `--image`: o repositório é da origem do projeto\n"

@@ -8,6 +8,7 @@
 #include "cli/mensagem_de_erro.h"
 #include "cli/projetos.h"
 #include "cli/saida.h"
+#include "cli/seguimento.h"
 #include "cli/tempo.h"
 #include "cli/texto.h"
 #include "tarv/erros_api.h"
@@ -22,6 +23,8 @@ struct OpcoesDeExclusao {
   bool sim = false;
   bool desacoplar = false;
   std::optional<std::string> motivo;
+  // Zero: the follow has no bound.
+  std::chrono::seconds timeout{0};
 };
 
 Resultado<OpcoesDeExclusao> lerOpcoes(const Args& args) {
@@ -35,6 +38,10 @@ Resultado<OpcoesDeExclusao> lerOpcoes(const Args& args) {
     } else if (a == "--reason") {
       if (i + 1 == args.size()) return usoInvalido("--reason precisa de um texto");
       o.motivo = args[++i];
+    } else if (a == "--timeout") {
+      if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {a});
+      TRY(d, lerTimeout(args[++i]));
+      o.timeout = d;
     } else {
       return usoInvalido("argumento desconhecido: %q", {a});
     }
@@ -84,11 +91,15 @@ Resultado<void> confirmarExclusao(Ambiente& amb, const tarv::Project& projeto) {
 Resultado<tarv::Operation> acompanharOperacao(const Contexto& ctx, Ambiente& amb,
                                               const tarv::Client& cliente,
                                               std::string_view operacao,
-                                              const tarv::CallOption& organizacao) {
+                                              const tarv::CallOption& organizacao,
+                                              const LimiteDaEspera& espera) {
   const auto inicio = std::chrono::steady_clock::now();
+  const tarv::Opcoes opcoes = espera.opcoes({organizacao});
   std::string ultimoRotulo;
   for (;;) {
-    TRY(op, cliente.GetOperation(ctx, operacao, {organizacao}));
+    auto lida = cliente.GetOperation(ctx, operacao, opcoes);
+    if (!lida) return falha(espera.visto(lida.error()));
+    const tarv::Operation& op = *lida;
     const std::string rotulo =
         op.DisplayStatus && !vazioOuEspacos(*op.DisplayStatus) ? *op.DisplayStatus : op.Status;
     if (rotulo != ultimoRotulo) {
@@ -97,7 +108,7 @@ Resultado<tarv::Operation> acompanharOperacao(const Contexto& ctx, Ambiente& amb
       ultimoRotulo = rotulo;
     }
     if (tarv::terminada(op)) return op;
-    TRYV(amb.Pausa(ctx, kIntervaloDeSondagem));
+    TRYV(espera.pausar(ctx, amb, kIntervaloDeSondagem));
   }
 }
 
@@ -129,7 +140,13 @@ Resultado<void> excluirProjeto(const Contexto& ctx, Ambiente& amb, const tarv::C
   }
   *amb.Erro << inerte(formatar("excluindo %q — operação %s\n\n", {projeto.Name, ref.OperationID}));
 
-  TRY(op, acompanharOperacao(ctx, amb, cliente, ref.OperationID, organizacao));
+  const auto espera = LimiteDaEspera::aPartirDeAgora(opcoes.timeout);
+  auto seguida = acompanharOperacao(ctx, amb, cliente, ref.OperationID, organizacao, espera);
+  if (!seguida)
+    return falha(espera.relatar(std::move(seguida.error()),
+                                formatar("a exclusão de %q", {projeto.Name}),
+                                "tarv projects get " + projeto.ID));
+  const tarv::Operation& op = *seguida;
   if (json) TRYV(emitirJSON(*amb.Saida, op));
 
   if (op.Status == "succeeded") {

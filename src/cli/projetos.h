@@ -6,6 +6,7 @@
 
 #include "cli/ambiente.h"
 #include "cli/comando.h"
+#include "cli/seguimento.h"
 #include "tarv/cliente.h"
 #include "tarv/registros_entregas.h"
 #include "tarv/registros_projetos.h"
@@ -22,10 +23,12 @@ Resultado<void> excluirProjeto(const Contexto& ctx, Ambiente& amb, const tarv::C
 // No error when the user typed the project's name at the prompt.
 Resultado<void> confirmarExclusao(Ambiente& amb, const tarv::Project& projeto);
 
-// Polls the operation until it ends, one progress line per label change.
+// Polls the operation until it ends, one progress line per label change; past `espera`'s
+// bound, fails with ErrEsperaEsgotada.
 Resultado<tarv::Operation> acompanharOperacao(const Contexto& ctx, Ambiente& amb,
                                               const tarv::Client& cliente,
                                               std::string_view operacao,
-                                              const tarv::CallOption& organizacao);
+                                              const tarv::CallOption& organizacao,
+                                              const LimiteDaEspera& espera);
 
 }  // namespace tarv::cli

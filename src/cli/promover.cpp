@@ -1,4 +1,5 @@
 // `tarv promote`: bringing a version already built and checked in one service up in another.
+#include <chrono>
 #include <ostream>
 #include <tuple>
 #include <utility>
@@ -37,6 +38,8 @@ struct PedidoDePromocao {
   std::string release;
   std::string artefato;
   bool desacoplar = false;
+  // Zero: the follow has no bound.
+  std::chrono::seconds timeout{0};
 };
 
 struct Artefato {
@@ -65,7 +68,10 @@ Resultado<PedidoDePromocao> lerPedido(const Args& args) {
       p.release = valor;
     else if (a == "--artifact")
       p.artefato = valor;
-    else
+    else if (a == "--timeout") {
+      TRY(d, lerTimeout(valor));
+      p.timeout = d;
+    } else
       return usoInvalido("argumento desconhecido: %q", {a});
   }
   if (p.artefato.empty() && p.origem.empty() && p.release.empty())
@@ -139,7 +145,11 @@ Resultado<void> executarPromote(const Contexto& ctx, Ambiente& amb, Args args) {
     return {};
   }
   *amb.Erro << '\n';
-  TRYV(acompanharPublicacao(ctx, amb, cliente, implantacao, org));
+  const auto espera = LimiteDaEspera::aPartirDeAgora(pedido.timeout);
+  auto seguida = acompanharPublicacao(ctx, amb, cliente, implantacao, org, espera);
+  if (!seguida)
+    return falha(espera.relatar(std::move(seguida.error()), "a promoção " + implantacao,
+                                "tarv logs " + implantacao + " --follow"));
   return relatarPublicacao(ctx, amb, cliente, implantacao, org, "promoção");
 }
 
@@ -149,8 +159,8 @@ void registrarPromover() {
   registrar({
       .Nome = "promote",
       .Resumo = "sobe num serviço a versão já construída e verificada de outro",
-      .Uso = "promote <serviço> [--from <serviço>] [--release <id>] [--artifact <id>] [--detach] "
-             "[--json]",
+      .Uso = "promote <serviço> [--from <serviço>] [--release <id>] [--artifact <id>] "
+             "[--timeout DURAÇÃO] [--detach] [--json]",
       .Detalhe =
           "Promover NÃO reconstrói. O digest que sobe é exatamente o que já foi\n"
           "construído, verificado e testado no outro ambiente — não \"o mesmo commit\n"
@@ -159,6 +169,8 @@ void registrarPromover() {
           "  --from <serviço>    de onde vem a versão; sem isto, use --artifact ou --release\n"
           "  --release <id>      uma release específica da origem; sem isto, a ativa\n"
           "  --artifact <id>     o artefato direto, quando você já o tem em mãos\n"
+          "  --timeout DURAÇÃO   acompanha por no máximo esse tempo (90s, 10m, 1h); passado\n"
+          "                      ele, sai com 1, e a promoção continua na plataforma\n"
           "  --detach            não acompanha; imprime o identificador e sai\n"
           "\n"
           "A versão precisa ter sido publicada por algum serviço do MESMO projeto.\n"

@@ -61,11 +61,12 @@ void narrar(Ambiente& amb, const tarv::Event& evento, std::chrono::steady_clock:
 
 Resultado<void> acompanharPublicacao(const Contexto& ctx, Ambiente& amb,
                                      const tarv::Client& cliente, std::string_view implantacao,
-                                     const tarv::CallOption& organizacao) {
+                                     const tarv::CallOption& organizacao,
+                                     const LimiteDaEspera& espera) {
   const auto abertura = std::chrono::steady_clock::now();
   Seguimento s;
   s.abrir = [&](const std::string& ultimoEvento) {
-    tarv::Opcoes opcoes{organizacao};
+    tarv::Opcoes opcoes = espera.opcoes({organizacao});
     if (!ultimoEvento.empty()) opcoes.push_back(tarv::WithLastEventID(ultimoEvento));
     return cliente.StreamDeploymentEvents(ctx, implantacao, opcoes);
   };
@@ -75,6 +76,7 @@ Resultado<void> acompanharPublicacao(const Contexto& ctx, Ambiente& amb,
   };
   // A clean end of the body is no failure: the deployment itself says how it stands.
   s.fimObrigatorio = false;
+  s.espera = espera;
   return seguirFluxo(ctx, amb, s, "");
 }
 
@@ -105,20 +107,24 @@ tarv::Erro recusarRepositorioNaPublicacao(std::string_view flag, std::string_vie
 }
 
 Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, Ambiente& amb,
-                                            const tarv::Client& cliente, std::string_view servico,
-                                            std::string_view operacao,
-                                            const tarv::CallOption& organizacao) {
+                                            const tarv::Client& cliente,
+                                            std::string_view servico, std::string_view operacao,
+                                            const tarv::CallOption& organizacao,
+                                            const LimiteDaEspera& espera) {
   const auto limite = std::chrono::steady_clock::now() + kLimiteDaBusca;
+  const tarv::Opcoes opcoes = espera.opcoes({organizacao});
   for (;;) {
-    TRY(lista, cliente.ListDeployments(ctx, servico, {organizacao}));
-    for (const auto& d : lista.Items)
+    auto lista = cliente.ListDeployments(ctx, servico, opcoes);
+    if (!lista) return falha(espera.visto(lista.error()));
+    for (const auto& d : lista->Items)
       if (d.OperationID && *d.OperationID == operacao) return d.ID;
     // An operation that succeeded may not show its deployment in the list yet: keep looking.
-    TRY(op, cliente.GetOperation(ctx, operacao, {organizacao}));
-    if (auto fim = fimDaOperacao(op)) return falha(std::move(*fim));
+    auto op = cliente.GetOperation(ctx, operacao, opcoes);
+    if (!op) return falha(espera.visto(op.error()));
+    if (auto fim = fimDaOperacao(*op)) return falha(std::move(*fim));
     if (std::chrono::steady_clock::now() > limite)
       return falha(formatar("a operação %s não registrou a publicação em 10 minutos", {operacao}));
-    TRYV(amb.Pausa(ctx, kPausaDaBusca));
+    TRYV(espera.pausar(ctx, amb, kPausaDaBusca));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/ambiente.h"
+#include "cli/seguimento.h"
 #include "tarv/cliente.h"
 
 namespace tarv::cli {
@@ -17,17 +18,21 @@ namespace tarv::cli {
 tarv::Erro recusarRepositorioNaPublicacao(std::string_view flag, std::string_view valor);
 
 // The deployment that the operation registered, looked for once a second for at most 10
-// minutes (the pauses are the run's); fails as soon as the operation ends without one.
+// minutes (the pauses are the run's); fails as soon as the operation ends without one, and
+// past `espera`'s bound.
 Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, Ambiente& amb,
-                                            const tarv::Client& cliente, std::string_view servico,
-                                            std::string_view operacao,
-                                            const tarv::CallOption& organizacao);
+                                            const tarv::Client& cliente,
+                                            std::string_view servico, std::string_view operacao,
+                                            const tarv::CallOption& organizacao,
+                                            const LimiteDaEspera& espera);
 
 // Prints the deployment's narrative on standard error until the event "fim". A connection that
-// breaks is reopened after the last event seen; a clean end of the body simply returns.
+// breaks is reopened after the last event seen; a clean end of the body simply returns. Past
+// `espera`'s bound, fails with ErrEsperaEsgotada.
 Resultado<void> acompanharPublicacao(const Contexto& ctx, Ambiente& amb,
                                      const tarv::Client& cliente, std::string_view implantacao,
-                                     const tarv::CallOption& organizacao);
+                                     const tarv::CallOption& organizacao,
+                                     const LimiteDaEspera& espera);
 
 // Reads the deployment once more and prints its state and evidence; fails unless it is
 // `ready`, with "a <oQueTerminou> terminou em ..." ("publicação", "promoção").

@@ -3,9 +3,57 @@
 #include <chrono>
 #include <ostream>
 
+#include "cli/erros_de_uso.h"
 #include "cli/texto.h"
+#include "tarv/duracao.h"
 
 namespace tarv::cli {
+
+LimiteDaEspera LimiteDaEspera::aPartirDeAgora(std::chrono::seconds duracao) {
+  LimiteDaEspera e;
+  e.duracao = duracao;
+  if (duracao > std::chrono::seconds::zero()) e.limite = tarv::Relogio::now() + duracao;
+  return e;
+}
+
+tarv::Opcoes LimiteDaEspera::opcoes(tarv::Opcoes opcoes) const {
+  if (limite) opcoes.push_back(tarv::WithDeadline(*limite));
+  return opcoes;
+}
+
+bool LimiteDaEspera::passou() const {
+  return limite && tarv::Relogio::now() >= *limite;
+}
+
+Resultado<void> LimiteDaEspera::pausar(const Contexto& ctx, const Ambiente& amb,
+                                       std::chrono::milliseconds pausa) const {
+  if (!limite) return amb.Pausa(ctx, pausa);
+  const auto resta = std::chrono::ceil<std::chrono::milliseconds>(*limite - tarv::Relogio::now());
+  if (resta < pausa) {
+    if (resta > std::chrono::milliseconds::zero()) TRYV(amb.Pausa(ctx, resta));
+    return falha(ErrEsperaEsgotada);
+  }
+  return amb.Pausa(ctx, pausa);
+}
+
+tarv::Erro LimiteDaEspera::visto(tarv::Erro erro) const {
+  if (erro.contem(ErrCancelado) || !passou()) return erro;
+  return ErrEsperaEsgotada;
+}
+
+Resultado<std::chrono::seconds> lerTimeout(std::string_view valor) {
+  if (auto d = tarv::lerDuracao(valor)) return *d;
+  return usoInvalido("--timeout precisa de uma duração como 90s, 10m ou 1h, e não %q", {valor});
+}
+
+tarv::Erro LimiteDaEspera::relatar(tarv::Erro erro, std::string_view oQue,
+                                   std::string_view comoVer) const {
+  if (!erro.contem(ErrEsperaEsgotada)) return erro;
+  return tarv::Erro::comCausa(formatar("%s não terminou em %s e continua na plataforma.\n"
+                                       "      Acompanhe com `%s`.",
+                                       {oQue, tarv::textoDaDuracao(duracao), comoVer}),
+                              ErrEsperaEsgotada);
+}
 
 namespace {
 
@@ -20,10 +68,11 @@ Resultado<tarv::Stream> reabrir(const Contexto& ctx, Ambiente& amb, const Seguim
     *amb.Erro << formatar("  … a conexão caiu; reconectando em %ds (tentativa %d de %d)\n",
                           {falhasSeguidas, falhasSeguidas, kTentativasDeReconexao});
     amb.Erro->flush();
-    TRYV(amb.Pausa(ctx, std::chrono::seconds(falhasSeguidas)));
+    TRYV(s.espera.pausar(ctx, amb, std::chrono::seconds(falhasSeguidas)));
     auto fluxo = s.abrir(ultimoEvento);
     if (fluxo) return std::move(*fluxo);
-    if (fluxo.error().contem(ErrCancelado)) return falha(fluxo.error());
+    if (fluxo.error().contem(ErrCancelado) || s.espera.passou())
+      return falha(s.espera.visto(fluxo.error()));
     erro = std::move(fluxo.error());
   }
   return falha(std::move(erro));
@@ -33,7 +82,9 @@ Resultado<tarv::Stream> reabrir(const Contexto& ctx, Ambiente& amb, const Seguim
 
 Resultado<void> seguirFluxo(const Contexto& ctx, Ambiente& amb, const Seguimento& s,
                             std::string ultimoEvento) {
-  TRY(fluxo, s.abrir(ultimoEvento));
+  auto aberto = s.abrir(ultimoEvento);
+  if (!aberto) return falha(s.espera.visto(aberto.error()));
+  tarv::Stream fluxo = std::move(*aberto);
   // A reconnection counts as failed until its stream yields an event.
   int falhasSeguidas = 0;
   for (;;) {
@@ -55,7 +106,8 @@ Resultado<void> seguirFluxo(const Contexto& ctx, Ambiente& amb, const Seguimento
       erro = Erro::novo((descricao.empty() ? "" : descricao + ": ") +
                         "o fluxo de eventos terminou antes do evento final");
     }
-    if (erro->contem(ErrCancelado) || erro->contem(ErrLimiteExcedido)) return falha(*erro);
+    if (erro->contem(ErrCancelado) || s.espera.passou()) return falha(s.espera.visto(*erro));
+    if (erro->contem(ErrLimiteExcedido)) return falha(*erro);
     TRY(novo, reabrir(ctx, amb, s, ultimoEvento, falhasSeguidas, *erro));
     fluxo = std::move(novo);
   }

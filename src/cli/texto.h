@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "tarv/inerte.h"
+
 namespace tarv::cli {
 
-// One UTF-8 step: the code point at `pos` and its length; an invalid byte is U+FFFD, length 1.
-struct Runa {
-  char32_t valor;
-  std::size_t tamanho;
-};
-Runa decodificar(std::string_view s, std::size_t pos);
+// The UTF-8 step and the sanitizer live in the library, which shows outside text too.
+using tarv::decodificar;
+using tarv::inerte;
+using tarv::Runa;
 
 bool ehEspacoUnicode(char32_t c);
 // `s` without leading and trailing Unicode white space.
@@ -23,12 +23,6 @@ std::string_view apararEspacosUnicode(std::string_view s);
 bool vazioOuEspacos(std::string_view s);
 // Length in code points; a stray byte counts as one.
 std::size_t contarCaracteres(std::string_view s);
-
-// Text from outside (a server, a file, another program) made safe to show a person: each
-// control character but tab and line feed in caret notation (ESC as ^[, DEL as ^?, a C1 code
-// point as ^[ and the character 0x40 above it), each invalid byte as U+FFFD. A terminal then
-// shows it and never takes it as a command.
-std::string inerte(std::string_view s);
 
 // `s` in double quotes with escapes, as the %q verb prints it.
 std::string citar(std::string_view s);

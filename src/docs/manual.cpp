@@ -73,6 +73,16 @@ constexpr std::string_view kAmbiente =
     "organiza\\[u00E7]\\[u00E3]o em escopo nesta execu\\[u00E7]\\[u00E3]o.\n"
     ".TP\n.B TARV_CONFIG\n"
     "caminho do arquivo de configura\\[u00E7]\\[u00E3]o.\n"
+    ".TP\n.B TARV_DEBUG\n"
+    "com o valor\n.BR api ,\n"
+    "cada pedido HTTP e cada resposta v\\[u00E3]o para a sa\\[u00ED]da de erro, em linhas que "
+    "come\\[u00E7]am "
+    "por\n.B tarv\\-debug:\n"
+    "\\(em m\\[u00E9]todo, endere\\[u00E7]o, status, tempo, cabe\\[u00E7]alhos e os primeiros 4 "
+    "KiB de cada "
+    "corpo (um fluxo de eventos, linha a linha, \\[u00E0] medida que chega). Credenciais "
+    "\\(em Authorization, cookies e campos como access_token, refresh_token e credential "
+    "\\(em aparecem como ***. Para anexar a um relato de problema.\n"
     ".TP\n.B XDG_CONFIG_HOME\n"
     "onde fica a pasta\n.I tarv\nquando\n.B TARV_CONFIG\nn\\[u00E3]o est\\[u00E1] definida.\n";
 

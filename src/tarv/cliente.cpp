@@ -121,6 +121,10 @@ CallOption WithoutTimeout() {
   return [](Chamada& c) { c.semPrazo = true; };
 }
 
+CallOption WithDeadline(Relogio::time_point limite) {
+  return [limite](Chamada& c) { c.limite = limite; };
+}
+
 Resultado<Client> New(std::string_view base, TokenSource token, std::string organizacao,
                       Duracao prazo, std::shared_ptr<const ClienteHTTP> http,
                       std::string userAgent) {
@@ -163,6 +167,7 @@ Resultado<RespostaHTTP> Client::executar(const Contexto& ctx, std::string_view m
   Prazo prazo;
   if (!chamada.semPrazo)
     prazo = Relogio::now() + std::chrono::duration_cast<Relogio::duration>(duracao);
+  if (chamada.limite && (!prazo || *chamada.limite < *prazo)) prazo = chamada.limite;
 
   Cabecalhos& h = pedido.cabecalhos;
   definir(h, "Accept", std::string(aceita));
@@ -233,7 +238,10 @@ Resultado<Stream> Client::abrirFluxo(const Contexto& ctx, std::string_view metod
   // The call's deadline holds until the answer's headers; the body then flows for as long as
   // it lasts.
   TRY(resposta, executar(ctx, metodo, caminho, std::nullopt, kTipoFluxo, opcoes));
-  resposta.dispensarPrazo();
+  Chamada chamada;
+  for (const CallOption& opcao : opcoes)
+    if (opcao) opcao(chamada);
+  resposta.dispensarPrazo(chamada.limite);
   return Stream(fonteDaResposta(std::move(resposta)));
 }
 

@@ -52,6 +52,9 @@ struct Chamada {
   Duracao prazo{0};
   // The call has no deadline of its own.
   bool semPrazo = false;
+  // An instant past which nothing of this call may run, the body of a stream included: the
+  // bound of a wait the caller follows.
+  Prazo limite;
   // Extra headers, added after all others.
   Valores cabecalhos;
 };
@@ -68,6 +71,8 @@ CallOption WithOrganization(std::string organizacao);
 CallOption WithIdempotencyKey(std::string chave);
 CallOption WithLastEventID(std::string id);
 CallOption WithoutTimeout();
+// The call, its answer's body included, ends by `limite` at the latest.
+CallOption WithDeadline(Relogio::time_point limite);
 
 inline constexpr std::string_view kTipoJSON = "application/json";
 inline constexpr std::string_view kTipoFluxo = "text/event-stream";

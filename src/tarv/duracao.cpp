@@ -53,4 +53,28 @@ std::string textoDaDuracao(std::chrono::nanoseconds d) {
   return negativo ? "-" + texto : texto;
 }
 
+std::optional<std::chrono::seconds> lerDuracao(std::string_view texto) {
+  // A bound far past any wait a person means, so that the sum never overflows.
+  constexpr int64_t kMaximo = 1000LL * 24 * 3600;
+  if (texto.empty()) return std::nullopt;
+  int64_t total = 0;
+  std::size_t i = 0;
+  while (i < texto.size()) {
+    int64_t n = 0;
+    const std::size_t inicio = i;
+    for (; i < texto.size() && texto[i] >= '0' && texto[i] <= '9'; ++i) {
+      n = n * 10 + (texto[i] - '0');
+      if (n > kMaximo) return std::nullopt;
+    }
+    if (i == inicio || i == texto.size()) return std::nullopt;
+    const char unidade = texto[i++];
+    const int64_t escala = unidade == 'h' ? 3600 : unidade == 'm' ? 60 : unidade == 's' ? 1 : 0;
+    if (escala == 0) return std::nullopt;
+    total += n * escala;
+    if (total > kMaximo) return std::nullopt;
+  }
+  if (total == 0) return std::nullopt;
+  return std::chrono::seconds(total);
+}
+
 }  // namespace tarv

@@ -1,6 +1,7 @@
 #include "tarv/transporte.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "tarv/endereco.h"
+#include "tarv/rastro.h"
 #include "tarv/texto_ascii.h"
 
 namespace tarv {
@@ -122,12 +124,16 @@ class Partilha {
 class Transferencia final : public OrigemDaResposta {
  public:
   Transferencia(const Contexto& ctx, Prazo prazo, const PedidoHTTP& pedido,
-                std::shared_ptr<Partilha> partilha)
+                std::shared_ptr<Partilha> partilha, bool rastrear)
       : ctx_(ctx),
         prazo_(prazo),
         descricao_(pedido.metodo + " \"" + mascararSenha(pedido.url) + "\""),
         prefixo_(descricao_ + ": "),
-        partilha_(std::move(partilha)) {}
+        partilha_(std::move(partilha)) {
+    if (!rastrear) return;
+    rastro_ = std::make_unique<Rastro>(STDERR_FILENO);
+    rastro_->pedido(pedido);
+  }
 
   ~Transferencia() override {
     if (multi_ && easy_) curl_multi_remove_handle(multi_.get(), easy_.get());
@@ -218,6 +224,27 @@ class Transferencia final : public OrigemDaResposta {
 
   // Runs curl until the final answer's headers are in, or the transfer fails.
   Resultado<void> esperarCabecalhos() {
+    auto prontos = esperarOsCabecalhos();
+    if (rastro_ && prontos) rastrearResposta();
+    if (rastro_ && !prontos) rastro_->falhou(prontos.error());
+    return prontos;
+  }
+
+  Resultado<std::size_t> ler(char* destino, std::size_t n) override {
+    auto lidos = lerDoCorpo(destino, n);
+    if (rastro_ && !lidos) rastro_->falhou(lidos.error());
+    if (rastro_ && lidos && *lidos == 0 && n > 0) rastro_->fim();
+    return lidos;
+  }
+
+  int status() const override { return status_; }
+  const Cabecalhos& cabecalhos() const override { return cabecalhos_; }
+  void antesDeEsperar(std::function<void()> aviso) override { antesDeEsperar_ = std::move(aviso); }
+  void dispensarPrazo(Prazo seguinte) override { prazo_ = seguinte; }
+  const std::string& descricao() const override { return descricao_; }
+
+ private:
+  Resultado<void> esperarOsCabecalhos() {
     TRYV(bombear([this] { return cabecalhosProntos_; }));
     if (cabecalhosProntos_) return {};
     // Finished without a header block we recognised (no body, odd redirects): take what
@@ -229,7 +256,17 @@ class Transferencia final : public OrigemDaResposta {
     return {};
   }
 
-  Resultado<std::size_t> ler(char* destino, std::size_t n) override {
+  void rastrearResposta() {
+    char* efetivo = nullptr;
+    curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &efetivo);
+    const std::string_view onde = efetivo && url_ != efetivo ? efetivo : "";
+    rastro_->resposta(status_, cabecalhos_, onde);
+    // Bytes that came with the head, before anyone asked for them.
+    if (naoLidos() > 0) rastro_->corpo(pendente_.data() + lidos_, naoLidos());
+    rastreada_ = true;
+  }
+
+  Resultado<std::size_t> lerDoCorpo(char* destino, std::size_t n) {
     if (n == 0) return 0;
     if (naoLidos() == 0) {
       if (pausado_) {
@@ -253,13 +290,6 @@ class Transferencia final : public OrigemDaResposta {
     return 0;
   }
 
-  int status() const override { return status_; }
-  const Cabecalhos& cabecalhos() const override { return cabecalhos_; }
-  void antesDeEsperar(std::function<void()> aviso) override { antesDeEsperar_ = std::move(aviso); }
-  void dispensarPrazo() override { prazo_.reset(); }
-  const std::string& descricao() const override { return descricao_; }
-
- private:
   std::size_t naoLidos() const { return pendente_.size() - lidos_; }
 
   bool acrescentar(const std::string& linha) {
@@ -331,6 +361,8 @@ class Transferencia final : public OrigemDaResposta {
       return CURL_WRITEFUNC_PAUSE;
     }
     t.pendente_.append(dados, n);
+    // Until the head is traced, rastrearResposta takes these bytes with it.
+    if (t.rastro_ && t.rastreada_) t.rastro_->corpo(dados, n);
     return n;
   }
 
@@ -428,6 +460,9 @@ class Transferencia final : public OrigemDaResposta {
   bool terminou_ = false;
   std::function<void()> antesDeEsperar_;
   CURLcode codigo_ = CURLE_OK;
+  // Only when TARV_DEBUG asks for it.
+  std::unique_ptr<Rastro> rastro_;
+  bool rastreada_ = false;
 };
 
 void lerLinhaDeCabecalho(Cabecalhos& bloco, std::string_view bruta) {
@@ -547,8 +582,8 @@ void RespostaHTTP::antesDeEsperar(std::function<void()> aviso) {
   if (t_) t_->antesDeEsperar(std::move(aviso));
 }
 
-void RespostaHTTP::dispensarPrazo() {
-  if (t_) t_->dispensarPrazo();
+void RespostaHTTP::dispensarPrazo(Prazo seguinte) {
+  if (t_) t_->dispensarPrazo(seguinte);
 }
 
 const std::string& RespostaHTTP::descricao() const {
@@ -562,7 +597,8 @@ void RespostaHTTP::fechar() {
 
 ClienteCurl::ClienteCurl()
     : arquivoDeCertificados_(variavel("SSL_CERT_FILE")),
-      diretorioDeCertificados_(variavel("SSL_CERT_DIR")) {}
+      diretorioDeCertificados_(variavel("SSL_CERT_DIR")),
+      rastrear_(rastroPedido()) {}
 
 Resultado<RespostaHTTP> ClienteCurl::enviar(const Contexto& ctx, Prazo prazo,
                                             PedidoHTTP pedido) const {
@@ -571,7 +607,7 @@ Resultado<RespostaHTTP> ClienteCurl::enviar(const Contexto& ctx, Prazo prazo,
     TRY(nova, Partilha::nova());
     partilha_ = std::move(nova);
   }
-  auto t = std::make_unique<Transferencia>(ctx, prazo, pedido, partilha_);
+  auto t = std::make_unique<Transferencia>(ctx, prazo, pedido, partilha_, rastrear_);
   TRYV(t->montar(std::move(pedido), arquivoDeCertificados_, diretorioDeCertificados_));
   TRYV(t->esperarCabecalhos());
   return RespostaHTTP(std::move(t));

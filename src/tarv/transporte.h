@@ -52,8 +52,9 @@ class OrigemDaResposta {
   virtual const Cabecalhos& cabecalhos() const = 0;
   virtual Resultado<std::size_t> ler(char* destino, std::size_t n) = 0;
   virtual void antesDeEsperar(std::function<void()> aviso) = 0;
-  // From now on the body is read without the call's deadline.
-  virtual void dispensarPrazo() {}
+  // From now on the body is read under `seguinte` instead of the call's deadline (none: only
+  // cancellation bounds it).
+  virtual void dispensarPrazo(Prazo seguinte) { (void)seguinte; }
   // The request as errors name it: `METHOD "address"`, any password masked.
   virtual const std::string& descricao() const {
     static const std::string nenhuma;
@@ -86,8 +87,8 @@ class RespostaHTTP {
   // `aviso` runs each time a read is about to wait for the network.
   void antesDeEsperar(std::function<void()> aviso);
   // The rest of the body is read without the call's deadline: a stream that flows has no end
-  // of its own.
-  void dispensarPrazo();
+  // of its own. `seguinte`, when given, is the bound its reader sets instead.
+  void dispensarPrazo(Prazo seguinte = std::nullopt);
   const std::string& descricao() const;
   void fechar();
 
@@ -134,6 +135,8 @@ class ClienteCurl final : public ClienteHTTP {
  private:
   std::string arquivoDeCertificados_;
   std::string diretorioDeCertificados_;
+  // TARV_DEBUG=api: every transfer writes its trace on standard error (tarv/rastro.h).
+  bool rastrear_ = false;
   // Made with the first request.
   mutable std::shared_ptr<Partilha> partilha_;
 };

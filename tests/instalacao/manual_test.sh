@@ -11,6 +11,13 @@ done
 # The command page carries the same text as `tarv deploy --help`.
 igual "tarv-deploy(1) traz a ajuda" \
   "$(MANWIDTH=200 man -l "$prefixo/share/man/man1/tarv-deploy.1.gz" 2>/dev/null | grep -c 'Não há `--repo` nem `--image`')" "1"
+# The flags of the command table reach the pages of the commands that take them.
+for cmd in deploy promote projects; do
+  igual "tarv-$cmd(1) tem --timeout" \
+    "$(MANWIDTH=200 man -l "$prefixo/share/man/man1/tarv-$cmd.1.gz" 2>/dev/null | grep -q -- '--timeout DURAÇÃO' && echo sim)" "sim"
+done
+igual "tarv(1) explica TARV_DEBUG" \
+  "$(MANWIDTH=200 man -l "$prefixo/share/man/man1/tarv.1.gz" 2>/dev/null | grep -A3 '^ *TARV_DEBUG' | grep -c 'tarv-debug:')" "1"
 igual "tarv(1) tem as seções" \
   "$(MANWIDTH=200 man -l "$prefixo/share/man/man1/tarv.1.gz" 2>/dev/null | grep -E '^[A-Z]' | sed 's/ \{2,\}.*//' | tr '\n' '|')" \
   "TARV(1)|NOME|SINOPSE|DESCRIÇÃO|AMBIENTE|ARQUIVOS|STATUS DE SAÍDA|VEJA TAMBÉM|"

@@ -82,7 +82,8 @@ TEST(Despacho, AjudaDoComandoEmQualquerPosicao) {
   EXPECT_EQ(deploy.codigo, 0);
   EXPECT_TRUE(deploy.saida.starts_with(
       "tarv deploy — publica um serviço e acompanha até o fim\n\nUso:\n"
-      "  tarv deploy <serviço> [--ref NOME] [--subdir CAMINHO] [--detach] [--json]\n\n"
+      "  tarv deploy <serviço> [--ref NOME] [--subdir CAMINHO] [--timeout DURAÇÃO] [--detach] "
+      "[--json]\n\n"
       "Publicar é assíncrono e durável"));
   EXPECT_TRUE(deploy.saida.ends_with("num\npipeline sem inspecionar a saída.\n"));
   const auto auth = rodar({"auth", "--help"});

@@ -123,7 +123,8 @@ TEST_F(Pausas, ExclusaoSondaAOperacaoACadaDoisSegundos) {
     return json(200, std::string(R"({"id":"op-1","kind":"project.delete","status":")") +
                          estados[n] + R"(","created_at":"2026-12-14T12:00:00Z"})");
   });
-  auto op = acompanharOperacao(ctx_, amb_, cliente(), "op-1", WithOrganization("org-1"));
+  auto op = acompanharOperacao(ctx_, amb_, cliente(), "op-1", WithOrganization("org-1"),
+                               LimiteDaEspera{});
   ASSERT_TRUE(op) << op.error().mensagem();
   EXPECT_EQ(op->Status, "succeeded");
   EXPECT_EQ(pedidos_, 4);
@@ -181,7 +182,8 @@ TEST_F(Pausas, PublicacaoProcuradaACadaSegundo) {
     if (++listas < 3) return json(200, R"({"items":[]})");
     return json(200, R"({"items":[{"id":"dep-1","operation_id":"op-1"}]})");
   });
-  auto dep = publicacaoDaOperacao(ctx_, amb_, cliente(), "api", "op-1", WithOrganization("org-1"));
+  auto dep = publicacaoDaOperacao(ctx_, amb_, cliente(), "api", "op-1", WithOrganization("org-1"),
+                                  LimiteDaEspera{});
   ASSERT_TRUE(dep) << dep.error().mensagem();
   EXPECT_EQ(*dep, "dep-1");
   EXPECT_EQ(listas, 3);

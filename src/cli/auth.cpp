@@ -167,7 +167,8 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
       return falha(Erro::comCausa(e.mensagem() + ". Rode `tarv auth login` de novo", e));
     return falha(e);
   }
-  const tarv::Sessao sessao = tarv::SessaoDeDispositivo(cfg.BaseURL, *resposta, tarv::Instante::local(amb.Relogio()));
+  const tarv::Sessao sessao =
+      tarv::SessaoDeDispositivo(cfg.BaseURL, *resposta, tarv::Instante::local(amb.Relogio()));
   tarv::Cofre& cofre = *recursos.cofre;
   TRY(emClaroPorque, cofre.GuardarNovaSessao(sessao));
   if (!emClaroPorque.empty())

@@ -44,8 +44,7 @@ tarv::AvisoDeGravacao avisoDeGravacao(Ambiente& amb) {
 
 }  // namespace
 
-RecursosDaExecucao recursosDaExecucao(const Contexto& ctx, const Ambiente& amb,
-                                      const Config& cfg) {
+RecursosDaExecucao recursosDaExecucao(const Contexto& ctx, const Ambiente& amb, const Config& cfg) {
   std::shared_ptr<const tarv::ClienteHTTP> http = amb.Rede;
   if (!http) http = std::make_shared<const tarv::ClienteCurl>();
   return {std::move(http), cfg.CofreDaSessao(amb.chaveiro(&ctx))};

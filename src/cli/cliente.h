@@ -22,8 +22,7 @@ struct RecursosDaExecucao {
 
 // The run's network (a client of its own when the run carries none) and the vault of the
 // configured session file; keychain runs end when `ctx` is cancelled.
-RecursosDaExecucao recursosDaExecucao(const Contexto& ctx, const Ambiente& amb,
-                                      const Config& cfg);
+RecursosDaExecucao recursosDaExecucao(const Contexto& ctx, const Ambiente& amb, const Config& cfg);
 
 // The client of the configured installation, with the run's credential. A renewed session
 // that cannot be written back is told on the run's error stream. Without `recursos`, the run's

@@ -74,7 +74,8 @@ Resultado<void> executarDeploy(const Contexto& ctx, Ambiente& amb, Args args) {
   amb.Erro->flush();
 
   const auto espera = LimiteDaEspera::aPartirDeAgora(pedido.timeout);
-  auto achada = publicacaoDaOperacao(ctx, amb, cliente, pedido.servico, ref.OperationID, org, espera);
+  auto achada =
+      publicacaoDaOperacao(ctx, amb, cliente, pedido.servico, ref.OperationID, org, espera);
   if (!achada)
     return falha(espera.relatar(std::move(achada.error()),
                                 formatar("a publicação (operação %s)", {ref.OperationID}),

@@ -107,8 +107,8 @@ tarv::Erro recusarRepositorioNaPublicacao(std::string_view flag, std::string_vie
 }
 
 Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, Ambiente& amb,
-                                            const tarv::Client& cliente,
-                                            std::string_view servico, std::string_view operacao,
+                                            const tarv::Client& cliente, std::string_view servico,
+                                            std::string_view operacao,
                                             const tarv::CallOption& organizacao,
                                             const LimiteDaEspera& espera) {
   const auto limite = std::chrono::steady_clock::now() + kLimiteDaBusca;

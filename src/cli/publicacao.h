@@ -21,8 +21,8 @@ tarv::Erro recusarRepositorioNaPublicacao(std::string_view flag, std::string_vie
 // minutes (the pauses are the run's); fails as soon as the operation ends without one, and
 // past `espera`'s bound.
 Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, Ambiente& amb,
-                                            const tarv::Client& cliente,
-                                            std::string_view servico, std::string_view operacao,
+                                            const tarv::Client& cliente, std::string_view servico,
+                                            std::string_view operacao,
                                             const tarv::CallOption& organizacao,
                                             const LimiteDaEspera& espera);
 

@@ -404,16 +404,9 @@ TEST_F(Auth, SaidaDeSessaoIntermediada) {
 }
 
 TEST_F(Auth, SessaoDoProvedorUsaRenovaESaiPorRevogacao) {
-  auto emitida = raiz("POST", "/_plataforma/oidc/sessao?email=ana@acme.example");
-  ASSERT_EQ(emitida.status, 200);
-  std::smatch m;
-  std::regex_search(emitida.corpo, m,
-                    std::regex(R"re("access_token":\s*"([^"]+)".*"refresh_token":\s*"([^"]+)")re"));
-  ASSERT_EQ(m.size(), 3u) << emitida.corpo;
-  const std::string sessao = R"({"emissor": ")" + plataforma().raiz() +
-                             R"(/oidc", "client_id": "tarv-cli", "access_token": ")" + m[1].str() +
-                             R"(", "refresh_token": ")" + m[2].str() +
-                             R"(", "expira_em": "2000-01-01T00:00:00Z"})";
+  std::vector<std::string> segredos;
+  const std::string sessao = sessaoExpiradaDoProvedor(segredos);
+  ASSERT_EQ(segredos.size(), 2u);
   gravarSessao(sessao);
   auto r = comando({"orgs", "list"});
   EXPECT_EQ(r.codigo, 0) << r.erro;

@@ -17,9 +17,8 @@ const std::string Fluxos = "/api/v1/deployments/";
 
 // Identifiers made at run time, written as "op-N" and "dep-N"; commits and digests as
 // placeholders.
-std::string semIdentificadores(std::string texto) {
-  texto = std::regex_replace(texto, std::regex("op-[0-9]+"), "op-N");
-  texto = std::regex_replace(texto, std::regex("dep-[0-9]+"), "dep-N");
+std::string semVariaveis(std::string texto) {
+  texto = semIdentificadores(std::move(texto));
   texto = std::regex_replace(texto, std::regex(R"(\([0-9a-f]{7}\))"), "(<commit>)");
   return std::regex_replace(texto, std::regex("sha256:[0-9a-f]+"), "sha256:<digest>");
 }
@@ -143,7 +142,7 @@ TEST_F(Deploy, JSONImprimeAOperacaoENaoAcompanha) {
        {std::vector<std::string>{"--json", "api"}, {"api", "--detach", "--json"}}) {
     raiz("DELETE", "/_plataforma/requisicoes");
     auto ex = deploy(args);
-    EXPECT_EQ(semIdentificadores(ex.saida),
+    EXPECT_EQ(semVariaveis(ex.saida),
               "{\n  \"operation_id\": \"op-N\",\n  \"status\": \"queued\"\n}\n");
     EXPECT_EQ(ex.erro, "");
     EXPECT_EQ(ex.codigo, 0);
@@ -156,7 +155,7 @@ TEST_F(Deploy, AcompanhaAteFicarNoAr) {
   EXPECT_TRUE(std::regex_match(ex.saida, std::regex("dep-[0-9]+\n"))) << ex.saida;
   const std::string implantacao = ex.saida.substr(0, ex.saida.size() - 1);
   auto segundos = tirarSegundos(ex.erro);
-  EXPECT_EQ(semIdentificadores(ex.erro), Acompanhando + juntar(NarrativaDaApi) + NoAr);
+  EXPECT_EQ(semVariaveis(ex.erro), Acompanhando + juntar(NarrativaDaApi) + NoAr);
   EXPECT_EQ(ex.codigo, 0);
   EXPECT_EQ(segundos.size(), 9u);
   EXPECT_TRUE(std::is_sorted(segundos.begin(), segundos.end()));
@@ -172,7 +171,7 @@ TEST_F(Deploy, AcompanhaAteFicarNoAr) {
 TEST_F(Deploy, PublicacaoQueFalhaTerminaEm1) {
   auto ex = deploy({"relatorios"});
   tirarSegundos(ex.erro);
-  EXPECT_EQ(semIdentificadores(ex.erro),
+  EXPECT_EQ(semVariaveis(ex.erro),
             std::string(Acompanhando) +
                 "  %6s  publicação recebida (operação op-N)\n"
                 "  %6s  clonando acme/loja @ main (<commit>)\n"
@@ -201,12 +200,12 @@ TEST_F(Deploy, FluxoRoteirizado) {
                "id: 10\nevent: log\ndata: {\"message\":\"depois do fim\"}\n\n");
   auto ex = deploy({"api"});
   tirarSegundos(ex.erro);
-  EXPECT_EQ(semIdentificadores(ex.erro), std::string(Acompanhando) +
-                                             "  %6s  primeira\n"
-                                             "  … 7 linhas ficaram para trás — veja o build\n"
-                                             "  … 0 linhas ficaram para trás — \n"
-                                             "  %6s  sem nome\n" +
-                                             NoAr);
+  EXPECT_EQ(semVariaveis(ex.erro), std::string(Acompanhando) +
+                                       "  %6s  primeira\n"
+                                       "  … 7 linhas ficaram para trás — veja o build\n"
+                                       "  … 0 linhas ficaram para trás — \n"
+                                       "  %6s  sem nome\n" +
+                                       NoAr);
   EXPECT_EQ(ex.codigo, 0);
 }
 
@@ -216,10 +215,10 @@ TEST_F(Deploy, FluxoQueFechaSemFimRelataAPublicacaoComoEsta) {
   responderCom("GET", Fluxos, 200, R"({"id":"dep-x","status":"deploying","display_status":""})");
   auto ex = deploy({"api"});
   tirarSegundos(ex.erro);
-  EXPECT_EQ(semIdentificadores(ex.erro), std::string(Acompanhando) +
-                                             "  %6s  começou\n"
-                                             "\nestado:    —\nevidência: \n"
-                                             "erro: a publicação terminou em \"deploying\"\n");
+  EXPECT_EQ(semVariaveis(ex.erro), std::string(Acompanhando) +
+                                       "  %6s  começou\n"
+                                       "\nestado:    —\nevidência: \n"
+                                       "erro: a publicação terminou em \"deploying\"\n");
   EXPECT_EQ(ex.codigo, 1);
 }
 
@@ -241,7 +240,7 @@ TEST_F(Deploy, OperacaoQueTerminaSemPublicacao) {
     responderCom("GET", "/api/v1/operations/", 200, c.operacao);
     auto ex = deploy({"api"});
     EXPECT_EQ(ex.saida, "");
-    EXPECT_EQ(semIdentificadores(ex.erro),
+    EXPECT_EQ(semVariaveis(ex.erro),
               "publicação enfileirada (operação op-N)\nerro: " + c.mensagem + "\n");
     EXPECT_EQ(ex.codigo, 1);
     EXPECT_TRUE(fluxos().empty());
@@ -255,7 +254,7 @@ TEST_F(Deploy, ConexaoQueCaiERetomaDoUltimoEvento) {
   falhar("tipo=queda&eventos=3&caminho=" + Fluxos);
   auto ex = deploy({"api"});
   tirarSegundos(ex.erro);
-  EXPECT_EQ(semIdentificadores(ex.erro),
+  EXPECT_EQ(semVariaveis(ex.erro),
             Acompanhando + juntar(NarrativaDaApi, 0, 3) +
                 "  … a conexão caiu; reconectando em 1s (tentativa 1 de 5)\n" +
                 juntar(NarrativaDaApi, 3) + NoAr);
@@ -299,8 +298,7 @@ TEST_F(DeployInterrompido, DuranteABusca) {
   responderCom("GET", "/api/v1/services/api/deployments", 200, R"({"items":[]})", 0);
   auto ex = deploy({"api"}, interrompidaQuando(requisitado("GET", "/api/v1/operations/")));
   EXPECT_EQ(ex.saida, "");
-  EXPECT_EQ(semIdentificadores(ex.erro),
-            "publicação enfileirada (operação op-N)\n\ninterrompido\n");
+  EXPECT_EQ(semVariaveis(ex.erro), "publicação enfileirada (operação op-N)\n\ninterrompido\n");
   EXPECT_EQ(ex.codigo, 130);
   ASSERT_TRUE(ex.aposInterrupcao.has_value());
   EXPECT_LT(*ex.aposInterrupcao, testes::PrazoAposInterrupcao);

@@ -13,11 +13,6 @@ using namespace std::chrono_literals;
 
 const std::string Fluxos = "/api/v1/deployments/";
 
-std::string semIdentificadores(std::string texto) {
-  texto = std::regex_replace(texto, std::regex("op-[0-9]+"), "op-N");
-  return std::regex_replace(texto, std::regex("dep-[0-9]+"), "dep-N");
-}
-
 class Espera : public PlataformaObservada {
  protected:
   Execucao rodar(std::vector<std::string> args) {

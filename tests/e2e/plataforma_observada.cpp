@@ -131,4 +131,23 @@ std::vector<int> tirarSegundos(std::string& erro) {
   return segundos;
 }
 
+std::string PlataformaObservada::sessaoExpiradaDoProvedor(std::vector<std::string>& segredos) {
+  auto emitida = raiz("POST", "/_plataforma/oidc/sessao?email=ana@acme.example");
+  EXPECT_EQ(emitida.status, 200);
+  std::smatch m;
+  std::regex_search(emitida.corpo, m,
+                    std::regex(R"re("access_token":\s*"([^"]+)".*"refresh_token":\s*"([^"]+)")re"));
+  EXPECT_EQ(m.size(), 3u) << emitida.corpo;
+  if (m.size() != 3) return "";
+  segredos = {m[1].str(), m[2].str()};
+  return R"({"emissor": ")" + plataforma().raiz() +
+         R"(/oidc", "client_id": "tarv-cli", "access_token": ")" + segredos[0] +
+         R"(", "refresh_token": ")" + segredos[1] + R"(", "expira_em": "2000-01-01T00:00:00Z"})";
+}
+
+std::string semIdentificadores(std::string texto) {
+  texto = std::regex_replace(texto, std::regex("op-[0-9]+"), "op-N");
+  return std::regex_replace(texto, std::regex("dep-[0-9]+"), "dep-N");
+}
+
 }  // namespace e2e

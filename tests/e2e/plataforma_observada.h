@@ -46,7 +46,14 @@ class PlataformaObservada : public ApiDireta {
   // the order they were programmed.
   void responderCom(const std::string& metodo, const std::string& caminho, int status,
                     const std::string& corpo, int vezes = 1);
+
+  // A session that the local identity provider issued to ana@acme.example, already expired, as
+  // the session file holds it; its access and refresh tokens go to `segredos`.
+  std::string sessaoExpiradaDoProvedor(std::vector<std::string>& segredos);
 };
+
+// Identifiers made at run time ("op-123", "dep-45") written as "op-N" and "dep-N".
+std::string semIdentificadores(std::string texto);
 
 // Every RFC 3339 time stamp ("2025-01-02T03:04:05Z") replaced by "<data>", so that records the
 // platform dated at run time compare byte for byte.

@@ -9,11 +9,6 @@
 namespace e2e {
 namespace {
 
-std::string semIdentificadores(std::string texto) {
-  texto = std::regex_replace(texto, std::regex("op-[0-9]+"), "op-N");
-  return std::regex_replace(texto, std::regex("dep-[0-9]+"), "dep-N");
-}
-
 const std::string DigestA =
     "sha256:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
 

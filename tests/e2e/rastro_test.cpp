@@ -175,18 +175,11 @@ TEST_F(Rastro, EntradaERenovacaoSemCredenciais) {
 }
 
 TEST_F(Rastro, RenovacaoERevogacaoNoProvedorEmFormulario) {
-  auto emitida = raiz("POST", "/_plataforma/oidc/sessao?email=ana@acme.example");
-  ASSERT_EQ(emitida.status, 200);
-  std::smatch m;
-  std::regex_search(emitida.corpo, m,
-                    std::regex(R"re("access_token":\s*"([^"]+)".*"refresh_token":\s*"([^"]+)")re"));
-  ASSERT_EQ(m.size(), 3u) << emitida.corpo;
-  const std::vector<std::string> segredos = {m[1].str(), m[2].str()};
+  std::vector<std::string> segredos;
+  const std::string sessaoExpirada = sessaoExpiradaDoProvedor(segredos);
+  ASSERT_EQ(segredos.size(), 2u);
   fs::create_directories(configuracao() / "tarv");
-  std::ofstream(configuracao() / "tarv" / "sessao.json")
-      << R"({"emissor": ")" << plataforma().raiz()
-      << R"(/oidc", "client_id": "tarv-cli", "access_token": ")" << segredos[0]
-      << R"(", "refresh_token": ")" << segredos[1] << R"(", "expira_em": "2000-01-01T00:00:00Z"})";
+  std::ofstream(configuracao() / "tarv" / "sessao.json") << sessaoExpirada;
   fs::permissions(configuracao() / "tarv" / "sessao.json",
                   fs::perms::owner_read | fs::perms::owner_write);
 

@@ -23,6 +23,13 @@ PedidoHTTP get(const std::string& url, Cabecalhos cabecalhos = {}) {
   return PedidoHTTP{"GET", url, std::move(cabecalhos), std::nullopt};
 }
 
+// A loopback port that was just listened on and is closed again: connecting to it fails.
+int portaSemServidor() {
+  ServidorDeTeste s;
+  s.iniciar();
+  return s.porta();
+}
+
 std::string lerTudo(RespostaHTTP& r) {
   std::string corpo;
   EXPECT_TRUE(r.lerAte(corpo));
@@ -214,12 +221,7 @@ TEST(Transporte, RedirecionamentoNaoLevaCorpoParaOutraOrigem) {
 
 // A password written into an address never shows in an error.
 TEST(Transporte, SenhaDoEnderecoNaoApareceNoErro) {
-  int porta;
-  {
-    ServidorDeTeste s;
-    s.iniciar();
-    porta = s.porta();
-  }
+  const int porta = portaSemServidor();
   Contexto ctx;
   ClienteCurl http;
   const std::string hostPorta = "127.0.0.1:" + std::to_string(porta);
@@ -446,12 +448,7 @@ TEST(Transporte, CorpoECabecalhosDoPedido) {
 }
 
 TEST(Transporte, FalhaDeConexaoNomeiaAURL) {
-  int porta;
-  {
-    ServidorDeTeste s;
-    s.iniciar();
-    porta = s.porta();
-  }
+  const int porta = portaSemServidor();
   Contexto ctx;
   ClienteCurl http;
   const std::string url = "http://127.0.0.1:" + std::to_string(porta) + "/x";

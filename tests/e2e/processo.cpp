@@ -291,8 +291,11 @@ Execucao executar(const Pedido& p) {
   Relogio::time_point fimDoFilho{};
   while (!terminou) {
     if (!saiu && !ex.estourou) {
-      if (!sinais.avancar(ex)) sinais.falhar(ex, "passaram " + sinais.prazo() + " ms");
-      if (Relogio::now() >= sinais.limite(p.limite)) {
+      // A signal still waiting when the run is cut fails the test, whether or not its
+      // condition was tested in this very round (on a busy machine it often was not).
+      const bool aTempo = sinais.avancar(ex);
+      if (!aTempo || Relogio::now() >= sinais.limite(p.limite)) {
+        if (sinais.pendente()) sinais.falhar(ex, "passaram " + sinais.prazo() + " ms");
         ex.estourou = true;
         kill(-pid, SIGKILL);
         kill(pid, SIGKILL);

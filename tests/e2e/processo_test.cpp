@@ -71,6 +71,16 @@ TEST(Processo, CondicaoQueNuncaSeCumpreFalhaOTeste) {
   EXPECT_EQ(ex.sinaisEnviados, 0u);
   EXPECT_LT(ex.duracao.count(), 5000);
 
+  // The deadline passes between two tests of the condition, as it does on a busy machine.
+  Condicao lenta = erroContem("nunca");
+  lenta.intervalo = std::chrono::seconds(10);
+  espera.sinais = {interromperQuando(lenta)};
+  espera.sinais[0].prazo = std::chrono::milliseconds(100);
+  EXPECT_NONFATAL_FAILURE(ex = executar(espera),
+                          "SIGINT não foi enviado: passaram 100 ms sem se cumprir «stderr contém "
+                          "\"nunca\"»");
+  EXPECT_TRUE(ex.estourou);
+
   Pedido curto = shell("echo fim >&2");
   curto.sinais = {interromperQuando(erroContem("nunca"))};
   EXPECT_NONFATAL_FAILURE(ex = executar(curto),

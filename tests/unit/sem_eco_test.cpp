@@ -1,5 +1,6 @@
 #include "cli/sem_eco.h"
 
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,6 +43,10 @@ TEST_F(Terminal, SemEcoDuranteALeituraEComoAntesDepois) {
     termios durante{};
     ASSERT_EQ(tcgetattr(escravo, &durante), 0);
     EXPECT_EQ(durante.c_lflag | ECHO, antes.c_lflag);
+    // Settings changed with a flush would throw the line away, and the read below would then
+    // wait forever: it must already be there.
+    pollfd pronto{escravo, POLLIN, 0};
+    ASSERT_EQ(poll(&pronto, 1, 5000), 1) << "a linha digitada antes sumiu";
     EXPECT_EQ(amb.LerLinha().texto, "ghp_adiantado");
   }
   termios depois{};

@@ -1,13 +1,20 @@
 #include "cli/cache_de_nomes.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
+#include <memory>
 
 #include "cli/config.h"
 #include "cli/erros_de_uso.h"
 #include "tarv/arquivos.h"
 #include "tarv/cliente.h"
+#include "tarv/endereco.h"
 #include "tarv/json_leitura_impl.h"
 
 TARV_JSON_DECODIFICAVEL(tarv::cli::EntradaDeNomes);
@@ -55,13 +62,53 @@ std::string hash(std::string_view s) {
 }
 
 std::string prefixoDe(std::string_view api, std::string_view organizacao) {
-  return hash(std::string(api) + '\n' + std::string(organizacao)) + '-';
+  return hash(semSenha(api) + '\n' + std::string(organizacao)) + '-';
+}
+
+struct FechaPasta {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+// The names in the open directory, "." and ".." left out.
+std::vector<std::string> nomesEm(const PastaAberta& pasta) {
+  std::vector<std::string> nomes;
+  const int copia = dup(pasta.fd());
+  if (copia < 0) return nomes;
+  std::unique_ptr<DIR, FechaPasta> d(fdopendir(copia));
+  if (!d) {
+    close(copia);
+    return nomes;
+  }
+  rewinddir(d.get());
+  while (const dirent* e = readdir(d.get())) {
+    const std::string_view nome = e->d_name;
+    if (nome != "." && nome != "..") nomes.emplace_back(nome);
+  }
+  return nomes;
+}
+
+// The directory at `caminho` itself (a link there is not followed), when it is this user's;
+// `aindaQueAberta`: also when group or others may write it.
+std::optional<PastaAberta> abrirSeFor(const std::string& caminho, bool aindaQueAberta) {
+  PastaAberta pasta(open(caminho.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st;
+  if (!pasta.aberta() || fstat(pasta.fd(), &st) != 0) return std::nullopt;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return std::nullopt;
+  if (!aindaQueAberta && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return std::nullopt;
+  return pasta;
 }
 
 }  // namespace
 
+std::vector<NomeOferecido> limitarNomes(std::vector<NomeOferecido> nomes) {
+  std::erase_if(nomes, [](const NomeOferecido& n) { return n.Nome.size() > kMaximoDoNome; });
+  if (nomes.size() > kMaximoDeNomes) nomes.resize(kMaximoDeNomes);
+  return nomes;
+}
+
 std::string chaveDe(const ListaDeNomes& l) {
-  return l.api + '\n' + l.organizacao + '\n' + std::string(palavraDa(l.lista)) + '\n' + l.servico;
+  return semSenha(l.api) + '\n' + l.organizacao + '\n' + std::string(palavraDa(l.lista)) + '\n' +
+         l.servico;
 }
 
 std::string arquivoDe(const ListaDeNomes& l) {
@@ -92,20 +139,29 @@ Resultado<std::string> diretorioDoCache() {
   return (fs::path(casa) / ".cache" / "tarv").string();
 }
 
-std::optional<EntradaDeNomes> lerEntrada(const std::string& diretorio, const ListaDeNomes& l) {
-  auto texto = LerArquivo((fs::path(diretorio) / arquivoDe(l)).string());
-  if (!texto || !*texto) return std::nullopt;
-  return decodificarEntrada(**texto, chaveDe(l));
+std::optional<PastaAberta> abrirCache(bool criar) {
+  auto diretorio = diretorioDoCache();
+  if (!diretorio) return std::nullopt;
+  if (criar) {
+    (void)CriarDiretorios(fs::path(*diretorio).parent_path());
+    // One made by someone else meanwhile is judged below like any other.
+    (void)mkdir(diretorio->c_str(), 0700);
+  }
+  return abrirSeFor(*diretorio, false);
 }
 
-Resultado<void> gravarEntrada(const std::string& diretorio, const ListaDeNomes& l,
+std::optional<EntradaDeNomes> lerEntrada(const PastaAberta& pasta, const ListaDeNomes& l) {
+  auto texto = LerArquivoEm(pasta, arquivoDe(l), kMaximoDaEntrada);
+  if (!texto || !*texto) return std::nullopt;
+  auto e = decodificarEntrada(**texto, chaveDe(l));
+  if (e) e->Itens = limitarNomes(std::move(e->Itens));
+  return e;
+}
+
+Resultado<void> gravarEntrada(const PastaAberta& pasta, const ListaDeNomes& l,
                               const EntradaDeNomes& e) {
   TRY(json, codificarEntrada(e));
-  TRYV(GravarAtomicamente((fs::path(diretorio) / arquivoDe(l)).string(), json));
-  // A directory made earlier by someone else's rules is brought to the cache's own.
-  std::error_code ignorado;
-  fs::permissions(diretorio, fs::perms::owner_all, fs::perm_options::replace, ignorado);
-  return {};
+  return GravarAtomicamenteEm(pasta, arquivoDe(l), json);
 }
 
 namespace {
@@ -114,18 +170,16 @@ namespace {
 // organization followed by one of `palavras`.
 void esquecer(const std::vector<std::string_view>& palavras) {
   auto cfg = CarregarConfig();
-  auto diretorio = diretorioDoCache();
-  if (!cfg || !diretorio) return;
+  auto pasta = abrirCache(false);
+  if (!cfg || !pasta) return;
   const std::string prefixo = prefixoDe(NormalizarBase(cfg->BaseURL), cfg->Organization);
-  std::error_code erro;
-  for (fs::directory_iterator it(*diretorio, erro), fim; !erro && it != fim; it.increment(erro)) {
-    const std::string nome = it->path().filename().string();
+  for (const std::string& nome : nomesEm(*pasta)) {
     if (!nome.starts_with(prefixo)) continue;
     const std::string_view resto = std::string_view(nome).substr(prefixo.size());
     bool cabe = false;
     for (std::string_view p : palavras)
       cabe = cabe || resto == std::string(p) + ".json" || resto.starts_with(std::string(p) + '-');
-    if (cabe) (void)RemoverArquivo(it->path().string());
+    if (cabe) unlinkat(pasta->fd(), nome.c_str(), 0);
   }
 }
 
@@ -143,14 +197,45 @@ Resultado<void> esquecendoNomes(Resultado<void> r, std::initializer_list<Lista> 
   return r;
 }
 
+namespace {
+
+// Removes everything in `pasta`, working below it only: a link is removed, never followed.
+// The errno of the first failure, or 0.
+int esvaziar(const PastaAberta& pasta) {
+  int primeiro = 0;
+  const auto anotar = [&primeiro](int codigo) {
+    if (primeiro == 0 && codigo != ENOENT) primeiro = codigo;
+  };
+  for (const std::string& nome : nomesEm(pasta)) {
+    if (unlinkat(pasta.fd(), nome.c_str(), 0) == 0) continue;
+    if (errno != EISDIR) {
+      anotar(errno);
+      continue;
+    }
+    PastaAberta dentro(
+        openat(pasta.fd(), nome.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dentro.aberta()) {
+      anotar(errno);
+      continue;
+    }
+    anotar(esvaziar(dentro));
+    if (unlinkat(pasta.fd(), nome.c_str(), AT_REMOVEDIR) != 0) anotar(errno);
+  }
+  return primeiro;
+}
+
+}  // namespace
+
 Resultado<void> apagarCacheDeNomes() {
   // Without a place for the cache there is none to remove.
   auto lugar = diretorioDoCache();
   if (!lugar) return {};
   const std::string& diretorio = *lugar;
-  std::error_code erro;
-  fs::remove_all(diretorio, erro);
-  if (erro) return falha(erroDoSistema("apagar " + diretorio, erro.value()));
+  auto pasta = abrirSeFor(diretorio, true);
+  if (!pasta) return {};
+  int codigo = esvaziar(*pasta);
+  if (codigo == 0 && rmdir(diretorio.c_str()) != 0 && errno != ENOENT) codigo = errno;
+  if (codigo != 0) return falha(erroDoSistema("apagar " + diretorio, codigo));
   return {};
 }
 

@@ -1,7 +1,8 @@
 // The small cache that lets completion offer the platform's names without waiting on the
 // network: one file per API address, organization and list, under $XDG_CACHE_HOME/tarv
 // (directory 0700, files 0600). It holds names, display names, states and dates, never a
-// credential.
+// credential. Only a directory of the user's own that nobody else may write is used, and no
+// link in it is ever followed: its parent may be shared, as /tmp is.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tarv/arquivos.h"
 #include "tarv/erro.h"
 #include "tarv/registro.h"
 
@@ -64,6 +66,15 @@ struct EntradaDeNomes {
 // Younger than this, an entry is used without asking the platform.
 inline constexpr std::chrono::seconds kValidadeDosNomes{60};
 
+// Bounds on what an entry holds and what is offered: more names are dropped, a longer name is
+// dropped whole (cut short it would name something else), a larger entry file is not read.
+inline constexpr std::size_t kMaximoDeNomes = 10000;
+inline constexpr std::size_t kMaximoDoNome = 256;
+inline constexpr std::size_t kMaximoDaEntrada = 4 * 1024 * 1024;
+
+// `nomes` within the bounds above, in their order.
+std::vector<NomeOferecido> limitarNomes(std::vector<NomeOferecido> nomes);
+
 // Which list of which installation and organization; `servico` only for releases and artifacts.
 struct ListaDeNomes {
   std::string api;
@@ -72,6 +83,7 @@ struct ListaDeNomes {
   std::string servico;
 };
 
+// Both leave out a password the address may carry.
 std::string chaveDe(const ListaDeNomes& l);
 // The entry's file name: hashes of the outside text (address, organization, service) and the
 // list's own word, so no outside text ever becomes part of a path.
@@ -88,9 +100,14 @@ std::optional<EntradaDeNomes> decodificarEntrada(std::string_view texto, std::st
 // $XDG_CACHE_HOME/tarv when that is an absolute path, else $HOME/.cache/tarv.
 Resultado<std::string> diretorioDoCache();
 
-// The entry kept for `l`, if any and readable.
-std::optional<EntradaDeNomes> lerEntrada(const std::string& diretorio, const ListaDeNomes& l);
-Resultado<void> gravarEntrada(const std::string& diretorio, const ListaDeNomes& l,
+// The cache's directory, open, when it is a real directory (not a link) of this user that
+// neither group nor others may write; with `criar`, made 0700 (and its parents) when missing.
+// Nothing otherwise: completion then works without a cache.
+std::optional<PastaAberta> abrirCache(bool criar);
+
+// The entry kept for `l`, if any, readable and within the bounds; its names within them too.
+std::optional<EntradaDeNomes> lerEntrada(const PastaAberta& pasta, const ListaDeNomes& l);
+Resultado<void> gravarEntrada(const PastaAberta& pasta, const ListaDeNomes& l,
                               const EntradaDeNomes& e);
 
 // Drops the entries of these lists (of any service) for the configured address and
@@ -100,7 +117,8 @@ void esquecerNomes(std::initializer_list<Lista> listas);
 // the command was used wrongly (then nothing reached the platform). A failure drops them too: a
 // write whose answer was lost may still have happened.
 Resultado<void> esquecendoNomes(Resultado<void> r, std::initializer_list<Lista> listas);
-// Removes the whole cache directory.
+// Removes the cache directory and all in it, when it is a real directory of this user; a link
+// or someone else's directory was never the cache and is left alone.
 Resultado<void> apagarCacheDeNomes();
 
 }  // namespace tarv::cli

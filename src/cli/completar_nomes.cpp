@@ -115,20 +115,21 @@ std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const std::vector<std:
   if (!cfg || vazioOuEspacos(cfg->BaseURL) || !temCredencial(*cfg)) return {};
   const bool daOrganizacao = alvo->lista != Lista::Organizacoes;
   if (daOrganizacao && vazioOuEspacos(cfg->Organization)) return {};
-  auto diretorio = diretorioDoCache();
-  if (!diretorio) return {};
   const ListaDeNomes lista{tarv::NormalizarBase(cfg->BaseURL),
                            daOrganizacao ? std::string(cfg->Organization) : std::string(),
                            alvo->lista, alvo->servico};
   const auto agora = std::chrono::system_clock::now();
-  auto guardada = lerEntrada(*diretorio, lista);
+  auto pasta = abrirCache(false);
+  auto guardada = pasta ? lerEntrada(*pasta, lista) : std::nullopt;
   if (guardada && fresca(guardada->BuscadoEm, segundosAgora(agora))) return guardada->Itens;
 
   auto buscados = buscar(ctx, *cfg, *alvo, prazo);
   if (!buscados) return guardada ? guardada->Itens : std::vector<NomeOferecido>{};
-  EntradaDeNomes nova{chaveDe(lista), segundosAgora(std::chrono::system_clock::now()), *buscados};
-  (void)gravarEntrada(*diretorio, lista, nova);
-  return std::move(*buscados);
+  EntradaDeNomes nova{chaveDe(lista), segundosAgora(std::chrono::system_clock::now()),
+                      limitarNomes(std::move(*buscados))};
+  if (!pasta) pasta = abrirCache(true);
+  if (pasta) (void)gravarEntrada(*pasta, lista, nova);
+  return std::move(nova.Itens);
 }
 
 }  // namespace

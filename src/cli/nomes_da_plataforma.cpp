@@ -63,15 +63,19 @@ Resultado<std::vector<NomeOferecido>> projetos(const Contexto& ctx, const tarv::
 }
 
 // The listing of projects carries only the count of environments; each project tells its own.
+// Those asked once the completion's time is up are left out: the others are still worth offering.
 Resultado<std::vector<NomeOferecido>> ambientes(const Contexto& ctx, const tarv::Client& c,
                                                 const std::string& org, Relogio::time_point prazo) {
   TRY(lista, listarProjetos(ctx, c, org, prazo));
   std::vector<NomeOferecido> nomes;
   for (const auto& p : lista) {
     if (p.EnvironmentCount == 0) continue;
-    TRY(o, opcoes(org, prazo));
-    TRY(projeto, c.GetProject(ctx, p.ID, o));
-    for (const auto& e : projeto.Environments)
+    auto o = opcoes(org, prazo);
+    if (!o) break;
+    auto projeto = c.GetProject(ctx, p.ID, *o);
+    if (!projeto && Relogio::now() >= prazo) break;
+    if (!projeto) return falha(projeto.error());
+    for (const auto& e : projeto->Environments)
       nomes.push_back({e.ID, p.Name + "/" + e.Name, primeiro({ou(e.DisplayStatus), e.Status}),
                        std::string(ou(e.CreatedAt))});
   }

@@ -3,6 +3,7 @@
 // reader sees the old file or the new one and a failed write leaves the old one intact.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,34 @@ struct ErroDoSistema {
 // "<operacao>: <the system's text>", carrying ErroDoSistema.
 Erro erroDoSistema(const std::string& operacao, int codigo);
 
+// A directory held open for work relative to it (openat, renameat, unlinkat): what was checked
+// about it is what gets used, even if its path is swapped meanwhile. Closed on scope exit.
+class PastaAberta {
+ public:
+  PastaAberta() = default;
+  explicit PastaAberta(int fd) : fd_(fd) {}
+  PastaAberta(PastaAberta&& outra) noexcept : fd_(outra.fd_) { outra.fd_ = -1; }
+  PastaAberta& operator=(PastaAberta&& outra) noexcept {
+    if (this != &outra) {
+      fechar();
+      fd_ = outra.fd_;
+      outra.fd_ = -1;
+    }
+    return *this;
+  }
+  ~PastaAberta() { fechar(); }
+
+  int fd() const { return fd_; }
+  bool aberta() const { return fd_ >= 0; }
+
+ private:
+  void fechar();
+  int fd_ = -1;
+};
+
+// Creates `dir` and its missing parents with mode 0700; existing ones keep their mode.
+Resultado<void> CriarDiretorios(const std::filesystem::path& dir);
+
 // The whole file; nothing when it does not exist; any other failure as the system's error.
 Resultado<std::optional<std::string>> LerArquivo(const std::string& caminho);
 
@@ -28,6 +57,16 @@ Resultado<std::optional<std::string>> LerArquivo(const std::string& caminho);
 // replaced (the temporary file beside it) and the link stays. On failure the temporary file is
 // gone and the old file untouched.
 Resultado<void> GravarAtomicamente(const std::string& caminho, std::string_view dados);
+
+// `nome` in `pasta`, only when it is a regular file (a link there is not followed) of at most
+// `limite` bytes; nothing when it does not exist; a larger one, or anything else, as an error.
+Resultado<std::optional<std::string>> LerArquivoEm(const PastaAberta& pasta,
+                                                   const std::string& nome, std::size_t limite);
+
+// As GravarAtomicamente, inside `pasta`, but never following a link: whatever stands at `nome`
+// (a link included) is replaced by the new file and no link's target is written.
+Resultado<void> GravarAtomicamenteEm(const PastaAberta& pasta, const std::string& nome,
+                                     std::string_view dados);
 
 // Removes the file; one already gone is no error.
 Resultado<void> RemoverArquivo(const std::string& caminho);

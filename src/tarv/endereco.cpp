@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "tarv/texto_ascii.h"
 
@@ -151,22 +152,43 @@ bool ehEnderecoHTTP(std::string_view endereco) {
   return (esquema == "http" || esquema == "https") && !parteDaURL(u->get(), CURLUPART_HOST).empty();
 }
 
-std::string mascararSenha(std::string_view endereco) {
+namespace {
+
+// Where the password of the user information lies: from just after its ":" to its "@".
+struct TrechoDaSenha {
+  std::size_t inicio = 0, fim = 0;
+};
+
+std::optional<TrechoDaSenha> trechoDaSenha(std::string_view endereco) {
   const std::size_t esquema = endereco.find("://");
-  if (esquema == std::string_view::npos) return std::string(endereco);
+  if (esquema == std::string_view::npos) return std::nullopt;
   const std::size_t inicio = esquema + 3;
   const std::size_t fimDaAutoridade = endereco.find_first_of("/?#", inicio);
   const std::string_view autoridade = endereco.substr(inicio, fimDaAutoridade - inicio);
   // The last "@" ends the user information: a password may hold "@" of its own.
   const std::size_t arroba = autoridade.rfind('@');
-  if (arroba == std::string_view::npos) return std::string(endereco);
+  if (arroba == std::string_view::npos) return std::nullopt;
   const std::size_t doisPontos = autoridade.substr(0, arroba).find(':');
-  if (doisPontos == std::string_view::npos || doisPontos + 1 == arroba)
-    return std::string(endereco);
-  std::string saida(endereco.substr(0, inicio + doisPontos + 1));
+  if (doisPontos == std::string_view::npos || doisPontos + 1 == arroba) return std::nullopt;
+  return TrechoDaSenha{inicio + doisPontos + 1, inicio + arroba};
+}
+
+}  // namespace
+
+std::string mascararSenha(std::string_view endereco) {
+  const auto senha = trechoDaSenha(endereco);
+  if (!senha) return std::string(endereco);
+  std::string saida(endereco.substr(0, senha->inicio));
   saida += "***";
-  saida += endereco.substr(inicio + arroba);
+  saida += endereco.substr(senha->fim);
   return saida;
+}
+
+std::string semSenha(std::string_view endereco) {
+  const auto senha = trechoDaSenha(endereco);
+  if (!senha) return std::string(endereco);
+  return std::string(endereco.substr(0, senha->inicio - 1)) +
+         std::string(endereco.substr(senha->fim));
 }
 
 void LiberaURL::operator()(Curl_URL* u) const {

@@ -60,6 +60,9 @@ bool ehEnderecoHTTP(std::string_view endereco);
 // `endereco` with the password of its user information ("https://ana:segredo@host/...")
 // replaced by "***"; an address without a password comes back unchanged.
 std::string mascararSenha(std::string_view endereco);
+// `endereco` with the password of its user information and its ":" left out
+// ("https://ana@host/..."); an address without a password comes back unchanged.
+std::string semSenha(std::string_view endereco);
 
 // For code that drives libcurl's parser itself: the handle freed on scope exit, and one part
 // of it as text (empty when the address has none). `parte` is a CURLUPart, `flags` the

@@ -2,14 +2,18 @@
 // generated: what each shell offers, its cache (no request when fresh, refreshed when stale), a
 // platform that never answers, and a person with no credential.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 
 #include "plataforma_observada.h"
+#include "tarv/cifra.h"
 
 #ifndef TARV_DOCS_DIR
 #error "TARV_DOCS_DIR must name the folder of the generated completion scripts"
@@ -43,6 +47,22 @@ words=("$@"); CURRENT=$#; PREFIX=${words[-1]}
 _tarv
 (( ! $#ofertas )) || print -rl -- "${ofertas[@]}")";
 
+std::string ler(const fs::path& arquivo) {
+  std::ifstream in(arquivo);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Every file under `dir` with its contents, links as "-> target".
+std::map<std::string, std::string> conteudo(const fs::path& dir) {
+  std::map<std::string, std::string> r;
+  for (const auto& e : fs::directory_iterator(dir))
+    r[e.path().filename().string()] =
+        e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string() : ler(e.path());
+  return r;
+}
+
 class CompletarNomes : public PlataformaObservada {
  protected:
   void SetUp() override {
@@ -50,9 +70,8 @@ class CompletarNomes : public PlataformaObservada {
     fs::create_symlink(TARV_BINARIO, bin() / "tarv");
   }
 
-  // What `shell` offers for `linha` (the words after "tarv", the last under completion).
-  Execucao completar(Shell shell, const std::vector<std::string>& palavras,
-                     bool comCredencial = true) {
+  // The environment a person's shell would give tarv, the platform's address included.
+  std::vector<std::string> ambiente(bool comCredencial = true) {
     std::vector<std::string> ambiente{"HOME=" + home().string(),
                                       "XDG_CONFIG_HOME=" + configuracao().string(),
                                       "PATH=" + bin().string() + ":/usr/bin:/bin", "LANG=C.UTF-8"};
@@ -61,8 +80,14 @@ class CompletarNomes : public PlataformaObservada {
     ambiente.push_back("TARV_API_BASE_URL=" + p.api());
     ambiente.push_back("TARV_ORGANIZATION=org-acme");
     if (comCredencial) ambiente.push_back("TARV_TOKEN=" + p.token());
+    return ambiente;
+  }
+
+  // What `shell` offers for `linha` (the words after "tarv", the last under completion).
+  Execucao completar(Shell shell, const std::vector<std::string>& palavras,
+                     bool comCredencial = true) {
     Pedido pedido;
-    pedido.ambiente = ambiente;
+    pedido.ambiente = ambiente(comCredencial);
     const std::string docs = TARV_DOCS_DIR;
     if (shell == Shell::Bash) {
       pedido.programa = "/bin/bash";
@@ -109,7 +134,30 @@ class CompletarNomes : public PlataformaObservada {
   }
 
   void semRequisicoes() { raiz("DELETE", "/_plataforma/requisicoes"); }
+
+  // A fresh services entry in which `svc-site` reads `nome` (a JSON string's contents), and
+  // its file name; fetched through a cache that is then removed.
+  struct Plantada {
+    fs::path arquivo;
+    std::string texto;
+  };
+  Plantada entradaPlantada(const std::string& nome) {
+    EXPECT_NE(completar(Shell::Bash, {"deploy", ""}).saida, "");
+    Plantada p{entrada("services").filename(), ler(entrada("services"))};
+    p.texto.replace(p.texto.find("\"svc-site\""), 10, "\"" + nome + "\"");
+    fs::remove_all(cache());
+    return p;
+  }
+
+  // `dir` with mode `modo` and the planted entry in it.
+  void pastaCom(const fs::path& dir, fs::perms modo, const Plantada& p) {
+    fs::create_directories(dir);
+    fs::permissions(dir, modo);
+    std::ofstream(dir / p.arquivo) << p.texto;
+  }
 };
+
+const char* const kServicos = "svc-api\nsvc-worker\nsvc-site\nsvc-relatorios\n";
 
 // Dates past a month depend on the day the platform started.
 std::string semDias(const std::string& s) {
@@ -169,8 +217,6 @@ TEST_F(CompletarNomes, NomesEmCadaShell) {
 
 // Fresh, the entry answers alone; it sits in a 0700 directory, 0600, with no credential in it.
 TEST_F(CompletarNomes, EntradaFrescaNaoPedeNada) {
-  fs::create_directories(cache());
-  fs::permissions(cache(), fs::perms::all);
   const auto primeira = completar(Shell::Zsh, {"deploy", ""});
   ASSERT_NE(primeira.saida, "");
   semRequisicoes();
@@ -333,6 +379,166 @@ TEST_F(CompletarNomes, CadaEscritaEsqueceSuaLista) {
       EXPECT_EQ(existe, lista != c.lista) << nome << ": " << lista;
     }
   }
+}
+
+// A name offered in an interactive bash, TAB then Enter: it reaches tarv as one argument and
+// nothing in it runs, whatever shell syntax it holds.
+TEST_F(CompletarNomes, NomeHostilNaoRodaNoBash) {
+  const std::string hostil = "x$(touch P)`touch Q`;touch R|touch S&touch T 'a\\\"b!*";
+  pastaCom(cache(), fs::perms::owner_all, entradaPlantada(hostil));
+  semRequisicoes();
+
+  const fs::path rc = home() / "rc";
+  std::ofstream(rc) << "source '" << TARV_DOCS_DIR << "/tarv.bash'\ncd \"$HOME\"\nPS1='pronto> '\n";
+  Pedido pedido;
+  pedido.programa = "/bin/bash";
+  pedido.args = {"--noprofile", "--rcfile", rc.string(), "-i"};
+  pedido.ambiente = ambiente();
+  pedido.entrada = ModoDeEntrada::Terminal;
+  pedido.texto = "tarv deploy x\t\n\x04";
+  pedido.digitarQuando = erroContem("pronto> ");
+  auto ex = executar(pedido);
+  EXPECT_FALSE(ex.estourou) << ex.terminal << ex.erro;
+
+  for (const char* f : {"P", "Q", "R", "S", "T"}) EXPECT_FALSE(fs::exists(home() / f)) << f;
+  // tarv asked for the service by the whole name, as one argument.
+  bool pedido_inteiro = false;
+  for (const auto& q : requisicoes())
+    pedido_inteiro =
+        pedido_inteiro || q.alvo.find("touch%20T%20%27a%22b%21%2A") != std::string::npos;
+  EXPECT_TRUE(pedido_inteiro) << ex.erro;
+}
+
+// A cache directory that is not the user's own, or that others may write, is not used: nothing
+// read from it or written to it, and completion answers from the platform all the same. Nor is
+// a link, as the directory or as an entry: its target is neither read nor written.
+TEST_F(CompletarNomes, SoUsaOCacheDoProprioUsuario) {
+  if (geteuid() != 0) GTEST_SKIP() << "dar a pasta a outro usuário pede root";
+  const Plantada plantada = entradaPlantada("svc-plantado");
+  const fs::path fora = home() / "fora";
+  const fs::path arquivo = plantada.arquivo;
+  struct Caso {
+    const char* nome;
+    std::function<void()> preparar;
+    // What must stay as it was: where the planted entry lies.
+    fs::path observada;
+  };
+  const Caso casos[] = {
+      {"de outro usuário",
+       [&] {
+         pastaCom(cache(), fs::perms::owner_all, plantada);
+         ASSERT_EQ(chown(cache().c_str(), 65534, 65534), 0);
+       },
+       cache()},
+      {"gravável pelo grupo",
+       [&] { pastaCom(cache(), fs::perms::owner_all | fs::perms::group_all, plantada); }, cache()},
+      {"gravável por todos", [&] { pastaCom(cache(), fs::perms::all, plantada); }, cache()},
+      {"link para uma pasta minha",
+       [&] {
+         pastaCom(fora, fs::perms::owner_all, plantada);
+         fs::create_directories(cache().parent_path());
+         fs::create_directory_symlink(fora, cache());
+       },
+       fora},
+      {"entrada que é link",
+       [&] {
+         pastaCom(fora, fs::perms::owner_all, plantada);
+         fs::create_directories(cache());
+         fs::permissions(cache(), fs::perms::owner_all);
+         fs::create_symlink(fora / arquivo, cache() / arquivo);
+       },
+       fora},
+  };
+  for (const auto& c : casos) {
+    fs::remove_all(cache());
+    fs::remove_all(fora);
+    c.preparar();
+    const auto antes = conteudo(c.observada);
+    const auto modo = fs::symlink_status(cache()).permissions();
+    semRequisicoes();
+
+    auto ex = completar(Shell::Bash, {"deploy", ""});
+    EXPECT_EQ(ex.saida, kServicos) << c.nome;
+    EXPECT_EQ(requisicoes("GET").size(), 1u) << c.nome;
+    EXPECT_EQ(conteudo(c.observada), antes) << c.nome;
+    EXPECT_EQ(fs::symlink_status(cache()).permissions(), modo) << c.nome;
+  }
+  // The link planted as an entry is replaced by the entry itself.
+  EXPECT_FALSE(fs::is_symlink(cache() / arquivo));
+  EXPECT_NE(ler(cache() / arquivo).find("svc-site"), std::string::npos);
+}
+
+// Signing out empties the user's own cache, and leaves alone what never was it: a link in its
+// place (and the link's target), someone else's directory.
+TEST_F(CompletarNomes, AuthLogoutNaoSegueLinkNemApagaOAlheio) {
+  if (geteuid() != 0) GTEST_SKIP() << "dar a pasta a outro usuário pede root";
+  const fs::path fora = home() / "fora";
+  for (bool link : {true, false}) {
+    fs::remove_all(cache());
+    fs::remove_all(fora);
+    fs::create_directories(fora);
+    std::ofstream(fora / "guardado") << "fica";
+    if (link) {
+      fs::create_directories(cache().parent_path());
+      fs::create_directory_symlink(fora, cache());
+    } else {
+      fs::rename(fora, cache());
+      ASSERT_EQ(chown(cache().c_str(), 65534, 65534), 0);
+    }
+    auto saiu = tarvNaPlataforma({"auth", "logout"});
+    EXPECT_EQ(saiu.codigo, 0) << saiu.erro;
+    EXPECT_EQ(saiu.erro.find("apagar"), std::string::npos) << saiu.erro;
+    EXPECT_EQ(fs::is_symlink(cache()), link);
+    EXPECT_EQ(ler(cache() / "guardado"), "fica") << link;
+  }
+}
+
+// Environments are asked project by project; the projects answered within the bound are
+// offered, those past it left out.
+TEST_F(CompletarNomes, AmbientesAteOLimite) {
+  ASSERT_EQ(raiz("POST",
+                 "/_plataforma/falhas?tipo=lenta&ms=8000&caminho=/api/v1/projects/prj-blog&vezes=0")
+                .status,
+            200);
+  auto ex = completar(Shell::Bash, {"environments", "get", ""});
+  EXPECT_EQ(ex.saida, "env-loja-prod\nenv-loja-stg\n");
+  EXPECT_LT(ex.duracao, std::chrono::milliseconds(3000));
+  raiz("DELETE", "/_plataforma/falhas");
+}
+
+// A keychain that never answers costs what is left of the completion's bound, not its own.
+TEST_F(CompletarNomes, ChaveiroQueNaoRespondeCabeNoLimite) {
+  const fs::path substituto = bin() / "secret-tool";
+  std::ofstream(substituto) << "#!/bin/sh\nexec /bin/sleep 30\n";
+  fs::permissions(substituto, fs::perms::owner_all);
+  const fs::path sessao = configuracao() / "tarv" / "sessao.json";
+  fs::create_directories(sessao.parent_path());
+  // Encrypted: the vault asks the keychain for its key.
+  std::ofstream(sessao) << *tarv::Cifrar(*tarv::BytesAleatorios(32), "{}");
+  auto ex = completar(Shell::Bash, {"deploy", ""}, false);
+  EXPECT_EQ(ex.saida, "");
+  EXPECT_LT(ex.duracao, std::chrono::milliseconds(3000));
+}
+
+// A command that changes a list drops its entries of every service, not only the one without.
+TEST_F(CompletarNomes, EscritaEsqueceAsEntradasDeCadaServico) {
+  for (const char* opcao : {"--release", "--artifact"})
+    completar(Shell::Bash, {"promote", "svc-site", "--from", "svc-api", opcao, ""});
+  completar(Shell::Bash, {"deploy", ""});
+  const auto comParte = [&](const std::string& parte) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(cache()))
+      n += e.path().filename().string().find(parte) != std::string::npos;
+    return n;
+  };
+  ASSERT_EQ(comParte("-releases-"), 1);
+  ASSERT_EQ(comParte("-artifacts-"), 1);
+  auto ex = tarvNaPlataforma({"deploy", "svc-api", "--detach"},
+                             comAmbiente({"TARV_ORGANIZATION=org-acme"}));
+  ASSERT_EQ(ex.codigo, 0) << ex.erro;
+  EXPECT_EQ(comParte("-releases-"), 0);
+  EXPECT_EQ(comParte("-artifacts-"), 0);
+  EXPECT_EQ(comParte("-services.json"), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The order in which a file is replaced: its new content reaches the disk (fsync) before the
 // rename makes it the file, or a power cut could leave the session or the configuration empty.
 // The system calls are seen through the linker's --wrap (tests/CMakeLists.txt).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,7 +12,7 @@
 #include "tarv/arquivos.h"
 
 extern "C" int __real_fsync(int fd);
-extern "C" int __real_rename(const char* de, const char* para);
+extern "C" int __real_renameat(int dirDe, const char* de, int dirPara, const char* para);
 
 namespace {
 
@@ -33,9 +34,15 @@ extern "C" int __wrap_fsync(int fd) {
   return __real_fsync(fd);
 }
 
-extern "C" int __wrap_rename(const char* de, const char* para) {
-  if (chamadas) chamadas->push_back(std::string("rename ") + de + " -> " + para);
-  return __real_rename(de, para);
+// Names relative to a directory descriptor are shown under the directory's path.
+std::string emCaminho(int dir, const char* nome) {
+  return dir == AT_FDCWD ? nome : caminhoDoDescritor(dir) + "/" + nome;
+}
+
+extern "C" int __wrap_renameat(int dirDe, const char* de, int dirPara, const char* para) {
+  if (chamadas)
+    chamadas->push_back("rename " + emCaminho(dirDe, de) + " -> " + emCaminho(dirPara, para));
+  return __real_renameat(dirDe, de, dirPara, para);
 }
 
 namespace tarv {
@@ -44,16 +51,21 @@ namespace {
 TEST(GravarAtomicamente, ConteudoNoDiscoAntesDaTroca) {
   teste::DiretorioTemporario dir;
   const std::string arquivo = (dir.caminho() / "config.json").string();
-  std::vector<std::string> vistas;
-  chamadas = &vistas;
-  auto r = GravarAtomicamente(arquivo, "{}\n");
-  chamadas = nullptr;
-  ASSERT_TRUE(r) << r.error().mensagem();
+  const PastaAberta pasta(open(dir.caminho().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   const std::vector<std::string> esperadas = {
       "fsync " + arquivo + ".novo",
       "rename " + arquivo + ".novo -> " + arquivo,
   };
-  EXPECT_EQ(vistas, esperadas);
+  // By path, and inside an open directory.
+  for (bool emPasta : {false, true}) {
+    std::vector<std::string> vistas;
+    chamadas = &vistas;
+    auto r = emPasta ? GravarAtomicamenteEm(pasta, "config.json", "{}\n")
+                     : GravarAtomicamente(arquivo, "{}\n");
+    chamadas = nullptr;
+    ASSERT_TRUE(r) << r.error().mensagem();
+    EXPECT_EQ(vistas, esperadas) << emPasta;
+  }
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 // freshness, and the lines each shell reads.
 #include "cli/completar_nomes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "arquivos_de_teste.h"
 #include "cli/alvo_da_completacao.h"
 #include "cli/cache_de_nomes.h"
 
@@ -12,6 +16,7 @@ namespace {
 
 using namespace std::chrono;
 using Palavras = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 TEST(AlvoDaCompletacao, PorFormaDoComando) {
   struct Caso {
@@ -87,6 +92,67 @@ TEST(CacheDeNomes, EntradaIdaEVolta) {
   EXPECT_EQ(arquivo.find('/'), std::string::npos) << arquivo;
   EXPECT_EQ(arquivo.find(".."), std::string::npos) << arquivo;
   EXPECT_TRUE(arquivo.ends_with(".json"));
+}
+
+// The password an address may carry stays out of the key and of the file name; the rest of
+// the address still tells installations apart.
+TEST(CacheDeNomes, SemSenhaDoEndereco) {
+  const ListaDeNomes comSenha{"https://ana:segredo@api.x/api/v1", "org-a", Lista::Projetos, ""};
+  const ListaDeNomes semSenha{"https://ana@api.x/api/v1", "org-a", Lista::Projetos, ""};
+  EXPECT_EQ(chaveDe(comSenha).find("segredo"), std::string::npos) << chaveDe(comSenha);
+  EXPECT_EQ(chaveDe(comSenha), chaveDe(semSenha));
+  EXPECT_EQ(arquivoDe(comSenha), arquivoDe(semSenha));
+  EXPECT_NE(arquivoDe(comSenha),
+            arquivoDe({"https://bia@api.x/api/v1", "org-a", Lista::Projetos, ""}));
+}
+
+std::vector<NomeOferecido> nomesDeTamanho(std::size_t quantos, std::size_t bytes = 5) {
+  std::vector<NomeOferecido> nomes;
+  for (std::size_t i = 0; i < quantos; ++i) {
+    std::string nome = "n" + std::to_string(i);
+    nome.resize(std::max(bytes, nome.size()), 'x');
+    nomes.push_back({nome, "", "", ""});
+  }
+  return nomes;
+}
+
+TEST(CacheDeNomes, LimitesDosNomes) {
+  EXPECT_EQ(limitarNomes(nomesDeTamanho(10000)).size(), 10000u);
+  const auto demais = limitarNomes(nomesDeTamanho(10001));
+  ASSERT_EQ(demais.size(), 10000u);
+  EXPECT_EQ(demais.back().Nome, "n9999");
+
+  // A name too long is dropped whole, never cut into another name.
+  auto nomes = nomesDeTamanho(1, 256);
+  nomes.push_back(nomesDeTamanho(1, 257)[0]);
+  nomes.push_back({"fim", "", "", ""});
+  const auto limitados = limitarNomes(nomes);
+  ASSERT_EQ(limitados.size(), 2u);
+  EXPECT_EQ(limitados[0].Nome.size(), 256u);
+  EXPECT_EQ(limitados[1].Nome, "fim");
+}
+
+// Read back, an entry gives its names within the bounds, and one larger than its cap is not
+// read at all.
+TEST(CacheDeNomes, EntradaLidaDentroDosLimites) {
+  teste::DiretorioTemporario dir;
+  const PastaAberta pasta(open(dir.caminho().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const ListaDeNomes lista{"https://api.x/api/v1", "org-a", Lista::Servicos, ""};
+  auto nomes = nomesDeTamanho(10001);
+  nomes.insert(nomes.begin(), nomesDeTamanho(1, 257)[0]);
+  ASSERT_TRUE(gravarEntrada(pasta, lista, {chaveDe(lista), 1797249600, nomes}));
+  auto lida = lerEntrada(pasta, lista);
+  ASSERT_TRUE(lida.has_value());
+  ASSERT_EQ(lida->Itens.size(), 10000u);
+  EXPECT_EQ(lida->Itens.front().Nome, "n0xxx");
+
+  const fs::path arquivo = dir.caminho() / arquivoDe(lista);
+  const std::string json = *codificarEntrada({chaveDe(lista), 1797249600, {{"svc-a", "", "", ""}}});
+  for (std::size_t tamanho : {kMaximoDaEntrada, kMaximoDaEntrada + 1}) {
+    std::ofstream(arquivo, std::ios::trunc) << json << std::string(tamanho - json.size(), ' ');
+    ASSERT_EQ(fs::file_size(arquivo), tamanho);
+    EXPECT_EQ(lerEntrada(pasta, lista).has_value(), tamanho == kMaximoDaEntrada) << tamanho;
+  }
 }
 
 TEST(CacheDeNomes, Frescor) {

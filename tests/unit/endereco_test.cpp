@@ -22,6 +22,18 @@ TEST(Endereco, SenhaMascarada) {
   for (const auto& [endereco, mostrado] : casos) EXPECT_EQ(mascararSenha(endereco), mostrado);
 }
 
+TEST(Endereco, SemSenha) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"https://ana:segredo@api.tarv.dev/api/v1", "https://ana@api.tarv.dev/api/v1"},
+      {"https://ana:a@b@h/c@d", "https://ana@h/c@d"},
+      {"https://:segredo@h", "https://@h"},
+      {"https://ana@h/x:y@z", "https://ana@h/x:y@z"},
+      {"https://h/p?u=ana:segredo@x", "https://h/p?u=ana:segredo@x"},
+      {"ana:segredo@h", "ana:segredo@h"},
+  };
+  for (const auto& [endereco, sem] : casos) EXPECT_EQ(semSenha(endereco), sem);
+}
+
 TEST(Endereco, NormalizarBaseGaranteOPrefixoDaAPI) {
   const std::pair<const char*, const char*> casos[] = {
       {"https://api.x", "https://api.x/api/v1"},

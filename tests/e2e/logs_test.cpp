@@ -395,6 +395,18 @@ TEST_F(Logs, IdsQueNaoVoltamSaoIgnoradosNaReconexao) {
   EXPECT_EQ(pedidos[1].cabecalho("last-event-id"), "2");
 }
 
+// A request that fails before it leaves (a header value that would forge others) is an
+// ordinary error at once: nothing is sent, and nothing is retried.
+TEST_F(Logs, PedidoQueNaoSaiNaoEhRetomado) {
+  auto ex = logs({"dep-api-3", "--follow", "--since", "3\r\nX-Forjado: 1"});
+  EXPECT_EQ(ex.saida, "");
+  EXPECT_EQ(ex.erro,
+            "erro: tarv: requisição não pôde ser montada: valor inválido no cabeçalho "
+            "Last-Event-ID\n");
+  EXPECT_EQ(ex.codigo, 1);
+  EXPECT_TRUE(requisicoes().empty());
+}
+
 // Ctrl-C while a live publication goes on: the lines so far are out, and the command ends at
 // once with 130.
 TEST_F(Logs, InterrupcaoDuranteOAcompanhamento) {

@@ -456,6 +456,30 @@ TEST(Transporte, FalhaDeConexaoNomeiaAURL) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().mensagem().rfind("GET \"" + url + "\": ", 0), 0u) << r.error().mensagem();
   EXPECT_FALSE(r.error().contem(ErrPrazoEsgotado));
+  // A refused connection may work next time: it is no request that could never leave.
+  EXPECT_FALSE(r.error().contem(ErrPedidoNaoSaiu));
+}
+
+// An address curl refuses fails before anything is sent, and says so; a refused redirect came
+// after the request went out.
+TEST(Transporte, EnderecoRecusadoNaoSai) {
+  Contexto ctx;
+  ClienteCurl http;
+  for (const std::string url : {"ftp://127.0.0.1/x", "http://[::1/x", "http://h\x01/x"}) {
+    auto r = http.enviar(ctx, daquiA(5s), get(url));
+    ASSERT_FALSE(r) << url;
+    EXPECT_TRUE(r.error().contem(ErrPedidoNaoSaiu)) << url << ": " << r.error().mensagem();
+    EXPECT_EQ(r.error().mensagem().rfind("GET \"" + url + "\": ", 0), 0u) << r.error().mensagem();
+  }
+  ServidorDeTeste s;
+  s->Get(".*", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 302;
+    res.set_header("Location", "ftp://127.0.0.1/x");
+  });
+  s.iniciar();
+  auto r = http.enviar(ctx, daquiA(5s), get(s.url() + "/x"));
+  ASSERT_FALSE(r);
+  EXPECT_FALSE(r.error().contem(ErrPedidoNaoSaiu)) << r.error().mensagem();
 }
 
 // The client port of every request a server saw, in order.

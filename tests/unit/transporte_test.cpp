@@ -154,7 +154,7 @@ TEST(Transporte, RedirecionamentoSoParaHttpEHttps) {
 
 // A body stays with its origin and nothing goes from https down to http: such a redirect fails
 // the call naming only the origin it pointed at, and that origin receives nothing. Redirects
-// within one origin, and a GET's to another, are followed.
+// within one origin, and those of a GET or a POST without a body to another, are followed.
 TEST(Transporte, RedirecionamentoNaoLevaCorpoParaOutraOrigem) {
   teste::DiretorioTemporario dir;
   const teste::Certificado cert = teste::gerarCertificado(dir.caminho());
@@ -206,6 +206,8 @@ TEST(Transporte, RedirecionamentoNaoLevaCorpoParaOutraOrigem) {
       {"POST", s.url() + "/dentro?s=307", "rt", "aqui rt"},
       {"PUT", tls.url() + "/dentro?s=308", "rt", "aqui rt"},
       {"GET", s.url() + "/fora?s=307", std::nullopt, "lá"},
+      // Without a body of its own, a POST goes where a GET would.
+      {"POST", s.url() + "/fora?s=307", std::nullopt, "lá"},
   };
   Contexto ctx;
   ClienteCurl http;
@@ -216,7 +218,7 @@ TEST(Transporte, RedirecionamentoNaoLevaCorpoParaOutraOrigem) {
     EXPECT_EQ(obtido, recusado ? c.metodo + " \"" + c.url + "\": " + c.resultado : c.resultado);
   }
   std::lock_guard trava(mtx);
-  EXPECT_EQ(noOutro, std::vector<std::string>{"GET /aqui?segredo=1 "});
+  EXPECT_EQ(noOutro, (std::vector<std::string>{"GET /aqui?segredo=1 ", "POST /aqui?segredo=1 "}));
 }
 
 // A password written into an address never shows in an error.

@@ -58,10 +58,17 @@ Resultado<PedidoDePublicacao> lerPedido(const Args& args) {
 Resultado<void> executarDeploy(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   TRY(pedido, lerPedido(resto));
+  // The bound covers the whole command, the publication request and the final read included.
+  const auto espera = LimiteDaEspera::aPartirDeAgora(pedido.timeout);
   TRY(api, clienteComEscopo(ctx, amb));
   const auto& [cliente, org, orgID] = api;
-  const tarv::Opcoes opcoes = comIdempotencia(org);
-  TRY(ref, cliente.CreateDeployment(ctx, pedido.servico, pedido.corpo, opcoes));
+  const std::string comoVerOServico = "tarv services get " + pedido.servico;
+  auto pedida = cliente.CreateDeployment(ctx, pedido.servico, pedido.corpo,
+                                         espera.opcoes(comIdempotencia(org)));
+  if (!pedida)
+    return falha(
+        espera.relatar(espera.visto(std::move(pedida.error())), "a publicação", comoVerOServico));
+  const tarv::OperationRef& ref = *pedida;
   esquecerNomes({Lista::Implantacoes, Lista::Releases, Lista::Artefatos});
   if (json) return emitirJSON(*amb.Saida, ref);
   if (pedido.desacoplar) {
@@ -73,22 +80,23 @@ Resultado<void> executarDeploy(const Contexto& ctx, Ambiente& amb, Args args) {
   *amb.Erro << inerte(formatar("publicação enfileirada (operação %s)\n", {ref.OperationID}));
   amb.Erro->flush();
 
-  const auto espera = LimiteDaEspera::aPartirDeAgora(pedido.timeout);
   auto achada =
       publicacaoDaOperacao(ctx, amb, cliente, pedido.servico, ref.OperationID, org, espera);
   if (!achada)
     return falha(espera.relatar(std::move(achada.error()),
                                 formatar("a publicação (operação %s)", {ref.OperationID}),
-                                "tarv services get " + pedido.servico));
+                                comoVerOServico));
   const std::string& implantacao = *achada;
   *amb.Saida << inerte(implantacao) << '\n';
   amb.Saida->flush();
   *amb.Erro << inerte(formatar("publicação %s — acompanhando ao vivo\n\n", {implantacao}));
   auto seguida = acompanharPublicacao(ctx, amb, cliente, implantacao, org, espera);
+  if (seguida)
+    seguida = relatarPublicacao(ctx, amb, cliente, implantacao, org, "publicação", espera);
   if (!seguida)
     return falha(espera.relatar(std::move(seguida.error()), "a publicação " + implantacao,
                                 "tarv logs " + implantacao + " --follow"));
-  return relatarPublicacao(ctx, amb, cliente, implantacao, org, "publicação");
+  return {};
 }
 
 }  // namespace

@@ -122,8 +122,14 @@ Resultado<void> excluirProjeto(const Contexto& ctx, Ambiente& amb, const tarv::C
 
   std::optional<tarv::ProjectDeleteRequest> pedido;
   if (opcoes.motivo) pedido = tarv::ProjectDeleteRequest{.Reason = opcoes.motivo};
-  const tarv::Opcoes chamada = comIdempotencia(organizacao);
-  TRY(ref, cliente.DeleteProject(ctx, projeto.ID, pedido, chamada));
+  // Counted from the confirmation on: a person typing the name is not the platform's wait.
+  const auto espera = LimiteDaEspera::aPartirDeAgora(opcoes.timeout);
+  const std::string oQue = formatar("a exclusão de %q", {projeto.Name});
+  const std::string comoVer = "tarv projects get " + projeto.ID;
+  auto pedida =
+      cliente.DeleteProject(ctx, projeto.ID, pedido, espera.opcoes(comIdempotencia(organizacao)));
+  if (!pedida) return falha(espera.relatar(espera.visto(std::move(pedida.error())), oQue, comoVer));
+  const tarv::OperationRef& ref = *pedida;
 
   if (opcoes.desacoplar) {
     if (json) return emitirJSON(*amb.Saida, ref);
@@ -140,12 +146,8 @@ Resultado<void> excluirProjeto(const Contexto& ctx, Ambiente& amb, const tarv::C
   }
   *amb.Erro << inerte(formatar("excluindo %q — operação %s\n\n", {projeto.Name, ref.OperationID}));
 
-  const auto espera = LimiteDaEspera::aPartirDeAgora(opcoes.timeout);
   auto seguida = acompanharOperacao(ctx, amb, cliente, ref.OperationID, organizacao, espera);
-  if (!seguida)
-    return falha(espera.relatar(std::move(seguida.error()),
-                                formatar("a exclusão de %q", {projeto.Name}),
-                                "tarv projects get " + projeto.ID));
+  if (!seguida) return falha(espera.relatar(std::move(seguida.error()), oQue, comoVer));
   const tarv::Operation& op = *seguida;
   if (json) TRYV(emitirJSON(*amb.Saida, op));
 

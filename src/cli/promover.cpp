@@ -82,9 +82,9 @@ Resultado<PedidoDePromocao> lerPedido(const Args& args) {
 
 Resultado<Artefato> artefatoDaOrigem(const Contexto& ctx, const tarv::Client& cliente,
                                      std::string_view origem, std::string_view release,
-                                     const tarv::CallOption& organizacao) {
+                                     const tarv::Opcoes& opcoes) {
   if (!release.empty()) {
-    TRY(r, cliente.GetRelease(ctx, release, {organizacao}));
+    TRY(r, cliente.GetRelease(ctx, release, opcoes));
     if (!r.ArtifactID || r.ArtifactID->empty())
       return falha(
           formatar("a release %s não tem artefato associado.\n"
@@ -92,7 +92,7 @@ Resultado<Artefato> artefatoDaOrigem(const Contexto& ctx, const tarv::Client& cl
                    {release}));
     return Artefato{*r.ArtifactID, texto(r.ArtifactDigest)};
   }
-  TRY(lista, cliente.ListReleases(ctx, origem, {organizacao}));
+  TRY(lista, cliente.ListReleases(ctx, origem, opcoes));
   for (const auto& r : lista.Items) {
     if (r.Status != "active") continue;
     if (!r.ArtifactID || r.ArtifactID->empty())
@@ -108,13 +108,22 @@ Resultado<Artefato> artefatoDaOrigem(const Contexto& ctx, const tarv::Client& cl
 Resultado<void> executarPromote(const Contexto& ctx, Ambiente& amb, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   TRY(pedido, lerPedido(resto));
+  // The bound covers the whole command, the promotion request and the final read included.
+  const auto espera = LimiteDaEspera::aPartirDeAgora(pedido.timeout);
   TRY(escopo, clienteComEscopo(ctx, amb));
   const auto& [cliente, org, orgID] = escopo;
+  // Until the deployment is known, the service is where the promotion shows.
+  const auto antesDaImplantacao = [&](tarv::Erro erro) {
+    return espera.relatar(espera.visto(std::move(erro)), "a promoção",
+                          "tarv services get " + pedido.destino);
+  };
 
   Artefato artefato{pedido.artefato, ""};
   if (artefato.id.empty()) {
-    TRY(daOrigem, artefatoDaOrigem(ctx, cliente, pedido.origem, pedido.release, org));
-    artefato = std::move(daOrigem);
+    auto daOrigem =
+        artefatoDaOrigem(ctx, cliente, pedido.origem, pedido.release, espera.opcoes({org}));
+    if (!daOrigem) return falha(antesDaImplantacao(std::move(daOrigem.error())));
+    artefato = std::move(*daOrigem);
   }
   std::string aviso = "promovendo " + artefato.id;
   if (!artefato.digest.empty()) aviso += " (" + digestCurto(artefato.digest) + ")";
@@ -124,8 +133,10 @@ Resultado<void> executarPromote(const Contexto& ctx, Ambiente& amb, Args args) {
 
   tarv::DeploymentCreate corpo;
   corpo.ArtifactID = artefato.id;
-  const tarv::Opcoes opcoes = comIdempotencia(org);
-  TRY(ref, cliente.CreateDeployment(ctx, pedido.destino, corpo, opcoes));
+  auto pedida =
+      cliente.CreateDeployment(ctx, pedido.destino, corpo, espera.opcoes(comIdempotencia(org)));
+  if (!pedida) return falha(antesDaImplantacao(std::move(pedida.error())));
+  const tarv::OperationRef& ref = *pedida;
   esquecerNomes({Lista::Implantacoes, Lista::Releases, Lista::Artefatos});
   // Without the deployment there is nothing to follow, nor anything to hand to a script.
   if (!ref.ResourceID || ref.ResourceID->empty())
@@ -145,12 +156,12 @@ Resultado<void> executarPromote(const Contexto& ctx, Ambiente& amb, Args args) {
     return {};
   }
   *amb.Erro << '\n';
-  const auto espera = LimiteDaEspera::aPartirDeAgora(pedido.timeout);
   auto seguida = acompanharPublicacao(ctx, amb, cliente, implantacao, org, espera);
+  if (seguida) seguida = relatarPublicacao(ctx, amb, cliente, implantacao, org, "promoção", espera);
   if (!seguida)
     return falha(espera.relatar(std::move(seguida.error()), "a promoção " + implantacao,
                                 "tarv logs " + implantacao + " --follow"));
-  return relatarPublicacao(ctx, amb, cliente, implantacao, org, "promoção");
+  return {};
 }
 
 }  // namespace

@@ -82,8 +82,10 @@ Resultado<void> acompanharPublicacao(const Contexto& ctx, Ambiente& amb,
 
 Resultado<void> relatarPublicacao(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
                                   std::string_view implantacao, const tarv::CallOption& organizacao,
-                                  std::string_view oQueTerminou) {
-  TRY(implantado, cliente.GetDeployment(ctx, implantacao, {organizacao}));
+                                  std::string_view oQueTerminou, const LimiteDaEspera& espera) {
+  auto lida = cliente.GetDeployment(ctx, implantacao, espera.opcoes({organizacao}));
+  if (!lida) return falha(espera.visto(std::move(lida.error())));
+  const tarv::Deployment& implantado = *lida;
   *amb.Erro << "\nestado:    " << inerte(ouVazio(implantado.DisplayStatus))
             << "\nevidência: " << inerte(implantado.VerificationLevel) << '\n';
   if (implantado.Status == "ready") return {};

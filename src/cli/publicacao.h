@@ -34,10 +34,10 @@ Resultado<void> acompanharPublicacao(const Contexto& ctx, Ambiente& amb,
                                      const tarv::CallOption& organizacao,
                                      const LimiteDaEspera& espera);
 
-// Reads the deployment once more and prints its state and evidence; fails unless it is
-// `ready`, with "a <oQueTerminou> terminou em ..." ("publicação", "promoção").
+// Reads the deployment once more (within `espera`) and prints its state and evidence; fails
+// unless it is `ready`, with "a <oQueTerminou> terminou em ..." ("publicação", "promoção").
 Resultado<void> relatarPublicacao(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
                                   std::string_view implantacao, const tarv::CallOption& organizacao,
-                                  std::string_view oQueTerminou);
+                                  std::string_view oQueTerminou, const LimiteDaEspera& espera);
 
 }  // namespace tarv::cli

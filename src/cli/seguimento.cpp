@@ -73,6 +73,8 @@ Resultado<tarv::Stream> reabrir(const Contexto& ctx, Ambiente& amb, const Seguim
     if (fluxo) return std::move(*fluxo);
     if (fluxo.error().contem(ErrCancelado) || s.espera.passou())
       return falha(s.espera.visto(fluxo.error()));
+    // Nothing went out: no connection dropped, and the same request would fail again.
+    if (fluxo.error().contem(ErrPedidoNaoSaiu)) return falha(std::move(fluxo.error()));
     erro = std::move(fluxo.error());
   }
   return falha(std::move(erro));

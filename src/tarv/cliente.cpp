@@ -188,7 +188,8 @@ Resultado<RespostaHTTP> Client::executar(const Contexto& ctx, std::string_view m
   pedido.corpo = std::move(corpo);
 
   if (auto valido = validarPedido(pedido); !valido)
-    return falha(Erro::embrulhar(valido.error(), "tarv: requisição não pôde ser montada: "));
+    return falha(Erro::comCausa(
+        "tarv: requisição não pôde ser montada: " + valido.error().mensagem(), ErrPedidoNaoSaiu));
 
   auto resposta = http_->enviar(ctx, prazo, std::move(pedido));
   if (!resposta) {

@@ -1,10 +1,22 @@
 #include "tarv/fluxo.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarv {
 
 namespace {
+
+constexpr std::string_view kMarcaDeOrdem = "\xEF\xBB\xBF";
+
+// An id goes back to the server in a header: it must fit in one and be only text.
+bool idQueVolta(std::string_view id) {
+  if (id.size() > Stream::kLimiteDoID) return false;
+  return std::ranges::none_of(id, [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+}
 
 class FonteHTTP final : public FonteDoFluxo {
  public:
@@ -78,7 +90,23 @@ void Stream::AntesDeEsperar(std::function<void()> aviso) {
   if (fonte_) fonte_->antesDeEsperar(std::move(aviso));
 }
 
+Resultado<void> Stream::pularMarcaDeOrdem() {
+  comecou_ = true;
+  std::size_t lidos = 0;
+  while (lidos < kMarcaDeOrdem.size() &&
+         kMarcaDeOrdem.starts_with(std::string_view(buffer_.data(), lidos))) {
+    TRY(n, fonte_->ler(buffer_.data() + lidos, buffer_.size() - lidos));
+    if (n == 0) break;
+    lidos += n;
+  }
+  inicio_ =
+      std::string_view(buffer_.data(), lidos).starts_with(kMarcaDeOrdem) ? kMarcaDeOrdem.size() : 0;
+  fim_ = lidos;
+  return {};
+}
+
 Resultado<std::optional<std::string_view>> Stream::lerLinha() {
+  if (!comecou_) TRYV(pularMarcaDeOrdem());
   bool emPartes = false;
   for (;;) {
     if (inicio_ == fim_) {
@@ -138,19 +166,21 @@ Resultado<void> Stream::lerCampo(std::string_view linha) {
   }
   if (campo == "data") {
     std::string& dados = lendo_.Data;
-    if (dados.size() + 1 + valor.size() > kLimite) {
+    const std::size_t juncao = temDados_ ? 1 : 0;
+    if (dados.size() + juncao + valor.size() > kLimite) {
       lendo_.Data = {};
       return falha(excedeu("um evento do fluxo"));
     }
     // Room for the newline, the value and the JSON parser's padding, so that decoding the
     // event needs no copy of it.
-    dados.reserve(dados.size() + 1 + valor.size() + PreenchimentoJSON);
+    dados.reserve(dados.size() + juncao + valor.size() + PreenchimentoJSON);
     if (temDados_) dados += '\n';
     dados.append(valor);
     temDados_ = true;
   } else if (campo == "event") {
     lendo_.Name.assign(valor);
   } else if (campo == "id") {
+    if (!idQueVolta(valor)) return {};
     lendo_.ID.assign(valor);
     temID_ = true;
   }

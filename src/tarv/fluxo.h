@@ -70,11 +70,14 @@ std::unique_ptr<FonteDoFluxo> fonteDaResposta(RespostaHTTP resposta);
 
 // Read with `Next` in a loop, `Event` after each true, `Err` after the loop, and `Close` on
 // every way out. Memory grows with the largest block, not with the stream, and a line or an
-// event longer than `kLimite` ends the stream with an error (ErrLimiteExcedido).
+// event longer than `kLimite` ends the stream with an error (ErrLimiteExcedido). An id that
+// could not be sent back in `Last-Event-ID` (a control character, more than `kLimiteDoID`
+// bytes) is ignored, and a byte order mark at the very start is skipped.
 class Stream {
  public:
   static constexpr std::size_t kTamanhoDoBuffer = 32 * 1024;
   static constexpr std::size_t kLimite = 16 * 1024 * 1024;
+  static constexpr std::size_t kLimiteDoID = 1024;
 
   explicit Stream(std::unique_ptr<FonteDoFluxo> fonte);
   Stream(Stream&&) noexcept = default;
@@ -101,6 +104,8 @@ class Stream {
   // One line without its "\n", a view valid until the next read; nothing when the body ended
   // first. Only a line that spans two reads is copied.
   Resultado<std::optional<std::string_view>> lerLinha();
+  // Reads the stream's first bytes, however they are split, leaving out a byte order mark.
+  Resultado<void> pularMarcaDeOrdem();
   void abrirBloco();
   Resultado<void> lerCampo(std::string_view linha);
   Erro excedeu(std::string_view oQue) const;
@@ -122,6 +127,7 @@ class Stream {
   std::string ultimoID_;
   bool fechado_ = false;
   bool acabou_ = false;
+  bool comecou_ = false;
 };
 
 }  // namespace tarv

@@ -60,6 +60,12 @@ std::string localDe(const Cabecalhos& bloco) {
   return "";
 }
 
+// Failures curl reports before it opens any connection: the address or the options.
+bool recusadoAntesDeSair(CURLcode codigo) {
+  return codigo == CURLE_URL_MALFORMAT || codigo == CURLE_UNSUPPORTED_PROTOCOL ||
+         codigo == CURLE_NOT_BUILT_IN || codigo == CURLE_BAD_FUNCTION_ARGUMENT;
+}
+
 bool seraSeguido(long codigo, const Cabecalhos& bloco) {
   if (codigo != 301 && codigo != 302 && codigo != 303 && codigo != 307 && codigo != 308)
     return false;
@@ -146,7 +152,7 @@ class Transferencia final : public OrigemDaResposta {
                          const std::string& diretorioCA) {
     easy_.reset(curl_easy_init());
     multi_.reset(curl_multi_init());
-    if (!easy_ || !multi_) return falha(prefixo_ + "libcurl não criou a transferência");
+    if (!easy_ || !multi_) return falha(naoSaiu("libcurl não criou a transferência"));
     corpo_ = std::move(pedido.corpo);
     comCorpo_ = corpo_.has_value();
     url_ = std::move(pedido.url);
@@ -207,18 +213,18 @@ class Transferencia final : public OrigemDaResposta {
       temAceita = temAceita || mesmoNome(c.nome, "Accept");
       // "Name;" is how curl sends a header whose value is empty.
       const std::string linha = c.valor.empty() ? c.nome + ";" : c.nome + ": " + c.valor;
-      if (!acrescentar(linha)) return falha(prefixo_ + "sem memória para os cabeçalhos");
+      if (!acrescentar(linha)) return falha(naoSaiu("sem memória para os cabeçalhos"));
     }
     // Nothing curl would add on its own: no form type, no "Accept: */*", no
     // "Expect: 100-continue".
     const bool completa = (!corpo_ || temTipo || acrescentar("Content-Type:")) &&
                           (temAceita || acrescentar("Accept:")) && acrescentar("Expect:");
-    if (!completa) return falha(prefixo_ + "sem memória para os cabeçalhos");
+    if (!completa) return falha(naoSaiu("sem memória para os cabeçalhos"));
     opcao(CURLOPT_HTTPHEADER, lista_.get());
-    if (!ok) return falha(prefixo_ + "libcurl recusou a configuração da transferência");
+    if (!ok) return falha(naoSaiu("libcurl recusou a configuração da transferência"));
 
     if (curl_multi_add_handle(multi_.get(), h) != CURLM_OK)
-      return falha(prefixo_ + "libcurl recusou a transferência");
+      return falha(naoSaiu("libcurl recusou a transferência"));
     return {};
   }
 
@@ -309,7 +315,13 @@ class Transferencia final : public OrigemDaResposta {
   Erro erroDaTransferencia() const {
     if (!recusa_.empty()) return Erro::novo(prefixo_ + recusa_);
     const std::string detalhe = erroCurl_[0] ? erroCurl_ : curl_easy_strerror(codigo_);
+    // No answer at all, not even a redirect's: curl refused before sending anything.
+    if (recusadoAntesDeSair(codigo_) && codigoDaResposta() == 0) return naoSaiu(detalhe);
     return Erro::novo(prefixo_ + detalhe);
+  }
+
+  Erro naoSaiu(std::string_view detalhe) const {
+    return Erro::comCausa(prefixo_ + std::string(detalhe), ErrPedidoNaoSaiu);
   }
 
   // Drives curl until `pronto` holds or the transfer ends; fails on cancellation and on the

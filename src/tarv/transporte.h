@@ -26,6 +26,9 @@ using Prazo = std::optional<Relogio::time_point>;
 
 // What the server sent passed one of the client's size limits; trying again would not help.
 inline const Erro ErrLimiteExcedido = Erro::fixo("limite excedido");
+// The request failed before anything of it left (an address curl refuses, a request that
+// could not be built): the same request would fail the same way, so it is never retried.
+inline const Erro ErrPedidoNaoSaiu = Erro::fixo("o pedido não saiu");
 
 struct Cabecalho {
   std::string nome;

@@ -30,7 +30,18 @@ class Espera : public PlataformaObservada {
     EXPECT_GE(ex.duracao, limite);
     EXPECT_LT(ex.duracao, limite + 5s);
   }
+
+  // The same, at most a second past the bound.
+  static void terminouAteUmSegundoDepois(const Execucao& ex, std::chrono::milliseconds limite) {
+    EXPECT_FALSE(ex.estourou);
+    EXPECT_GE(ex.duracao, limite);
+    EXPECT_LT(ex.duracao, limite + 1s);
+  }
 };
+
+const std::string AvisoDaPromocao =
+    "promovendo art-api-3 → site\n"
+    "  nada será reconstruído: sobe exatamente a versão já verificada\n";
 
 TEST_F(Espera, DeployComFluxoCalado) {
   // The stream's head comes, and then nothing for a minute.
@@ -90,6 +101,61 @@ TEST_F(Espera, PromoteCortaAPausaAntesDeReconectar) {
             "      Acompanhe com `tarv logs dep-N --follow`.\n");
   EXPECT_EQ(ex.codigo, 1);
   terminouNoLimite(ex, 2s);
+}
+
+// The bound counts from the command's start: a publication or promotion request that the
+// platform holds is cut at it too, and only the service is known to look at.
+TEST_F(Espera, PedidoRetidoPelaPlataforma) {
+  const struct {
+    std::vector<std::string> args;
+    std::string caminho, erro;
+  } casos[] = {
+      {{"deploy", "api", "--timeout", "2s"},
+       "/api/v1/services/api/deployments",
+       "erro: a publicação não terminou em 2s e continua na plataforma.\n"
+       "      Acompanhe com `tarv services get api`.\n"},
+      {{"promote", "site", "--artifact", "art-api-3", "--timeout", "2s"},
+       "/api/v1/services/site/deployments",
+       AvisoDaPromocao + "erro: a promoção não terminou em 2s e continua na plataforma.\n"
+                         "      Acompanhe com `tarv services get site`.\n"},
+  };
+  for (const auto& c : casos) {
+    falhar("tipo=lenta&ms=60000&metodo=POST&caminho=" + c.caminho);
+    auto ex = rodar(c.args);
+    EXPECT_EQ(ex.saida, "") << c.caminho;
+    EXPECT_EQ(ex.erro, c.erro);
+    EXPECT_EQ(ex.codigo, 1);
+    terminouAteUmSegundoDepois(ex, 2s);
+  }
+}
+
+// The read of the deployment after its stream ended is within the bound as well.
+TEST_F(Espera, LeituraFinalRetidaPelaPlataforma) {
+  const struct {
+    std::vector<std::string> args;
+    std::string oQue;
+  } casos[] = {
+      {{"deploy", "api", "--timeout", "3s"}, "a publicação"},
+      {{"promote", "site", "--artifact", "art-api-3", "--timeout", "3s"}, "a promoção"},
+  };
+  for (const auto& c : casos) {
+    // The stream (the first request under /deployments/) comes at once; the read after it is
+    // held.
+    falhar("tipo=lenta&ms=0&metodo=GET&caminho=" + Fluxos);
+    falhar("tipo=lenta&ms=60000&metodo=GET&caminho=" + Fluxos);
+    auto ex = rodar(c.args);
+    ASSERT_TRUE(std::regex_match(ex.saida, std::regex("dep-[0-9]+\n"))) << ex.saida;
+    const std::string implantacao = ex.saida.substr(0, ex.saida.size() - 1);
+    const std::string erro = "erro: " + c.oQue + " " + implantacao +
+                             " não terminou em 3s e continua na plataforma.\n"
+                             "      Acompanhe com `tarv logs " +
+                             implantacao + " --follow`.\n";
+    EXPECT_TRUE(ex.erro.ends_with("\n" + erro)) << ex.erro;
+    EXPECT_EQ(ex.erro.find("estado:"), std::string::npos) << ex.erro;
+    EXPECT_EQ(ex.codigo, 1);
+    terminouAteUmSegundoDepois(ex, 3s);
+    EXPECT_EQ(requisicoes("GET").back().alvo, Fluxos + implantacao);
+  }
 }
 
 TEST_F(Espera, ExclusaoQueNaoTermina) {

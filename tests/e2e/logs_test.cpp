@@ -364,6 +364,49 @@ TEST_F(Logs, FluxoQueCaiOuTerminaSemFimRetoma) {
   EXPECT_EQ(inexistente.codigo, 1);
 }
 
+// A stream that opens with a byte order mark and carries ids that could not be sent back (NUL,
+// a control character, 1025 bytes) before it ends without its final event: the mark is
+// skipped, the bad ids ignored, and the reconnection resumes after the last good one.
+TEST_F(Logs, IdsQueNaoVoltamSaoIgnoradosNaReconexao) {
+  const auto eventos = fluxo("/deployments/dep-api-3/events/stream");
+  ASSERT_EQ(raiz("DELETE", "/_plataforma/requisicoes").status, 200);
+  const std::string caminho = "/api/v1/deployments/dep-api-3/events/stream";
+  const auto evento = [](const std::string& id, const std::string& mensagem) {
+    return "id: " + id + "\ndata: {\"message\":\"" + mensagem + "\"}\n\n";
+  };
+  const std::string corpo = "\xEF\xBB\xBF" + evento("2", "primeira") +
+                            evento(std::string("3\0"
+                                               "4",
+                                               3),
+                                   "com NUL") +
+                            evento("5\x01", "com controle") +
+                            evento(std::string(1025, '6'), "longo demais");
+  auto r =
+      raiz("POST", "/_plataforma/hostil?metodo=GET&caminho=" + caminho + "&tipo=text/event-stream",
+           corpo);
+  ASSERT_EQ(r.status, 200) << r.corpo;
+  auto ex = logs({"dep-api-3", "--follow"});
+  EXPECT_EQ(ex.saida, "primeira\ncom NUL\ncom controle\nlongo demais\n" + mensagens(eventos, 2));
+  EXPECT_EQ(ex.erro, "  … a conexão caiu; reconectando em 1s (tentativa 1 de 5)\n");
+  EXPECT_EQ(ex.codigo, 0);
+  auto pedidos = requisicoes("GET");
+  ASSERT_EQ(pedidos.size(), 2u);
+  EXPECT_EQ(pedidos[0].cabecalho("last-event-id"), "");
+  EXPECT_EQ(pedidos[1].cabecalho("last-event-id"), "2");
+}
+
+// A request that fails before it leaves (a header value that would forge others) is an
+// ordinary error at once: nothing is sent, and nothing is retried.
+TEST_F(Logs, PedidoQueNaoSaiNaoEhRetomado) {
+  auto ex = logs({"dep-api-3", "--follow", "--since", "3\r\nX-Forjado: 1"});
+  EXPECT_EQ(ex.saida, "");
+  EXPECT_EQ(ex.erro,
+            "erro: tarv: requisição não pôde ser montada: valor inválido no cabeçalho "
+            "Last-Event-ID\n");
+  EXPECT_EQ(ex.codigo, 1);
+  EXPECT_TRUE(requisicoes().empty());
+}
+
 // Ctrl-C while a live publication goes on: the lines so far are out, and the command ends at
 // once with 130.
 TEST_F(Logs, InterrupcaoDuranteOAcompanhamento) {

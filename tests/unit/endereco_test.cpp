@@ -13,6 +13,9 @@ TEST(Endereco, SenhaMascarada) {
       {"https://ana:a@b@h/c@d", "https://ana:***@h/c@d"},
       {"https://:segredo@h", "https://:***@h"},
       {"https://ana@h/x:y@z", "https://ana@h/x:y@z"},
+      // Only a ":" before the "@" starts a password; the one after it starts the port.
+      {"http://ana@host:8080/x", "http://ana@host:8080/x"},
+      {"http://ana:s@host:8080/x", "http://ana:***@host:8080/x"},
       {"https://ana:@h", "https://ana:@h"},
       {"https://h/p?u=ana:segredo@x", "https://h/p?u=ana:segredo@x"},
       {"https://h#ana:segredo@x", "https://h#ana:segredo@x"},

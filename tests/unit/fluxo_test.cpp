@@ -252,5 +252,91 @@ TEST(Fluxo, LinhaEEventoTemLimite) {
   }
 }
 
+// An event of several data lines may reach the limit exactly, the newlines between them
+// counted; one byte more ends the stream.
+TEST(Fluxo, EventoDeVariasLinhasNoLimite) {
+  const std::string meio = "data: " + std::string(1000, 'm') + "\n";
+  for (const std::size_t excesso : {0, 1}) {
+    // Three lines: the two of 1000 bytes, their two newlines and the first line fill the limit.
+    const std::size_t primeira = Stream::kLimite - 2 - 2000 + excesso;
+    const Lido l = lerTudo(
+        {"data: " + std::string(primeira, 'p') + "\n", meio, meio, "\n", "data: depois\n\n"});
+    if (excesso == 0) {
+      ASSERT_EQ(l.eventos.size(), 2u);
+      EXPECT_EQ(l.eventos[0].Data.size(), Stream::kLimite);
+      EXPECT_FALSE(l.erro);
+      continue;
+    }
+    EXPECT_TRUE(l.eventos.empty());
+    ASSERT_TRUE(l.erro);
+    EXPECT_TRUE(l.erro->contem(ErrLimiteExcedido));
+    EXPECT_EQ(l.erro->mensagem(), "um evento do fluxo passou do limite de 16 MiB");
+  }
+}
+
+// An id that could not go back in `Last-Event-ID` is ignored, and the last good one stays: NUL,
+// any other control character, or more than 1 KiB.
+TEST(Fluxo, IdQueNaoPodeVoltarEhIgnorado) {
+  const std::string kib(Stream::kLimiteDoID, 'k');
+  const struct {
+    const char* nome;
+    std::string id;
+    bool vale;
+  } casos[] = {
+      {"NUL", std::string("a\0b", 3), false},
+      {"tabulação", "a\tb", false},
+      {"retorno no meio", "a\rb", false},
+      {"escape", "\x1b[2J", false},
+      {"DEL", "a\x7f", false},
+      {"1025 bytes", kib + "k", false},
+      {"1024 bytes", kib, true},
+      {"UTF-8", "ação-7", true},
+      {"vazio", "", true},
+  };
+  for (const auto& c : casos) {
+    const Lido l = lerTudo({"id: 1\ndata: a\n\nid: " + c.id + "\ndata: b\n\ndata: c\n\n"});
+    const std::string esperado = c.vale ? c.id : "1";
+    ASSERT_EQ(l.eventos.size(), 3u) << c.nome;
+    EXPECT_EQ(l.eventos[1].ID, esperado) << c.nome;
+    EXPECT_EQ(l.eventos[2].ID, esperado) << c.nome;
+    EXPECT_EQ(l.ultimoID, esperado) << c.nome;
+    EXPECT_FALSE(l.erro) << c.nome;
+  }
+}
+
+// A byte order mark at the very start is skipped, however the bytes arrive; anywhere else, or
+// a second one, is text like any other.
+TEST(Fluxo, MarcaDeOrdemNoInicioEhPulada) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* nome;
+    std::string texto;
+    std::vector<Event> eventos;
+  } casos[] = {
+      {"uma no início",
+       bom + "data: a\n\ndata: b\n\n",
+       {{"", "message", "a"}, {"", "message", "b"}}},
+      {"duas no início: a segunda fica",
+       bom + bom + "data: a\n\ndata: b\n\n",
+       {{"", "message", "b"}}},
+      {"depois do início", "data: a\n\n" + bom + "data: b\n\n", {{"", "message", "a"}}},
+      {"metade de uma",
+       "\xEF\xBB"
+       "data: a\n\ndata: b\n\n",
+       {{"", "message", "b"}}},
+      {"só ela", bom, {}},
+      {"metade dela e o fim", "\xEF", {}},
+  };
+  for (const auto& c : casos) {
+    std::deque<std::string> bytes;
+    for (char b : c.texto) bytes.emplace_back(1, b);
+    EXPECT_EQ(lerTudo(bytes).eventos, c.eventos) << c.nome << ", byte a byte";
+    EXPECT_EQ(lerTudo({c.texto}).eventos, c.eventos) << c.nome << ", de uma vez";
+    if (c.texto.size() > 3) {
+      EXPECT_EQ(lerTudo({c.texto.substr(0, 2), c.texto.substr(2)}).eventos, c.eventos) << c.nome;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarv

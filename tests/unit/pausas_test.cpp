@@ -263,5 +263,29 @@ TEST_F(Pausas, CincoReconexoesQueFalhamDesistemComOUltimoErro) {
   }
 }
 
+// A reconnection whose request fails before anything of it leaves ends the follow with that
+// error at once: no drop happened, and trying again would fail the same way.
+TEST_F(Pausas, ReconexaoQueNaoSaiNaoEhTentadaDeNovo) {
+  rede([](const PedidoHTTP& p, int) {
+    ADD_FAILURE() << "nada devia sair: " << p.url;
+    return json(500, "");
+  });
+  int aberturas = 0;
+  Seguimento s;
+  s.abrir = [&](const std::string& ultimo) -> Resultado<Stream> {
+    if (aberturas++ == 0) return fluxoCom({"1"});
+    return cliente().StreamDeploymentEvents(ctx_, "dep-1", {WithLastEventID(ultimo + "\r")});
+  };
+  s.aoEvento = [](const Event&) -> Resultado<void> { return {}; };
+  auto r = seguirFluxo(ctx_, amb_, s, "");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().contem(ErrPedidoNaoSaiu));
+  EXPECT_EQ(r.error().mensagem(),
+            "tarv: requisição não pôde ser montada: valor inválido no cabeçalho Last-Event-ID");
+  EXPECT_EQ(aberturas, 2);
+  EXPECT_EQ(pausas(), (std::vector<seconds>{1s}));
+  EXPECT_EQ(erro_.str(), queda(1));
+}
+
 }  // namespace
 }  // namespace tarv::cli

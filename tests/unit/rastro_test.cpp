@@ -32,6 +32,9 @@ TEST(Rastro, OcultaCredenciaisNoCorpo) {
       {"cortado logo depois dos dois-pontos", "application/json", R"({"device_code":)",
        R"({"device_code":***)"},
       {"sem tipo, mas JSON", "", R"( {"client_secret":"s"})", R"( {"client_secret":"***"})"},
+      {"secret, e só o nome inteiro", "application/json",
+       R"({"secret":"s","Secret":1,"secrets":"v","secreto":"v"})",
+       R"({"secret":"***","Secret":"***","secrets":"v","secreto":"v"})"},
       {"formulário", "application/x-www-form-urlencoded",
        "grant_type=refresh_token&refresh_token=r%2F1&client_id=tarv",
        "grant_type=refresh_token&refresh_token=***&client_id=tarv"},
@@ -104,6 +107,21 @@ TEST(Rastro, FluxoLinhaALinhaComoChega) {
                 "tarv-debug: < event: fim\n"
                 "tarv-debug: < fim do corpo: " +
                 std::to_string(total) + " bytes em T\n");
+}
+
+// Where a redirect led is an address like the request's: password and credentials in its
+// query hidden.
+TEST(Rastro, DestinoDoRedirecionamentoSemCredenciais) {
+  NoCano cano;
+  {
+    Rastro r(cano.escrita());
+    r.resposta(204, {}, "https://ana:senha@h/y?access_token=t1&q=a&token=t2#f");
+  }
+  EXPECT_EQ(
+      cano.lido(),
+      "tarv-debug: < 204 em T\n"
+      "tarv-debug: < (redirecionado para https://ana:***@h/y?access_token=***&q=a&token=***#f)\n"
+      "tarv-debug: < fim do corpo: 0 bytes em T\n");
 }
 
 TEST(Rastro, CorpoCortadoEFalha) {

@@ -154,7 +154,7 @@ TEST(Transporte, RedirecionamentoSoParaHttpEHttps) {
 
 // A body stays with its origin and nothing goes from https down to http: such a redirect fails
 // the call naming only the origin it pointed at, and that origin receives nothing. Redirects
-// within one origin, and a GET's to another, are followed.
+// within one origin, and those of a GET or a POST without a body to another, are followed.
 TEST(Transporte, RedirecionamentoNaoLevaCorpoParaOutraOrigem) {
   teste::DiretorioTemporario dir;
   const teste::Certificado cert = teste::gerarCertificado(dir.caminho());
@@ -206,6 +206,8 @@ TEST(Transporte, RedirecionamentoNaoLevaCorpoParaOutraOrigem) {
       {"POST", s.url() + "/dentro?s=307", "rt", "aqui rt"},
       {"PUT", tls.url() + "/dentro?s=308", "rt", "aqui rt"},
       {"GET", s.url() + "/fora?s=307", std::nullopt, "lá"},
+      // Without a body of its own, a POST goes where a GET would.
+      {"POST", s.url() + "/fora?s=307", std::nullopt, "lá"},
   };
   Contexto ctx;
   ClienteCurl http;
@@ -216,7 +218,7 @@ TEST(Transporte, RedirecionamentoNaoLevaCorpoParaOutraOrigem) {
     EXPECT_EQ(obtido, recusado ? c.metodo + " \"" + c.url + "\": " + c.resultado : c.resultado);
   }
   std::lock_guard trava(mtx);
-  EXPECT_EQ(noOutro, std::vector<std::string>{"GET /aqui?segredo=1 "});
+  EXPECT_EQ(noOutro, (std::vector<std::string>{"GET /aqui?segredo=1 ", "POST /aqui?segredo=1 "}));
 }
 
 // A password written into an address never shows in an error.
@@ -456,6 +458,30 @@ TEST(Transporte, FalhaDeConexaoNomeiaAURL) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().mensagem().rfind("GET \"" + url + "\": ", 0), 0u) << r.error().mensagem();
   EXPECT_FALSE(r.error().contem(ErrPrazoEsgotado));
+  // A refused connection may work next time: it is no request that could never leave.
+  EXPECT_FALSE(r.error().contem(ErrPedidoNaoSaiu));
+}
+
+// An address curl refuses fails before anything is sent, and says so; a refused redirect came
+// after the request went out.
+TEST(Transporte, EnderecoRecusadoNaoSai) {
+  Contexto ctx;
+  ClienteCurl http;
+  for (const std::string url : {"ftp://127.0.0.1/x", "http://[::1/x", "http://h\x01/x"}) {
+    auto r = http.enviar(ctx, daquiA(5s), get(url));
+    ASSERT_FALSE(r) << url;
+    EXPECT_TRUE(r.error().contem(ErrPedidoNaoSaiu)) << url << ": " << r.error().mensagem();
+    EXPECT_EQ(r.error().mensagem().rfind("GET \"" + url + "\": ", 0), 0u) << r.error().mensagem();
+  }
+  ServidorDeTeste s;
+  s->Get(".*", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 302;
+    res.set_header("Location", "ftp://127.0.0.1/x");
+  });
+  s.iniciar();
+  auto r = http.enviar(ctx, daquiA(5s), get(s.url() + "/x"));
+  ASSERT_FALSE(r);
+  EXPECT_FALSE(r.error().contem(ErrPedidoNaoSaiu)) << r.error().mensagem();
 }
 
 // The client port of every request a server saw, in order.

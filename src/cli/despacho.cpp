@@ -145,8 +145,11 @@ std::string maisParecido(std::string_view digitado) {
 std::string maisParecidoEm(const Tabela& tabela, std::string_view digitado) {
   std::string melhor;
   std::size_t melhorDistancia = 3;
+  // The table has no order: a tie goes to the name first in alphabetical order, so the same
+  // typo gets the same suggestion in every run.
   for (const auto& [nome, cmd] : tabela) {
-    if (const std::size_t d = distancia(digitado, nome); d < melhorDistancia) {
+    const std::size_t d = distancia(digitado, nome);
+    if (d < melhorDistancia || (d == melhorDistancia && !melhor.empty() && nome < melhor)) {
       melhorDistancia = d;
       melhor = nome;
     }

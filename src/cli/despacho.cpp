@@ -92,11 +92,11 @@ int executarCom(const Tabela& tabela, const Contexto& ctx, Ambiente& amb) {
 
 int relatar(Ambiente& amb, const Comando& cmd, const tarv::Erro& erro) {
   if (const auto* indef = erro.como<ErroDeIndefinicao>()) {
-    *amb.Erro << inerte(indef->Mensagem) << '\n';
+    *amb.Erro << semControles(indef->Mensagem) << '\n';
     return SaidaIndeterminada;
   }
   if (const auto* uso = erro.como<ErroDeUso>()) {
-    *amb.Erro << "tarv " << cmd.Nome << ": " << inerte(uso->Mensagem) << "\n\n";
+    *amb.Erro << "tarv " << cmd.Nome << ": " << semControles(uso->Mensagem) << "\n\n";
     amb.Erro->flush();
     ajudaDoComando(amb, cmd);
     return SaidaUsoInvalido;

@@ -84,7 +84,7 @@ Resultado<void> relatarPublicacao(const Contexto& ctx, Ambiente& amb, const tarv
                                   std::string_view implantacao, const tarv::CallOption& organizacao,
                                   std::string_view oQueTerminou) {
   TRY(implantado, cliente.GetDeployment(ctx, implantacao, {organizacao}));
-  *amb.Erro << "\nestado:    " << inerte(ouVazio(implantado.DisplayStatus))
+  *amb.Erro << "\nestado:    " << ouVazio(implantado.DisplayStatus)
             << "\nevidência: " << inerte(implantado.VerificationLevel) << '\n';
   if (implantado.Status == "ready") return {};
   if (implantado.Error)

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "cli/mensagem_de_erro.h"
 #include "cli/saida_em_descritor.h"
 #include "cli/texto.h"
+#include "tarv/cliente.h"
 
 namespace tarv::cli {
 
@@ -95,8 +97,14 @@ int relatar(Ambiente& amb, const Comando& cmd, const tarv::Erro& erro) {
     *amb.Erro << semControles(indef->Mensagem) << '\n';
     return SaidaIndeterminada;
   }
-  if (const auto* uso = erro.como<ErroDeUso>()) {
-    *amb.Erro << "tarv " << cmd.Nome << ": " << semControles(uso->Mensagem) << "\n\n";
+  std::optional<std::string> uso;
+  if (const auto* e = erro.como<ErroDeUso>()) uso = e->Mensagem;
+  // Identifiers from answers are checked where they are read; one that reaches a call
+  // unchecked was typed.
+  if (const auto* e = erro.como<tarv::IdentificadorDePonto>())
+    uso = formatar("identificador inválido: %q", {e->Identificador});
+  if (uso) {
+    *amb.Erro << "tarv " << cmd.Nome << ": " << semControles(*uso) << "\n\n";
     amb.Erro->flush();
     ajudaDoComando(amb, cmd);
     return SaidaUsoInvalido;

@@ -93,6 +93,7 @@ Resultado<tarv::Operation> acompanharOperacao(const Contexto& ctx, Ambiente& amb
                                               std::string_view operacao,
                                               const tarv::CallOption& organizacao,
                                               const LimiteDaEspera& espera) {
+  TRYV(tarv::identificadorDaResposta("a operação", operacao));
   const auto inicio = std::chrono::steady_clock::now();
   const tarv::Opcoes opcoes = espera.opcoes({organizacao});
   std::string ultimoRotulo;
@@ -118,6 +119,7 @@ Resultado<void> excluirProjeto(const Contexto& ctx, Ambiente& amb, const tarv::C
     return usoInvalido("diga qual projeto: `tarv projects delete <projeto>`");
   TRY(opcoes, lerOpcoes(args));
   TRY(projeto, cliente.GetProject(ctx, args[0], {organizacao}));
+  TRYV(tarv::identificadorDaResposta("o projeto", projeto.ID));
   if (!opcoes.sim) TRYV(confirmarExclusao(amb, projeto));
 
   std::optional<tarv::ProjectDeleteRequest> pedido;

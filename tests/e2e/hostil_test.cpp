@@ -141,7 +141,7 @@ TEST_F(Hostil, ForaDeUTF8OQueVemDeForaEmASCII) {
   EXPECT_NE(tarvNaPlataforma({"orgs", "list"}).saida.find("café  "), std::string::npos);
   // Our own messages and help do not change with the locale.
   const std::vector<std::vector<std::string>> proprias = {
-      {"projects", "get"}, {"lorgs"}, {"projects", "--help"}};
+      {"projects", "get"}, {"projects", "get", "."}, {"lorgs"}, {"projects", "--help"}};
   for (const auto& args : proprias) {
     auto c = tarv(args, comAmbiente({"LANG", "TARV_TOKEN=x", "TARV_ORGANIZATION=org-acme"}));
     auto utf8 = tarv(args, comAmbiente({"TARV_TOKEN=x", "TARV_ORGANIZATION=org-acme"}));

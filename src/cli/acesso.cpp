@@ -26,8 +26,8 @@ struct Alvo {
 
 Resultado<void> mostrarAcesso(Ambiente& amb, const tarv::UserAccess& acesso, bool json) {
   if (json) return emitirJSON(*amb.Saida, acesso);
-  *amb.Saida << inerte(acesso.UserID) << "  " << inerte(descreverAcesso(acesso)) << '\n'
-             << "aviso:  " << inerte(descreverAviso(acesso.Notification.texto())) << '\n';
+  *amb.Saida << inerte(acesso.UserID) << "  " << descreverAcesso(acesso) << '\n'
+             << "aviso:  " << descreverAviso(acesso.Notification.texto()) << '\n';
   return {};
 }
 

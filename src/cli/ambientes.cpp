@@ -27,7 +27,7 @@ Resultado<void> listarAmbientes(const Contexto& ctx, Ambiente& amb, const Client
   }
   for (const auto& a : ambientes)
     *amb.Saida << inerte(a.ID) << '\t' << inerte(a.Name) << '\t' << inerte(a.Kind) << '\t'
-               << inerte(texto(a.DisplayStatus)) << '\n';
+               << texto(a.DisplayStatus) << '\n';
   return {};
 }
 
@@ -58,8 +58,8 @@ Resultado<void> criarAmbiente(const Contexto& ctx, Ambiente& amb, const ClienteC
   if (json) return emitirJSON(*amb.Saida, ambiente);
   *amb.Saida << inerte(ambiente.ID) << '\n';
   amb.Saida->flush();
-  *amb.Erro << "ambiente " << citar(ambiente.Name) << " criado — "
-            << inerte(texto(ambiente.DisplayStatus)) << ".\n"
+  *amb.Erro << "ambiente " << citar(ambiente.Name) << " criado — " << texto(ambiente.DisplayStatus)
+            << ".\n"
             << "publique um serviço nele com `tarv services create <nome> --env "
             << inerte(ambiente.ID) << "`.\n";
   return {};
@@ -77,7 +77,7 @@ Resultado<void> detalharAmbiente(const Contexto& ctx, Ambiente& amb, const Clien
   erro << "  tipo            " << inerte(ambiente.Kind) << '\n';
   erro << "  projeto         " << inerte(ambiente.ProjectID) << '\n';
   if (ambiente.Region) erro << "  região          " << inerte(*ambiente.Region) << '\n';
-  erro << "  provisionamento " << inerte(texto(ambiente.DisplayStatus)) << '\n';
+  erro << "  provisionamento " << texto(ambiente.DisplayStatus) << '\n';
   if (ambiente.ServiceCount) erro << "  serviços        " << *ambiente.ServiceCount << '\n';
   return {};
 }

@@ -27,7 +27,7 @@ Resultado<void> executarArtifacts(const Contexto& ctx, Ambiente& amb, Args args)
   }
   std::vector<std::vector<std::string>> linhas;
   for (const auto& r : resposta.Items)
-    linhas.push_back({texto(r.ArtifactID), std::to_string(r.Revision), r.Status,
+    linhas.push_back({texto(r.ArtifactID), std::to_string(r.Revision), inerte(r.Status),
                       digestCurto(r.ArtifactDigest), quando(r.ActivatedAt)});
   tabela(*amb.Saida, {"ARTEFATO", "REVISÃO", "ESTADO", "DIGEST", "ATIVADA"}, linhas);
   return {};

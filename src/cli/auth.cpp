@@ -156,7 +156,7 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
   }
   mostrarAutorizacao(amb, *autorizacao);
   const Progresso progresso = [&amb](const std::string& linha) {
-    *amb.Erro << "  " << inerte(linha) << "\n" << std::flush;
+    *amb.Erro << "  " << semControles(linha) << "\n" << std::flush;
   };
   auto resposta = esperarAprovacao(ctx, amb, cfg.BaseURL, progresso, *autorizacao);
   if (!resposta) {
@@ -172,11 +172,11 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Ambiente& amb, Config& cfg,
   tarv::Cofre& cofre = *recursos.cofre;
   TRY(emClaroPorque, cofre.GuardarNovaSessao(sessao));
   if (!emClaroPorque.empty())
-    *amb.Erro << "atenção: " << inerte(emClaroPorque)
+    *amb.Erro << "atenção: " << semControles(emClaroPorque)
               << "; a sessão fica em claro, no arquivo de modo 0600.\n";
   cfg.Token.clear();
   TRYV(cfg.Salvar());
-  *amb.Erro << "\nsessão guardada em " << inerte(cofre.Onde()) << "\n";
+  *amb.Erro << "\nsessão guardada em " << semControles(cofre.Onde()) << "\n";
   TRYV(resolverOrganizacao(ctx, amb, cfg, recursos));
   return authStatus(ctx, amb, cfg, recursos);
 }

@@ -53,7 +53,8 @@ Resultado<void> authStatus(const Contexto& ctx, Ambiente& amb, const Config& cfg
   const std::vector<Organization>& orgs = resposta.Items;
   std::ostream& out = *amb.Saida;
   out << "API:          " << inerte(tarv::mascararSenha(cfg.BaseURL)) << "\n";
-  out << "credencial:   válida (" << inerte(origemDaCredencial(cfg, *recursos.cofre)) << ")\n";
+  out << "credencial:   válida (" << semControles(origemDaCredencial(cfg, *recursos.cofre))
+      << ")\n";
   const std::string emUso = cfg.TokenDoAmbiente() ? cfg.tokenDoAmbiente : cfg.TokenColado();
   if (tarv::EhCredencialDeAplicacao(emUso)) {
     out << "tipo:         credencial de aplicação (de máquina)\n";
@@ -84,7 +85,7 @@ Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg,
   if (sessao) {
     if (auto encerrada = tarv::Encerrar(ctx, recursos.http.get(), *sessao); !encerrada)
       *amb.Erro << "atenção: não foi possível encerrar a sessão no provedor ("
-                << inerte(encerrada.error().mensagem())
+                << semControles(encerrada.error().mensagem())
                 << ").\n         Ela continua guardada lá até expirar.\n";
     else
       *amb.Erro << "sessão encerrada no provedor de identidade\n";
@@ -93,13 +94,13 @@ Resultado<void> authLogout(const Contexto& ctx, Ambiente& amb, Config& cfg,
   const std::string onde = cofre.Onde();
   // The names completion kept belong to whoever was signed in.
   if (auto apagado = apagarCacheDeNomes(); !apagado)
-    *amb.Erro << "atenção: " << inerte(apagado.error().mensagem()) << '\n';
+    *amb.Erro << "atenção: " << semControles(apagado.error().mensagem()) << '\n';
   TRYV(cofre.Apagar());
   if (!cfg.TokenColado().empty()) {
     cfg.Token.clear();
     TRYV(cfg.Salvar());
   }
-  *amb.Erro << "credencial removida de " << inerte(onde) << "\n";
+  *amb.Erro << "credencial removida de " << semControles(onde) << "\n";
   if (cfg.TokenDoAmbiente())
     *amb.Erro << "atenção: TARV_TOKEN continua definida no ambiente e continua valendo.\n";
   return {};

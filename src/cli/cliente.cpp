@@ -36,7 +36,8 @@ Erro sessaoFechada(const Erro& causa) {
 tarv::AvisoDeGravacao avisoDeGravacao(Ambiente& amb) {
   return [&amb](const Erro& falha) {
     amb.Saida->flush();
-    *amb.Erro << "atenção: a sessão renovada não pôde ser gravada (" << inerte(falha.mensagem())
+    *amb.Erro << "atenção: a sessão renovada não pôde ser gravada ("
+              << semControles(falha.mensagem())
               << "); o próximo comando pode pedir `tarv auth login`.\n"
               << std::flush;
   };

@@ -74,10 +74,10 @@ Resultado<void> executarDeploy(const Contexto& ctx, Ambiente& amb, Args args) {
   if (pedido.desacoplar) {
     *amb.Saida << inerte(ref.OperationID) << '\n';
     amb.Saida->flush();
-    *amb.Erro << inerte(formatar("publicação enfileirada (operação %s).\n", {ref.OperationID}));
+    *amb.Erro << formatar("publicação enfileirada (operação %s).\n", {inerte(ref.OperationID)});
     return {};
   }
-  *amb.Erro << inerte(formatar("publicação enfileirada (operação %s)\n", {ref.OperationID}));
+  *amb.Erro << formatar("publicação enfileirada (operação %s)\n", {inerte(ref.OperationID)});
   amb.Erro->flush();
 
   auto achada =
@@ -89,7 +89,7 @@ Resultado<void> executarDeploy(const Contexto& ctx, Ambiente& amb, Args args) {
   const std::string& implantacao = *achada;
   *amb.Saida << inerte(implantacao) << '\n';
   amb.Saida->flush();
-  *amb.Erro << inerte(formatar("publicação %s — acompanhando ao vivo\n\n", {implantacao}));
+  *amb.Erro << formatar("publicação %s — acompanhando ao vivo\n\n", {inerte(implantacao)});
   auto seguida = acompanharPublicacao(ctx, amb, cliente, implantacao, org, espera);
   if (seguida)
     seguida = relatarPublicacao(ctx, amb, cliente, implantacao, org, "publicação", espera);

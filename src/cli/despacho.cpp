@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "cli/mensagem_de_erro.h"
 #include "cli/saida_em_descritor.h"
 #include "cli/texto.h"
+#include "tarv/cliente.h"
 
 namespace tarv::cli {
 
@@ -92,11 +94,17 @@ int executarCom(const Tabela& tabela, const Contexto& ctx, Ambiente& amb) {
 
 int relatar(Ambiente& amb, const Comando& cmd, const tarv::Erro& erro) {
   if (const auto* indef = erro.como<ErroDeIndefinicao>()) {
-    *amb.Erro << inerte(indef->Mensagem) << '\n';
+    *amb.Erro << semControles(indef->Mensagem) << '\n';
     return SaidaIndeterminada;
   }
-  if (const auto* uso = erro.como<ErroDeUso>()) {
-    *amb.Erro << "tarv " << cmd.Nome << ": " << inerte(uso->Mensagem) << "\n\n";
+  std::optional<std::string> uso;
+  if (const auto* e = erro.como<ErroDeUso>()) uso = e->Mensagem;
+  // Identifiers from answers are checked where they are read; one that reaches a call
+  // unchecked was typed.
+  if (const auto* e = erro.como<tarv::IdentificadorDePonto>())
+    uso = formatar("identificador inválido: %q", {e->Identificador});
+  if (uso) {
+    *amb.Erro << "tarv " << cmd.Nome << ": " << semControles(*uso) << "\n\n";
     amb.Erro->flush();
     ajudaDoComando(amb, cmd);
     return SaidaUsoInvalido;
@@ -145,8 +153,11 @@ std::string maisParecido(std::string_view digitado) {
 std::string maisParecidoEm(const Tabela& tabela, std::string_view digitado) {
   std::string melhor;
   std::size_t melhorDistancia = 3;
+  // The table has no order: a tie goes to the name first in alphabetical order, so the same
+  // typo gets the same suggestion in every run.
   for (const auto& [nome, cmd] : tabela) {
-    if (const std::size_t d = distancia(digitado, nome); d < melhorDistancia) {
+    const std::size_t d = distancia(digitado, nome);
+    if (d < melhorDistancia || (d == melhorDistancia && !melhor.empty() && nome < melhor)) {
       melhorDistancia = d;
       melhor = nome;
     }

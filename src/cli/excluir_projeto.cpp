@@ -66,7 +66,7 @@ Resultado<void> confirmarExclusao(Ambiente& amb, const tarv::Project& projeto) {
         "      Num script, confirme explicitamente com --yes.",
         {projeto.Name});
   std::string aviso = formatar("Isto exclui o projeto %q (%s) e tudo que existe dentro dele:\n",
-                               {projeto.Name, projeto.ID}) +
+                               {inerte(projeto.Name), inerte(projeto.ID)}) +
                       "ambientes, serviços, a origem e a credencial dela, e o endereço.\n"
                       "O histórico — auditoria, operações e publicações — continua registrado.\n";
   const std::string operacao = textoOuTraco(projeto.DeletionOperationID);
@@ -76,7 +76,7 @@ Resultado<void> confirmarExclusao(Ambiente& amb, const tarv::Project& projeto) {
     aviso +=
         "\nUma exclusão já está em curso (operação " + operacao + "); confirmar só a acompanha.\n";
   aviso += "\nDigite o nome do projeto para confirmar: ";
-  *amb.Erro << inerte(aviso);
+  *amb.Erro << aviso;
   amb.Erro->flush();
   // A read error counts as whatever was typed before it, but an interrupt stays an interrupt.
   const Linha resposta = amb.LerLinha();
@@ -93,6 +93,7 @@ Resultado<tarv::Operation> acompanharOperacao(const Contexto& ctx, Ambiente& amb
                                               std::string_view operacao,
                                               const tarv::CallOption& organizacao,
                                               const LimiteDaEspera& espera) {
+  TRYV(tarv::identificadorDaResposta("a operação", operacao));
   const auto inicio = std::chrono::steady_clock::now();
   const tarv::Opcoes opcoes = espera.opcoes({organizacao});
   std::string ultimoRotulo;
@@ -118,6 +119,7 @@ Resultado<void> excluirProjeto(const Contexto& ctx, Ambiente& amb, const tarv::C
     return usoInvalido("diga qual projeto: `tarv projects delete <projeto>`");
   TRY(opcoes, lerOpcoes(args));
   TRY(projeto, cliente.GetProject(ctx, args[0], {organizacao}));
+  TRYV(tarv::identificadorDaResposta("o projeto", projeto.ID));
   if (!opcoes.sim) TRYV(confirmarExclusao(amb, projeto));
 
   std::optional<tarv::ProjectDeleteRequest> pedido;
@@ -135,16 +137,17 @@ Resultado<void> excluirProjeto(const Contexto& ctx, Ambiente& amb, const tarv::C
     if (json) return emitirJSON(*amb.Saida, ref);
     *amb.Saida << inerte(ref.OperationID) << '\n';
     amb.Saida->flush();
-    *amb.Erro << inerte(
-        formatar("exclusão de %q pedida (operação %s). Acompanhe com `tarv projects get %s`.\n",
-                 {projeto.Name, ref.OperationID, projeto.ID}));
+    *amb.Erro << formatar(
+        "exclusão de %q pedida (operação %s). Acompanhe com `tarv projects get %s`.\n",
+        {inerte(projeto.Name), inerte(ref.OperationID), inerte(projeto.ID)});
     return {};
   }
   if (!json) {
     *amb.Saida << inerte(ref.OperationID) << '\n';
     amb.Saida->flush();
   }
-  *amb.Erro << inerte(formatar("excluindo %q — operação %s\n\n", {projeto.Name, ref.OperationID}));
+  *amb.Erro << formatar("excluindo %q — operação %s\n\n",
+                        {inerte(projeto.Name), inerte(ref.OperationID)});
 
   auto seguida = acompanharOperacao(ctx, amb, cliente, ref.OperationID, organizacao, espera);
   if (!seguida) return falha(espera.relatar(std::move(seguida.error()), oQue, comoVer));
@@ -152,10 +155,10 @@ Resultado<void> excluirProjeto(const Contexto& ctx, Ambiente& amb, const tarv::C
   if (json) TRYV(emitirJSON(*amb.Saida, op));
 
   if (op.Status == "succeeded") {
-    *amb.Erro << inerte(formatar(
+    *amb.Erro << formatar(
         "\nprojeto %q excluído. O histórico — auditoria, operações e publicações — continua "
         "registrado.\n",
-        {projeto.Name}));
+        {inerte(projeto.Name)});
     return {};
   }
   if (op.Status == "failed")

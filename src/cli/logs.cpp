@@ -67,7 +67,7 @@ Resultado<void> escrita(const std::ostream& saida) {
 // "at  message", each as the API sent it or the dash.
 template <class Linha>
 void linhaDatada(std::ostream& saida, const Linha& l) {
-  saida << inerte(ouVazio(l.At)) << "  " << inerte(ouVazio(l.Message)) << '\n';
+  saida << ouVazio(l.At) << "  " << ouVazio(l.Message) << '\n';
 }
 
 Resultado<void> saidaDaAplicacao(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
@@ -85,7 +85,7 @@ Resultado<void> saidaDoBuild(const Contexto& ctx, Ambiente& amb, const tarv::Cli
                              const tarv::CallOption& org, const PedidoDeLogs& p) {
   TRY(pagina, cliente.GetBuildLogs(ctx, p.implantacao, {org, cursor(p)}));
   if (p.json) return emitirJSON(*amb.Saida, pagina.Items);
-  for (const auto& l : pagina.Items) *amb.Saida << inerte(ouVazio(l.Message)) << '\n';
+  for (const auto& l : pagina.Items) *amb.Saida << ouVazio(l.Message) << '\n';
   return escrita(*amb.Saida);
 }
 

@@ -12,20 +12,21 @@ namespace {
 // Continuation lines sit under the text that follows "erro: ".
 constexpr std::string_view kRecuo = "\n      ";
 
+// Every field came from outside and is shown through `inerte`; the words around them are ours.
 std::string textoDoProblema(const Error& e) {
-  std::string t = e.Title;
+  std::string t = inerte(e.Title);
   if (const std::string detalhe = e.detalhe(); !detalhe.empty()) {
     t += kRecuo;
-    t += detalhe;
+    t += inerte(detalhe);
   }
   for (const ProblemFieldsItem& campo : e.camposInvalidos()) {
     t += kRecuo;
-    t += "· " + campo.Field + ": " + campo.Message;
+    t += "· " + inerte(campo.Field) + ": " + inerte(campo.Message);
   }
   if (const std::string acao = e.acao(); !acao.empty()) {
     t += "\n";
     t += kRecuo;
-    t += acao;
+    t += inerte(acao);
   }
   if (e.repetivel()) {
     t += kRecuo;
@@ -33,8 +34,8 @@ std::string textoDoProblema(const Error& e) {
   }
   t += "\n";
   t += kRecuo;
-  t += "código: " + e.Code;
-  if (!e.RequestID.empty()) t += " · requisição: " + e.RequestID;
+  t += "código: " + inerte(e.Code);
+  if (!e.RequestID.empty()) t += " · requisição: " + inerte(e.RequestID);
   return t;
 }
 
@@ -51,10 +52,10 @@ std::string composta(const tarv::Erro& erro) {
 
 }  // namespace
 
-// The whole text goes through `inerte`: a problem's fields, a request id, the start of a body
-// that was not JSON and whatever a cause quotes all came from outside.
+// A problem's fields are shown through `inerte` one by one; any other message is our words
+// around what a cause quotes from outside, so the whole keeps no control that could act.
 std::string mensagemDeErro(const tarv::Erro& erro) {
-  return inerte(composta(erro));
+  return semControles(composta(erro));
 }
 
 }  // namespace tarv::cli

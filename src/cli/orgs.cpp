@@ -24,7 +24,8 @@ Resultado<void> listarOrgs(const Contexto& ctx, Ambiente& amb, const Config& cfg
   }
   std::vector<std::vector<std::string>> linhas;
   for (const auto& o : orgs)
-    linhas.push_back({o.ID == cfg.Organization ? "*" : " ", o.ID, o.Name, o.Role, o.Status});
+    linhas.push_back({o.ID == cfg.Organization ? "*" : " ", inerte(o.ID), inerte(o.Name),
+                      inerte(o.Role), inerte(o.Status)});
   tabela(*amb.Saida, {"", "ID", "NOME", "PAPEL", "ESTADO"}, linhas);
   return {};
 }

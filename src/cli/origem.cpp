@@ -88,9 +88,9 @@ void mostrarOrigem(Ambiente& amb, const tarv::ProjectSource& origem) {
              "dono/repo`.\n";
     return;
   }
-  saida << "provedor:      " << inerte(textoOuTraco(origem.Provider)) << '\n';
-  saida << "repositório:   " << inerte(textoOuTraco(origem.Repository)) << '\n';
-  saida << "referência:    " << inerte(textoOuTraco(origem.Ref)) << '\n';
+  saida << "provedor:      " << textoOuTraco(origem.Provider) << '\n';
+  saida << "repositório:   " << textoOuTraco(origem.Repository) << '\n';
+  saida << "referência:    " << textoOuTraco(origem.Ref) << '\n';
   if (origem.Account && !origem.Account->empty())
     saida << "conta:         " << inerte(*origem.Account) << '\n';
   saida << "autenticada:   "

@@ -33,10 +33,10 @@ Resultado<void> listarProjetos(const Contexto& ctx, Ambiente& amb, const tarv::C
   }
   std::vector<std::vector<std::string>> linhas;
   for (const auto& p : projetos) {
-    std::string nome = p.Name;
+    std::string nome = inerte(p.Name);
     if (const std::string rotulo = situacaoDoProjeto(p.LifecycleState); !rotulo.empty())
       nome += " (" + rotulo + ")";
-    linhas.push_back({p.ID, nome, std::to_string(p.EnvironmentCount), quando(p.CreatedAt)});
+    linhas.push_back({inerte(p.ID), nome, std::to_string(p.EnvironmentCount), quando(p.CreatedAt)});
   }
   tabela(*amb.Saida, {"ID", "NOME", "AMBIENTES", "CRIADO"}, linhas);
   return {};
@@ -69,7 +69,7 @@ Resultado<void> criarProjeto(const Contexto& ctx, Ambiente& amb, const tarv::Cli
   *amb.Erro << "projeto " << citar(projeto.Name) << " criado.\n";
   for (const auto& e : projeto.Environments)
     *amb.Erro << "  ambiente " << inerte(e.Name) << " (" << inerte(e.ID) << ") — "
-              << inerte(texto(e.DisplayStatus)) << '\n';
+              << texto(e.DisplayStatus) << '\n';
   return {};
 }
 
@@ -81,12 +81,12 @@ Resultado<void> detalharProjeto(const Contexto& ctx, Ambiente& amb, const tarv::
   *amb.Saida << inerte(projeto.ID) << "  " << inerte(projeto.Name) << '\n';
   if (const std::string rotulo = situacaoDoProjeto(projeto.LifecycleState); !rotulo.empty())
     *amb.Saida << "situação: " << rotulo << " (operação "
-               << inerte(textoOuTraco(projeto.DeletionOperationID)) << ")\n";
+               << textoOuTraco(projeto.DeletionOperationID) << ")\n";
   if (projeto.Environments.empty()) return {};
   std::vector<std::vector<std::string>> linhas;
   for (const auto& e : projeto.Environments)
-    linhas.push_back(
-        {e.ID, e.Name, e.Kind, texto(e.DisplayStatus), std::to_string(e.ServiceCount.value_or(0))});
+    linhas.push_back({inerte(e.ID), inerte(e.Name), inerte(e.Kind), texto(e.DisplayStatus),
+                      std::to_string(e.ServiceCount.value_or(0))});
   *amb.Saida << '\n';
   tabela(*amb.Saida, {"AMBIENTE", "NOME", "TIPO", "ESTADO", "SERVIÇOS"}, linhas);
   return {};

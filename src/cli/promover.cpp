@@ -125,9 +125,9 @@ Resultado<void> executarPromote(const Contexto& ctx, Ambiente& amb, Args args) {
     if (!daOrigem) return falha(antesDaImplantacao(std::move(daOrigem.error())));
     artefato = std::move(*daOrigem);
   }
-  std::string aviso = "promovendo " + artefato.id;
+  std::string aviso = "promovendo " + inerte(artefato.id);
   if (!artefato.digest.empty()) aviso += " (" + digestCurto(artefato.digest) + ")";
-  *amb.Erro << inerte(aviso) << " → " << inerte(pedido.destino)
+  *amb.Erro << aviso << " → " << inerte(pedido.destino)
             << "\n  nada será reconstruído: sobe exatamente a versão já verificada\n";
   amb.Erro->flush();
 
@@ -151,8 +151,8 @@ Resultado<void> executarPromote(const Contexto& ctx, Ambiente& amb, Args args) {
   *amb.Saida << inerte(implantacao) << '\n';
   amb.Saida->flush();
   if (pedido.desacoplar) {
-    *amb.Erro << inerte(
-        formatar("promoção %s enfileirada (operação %s).\n", {implantacao, ref.OperationID}));
+    *amb.Erro << formatar("promoção %s enfileirada (operação %s).\n",
+                          {inerte(implantacao), inerte(ref.OperationID)});
     return {};
   }
   *amb.Erro << '\n';

@@ -63,6 +63,7 @@ Resultado<void> acompanharPublicacao(const Contexto& ctx, Ambiente& amb,
                                      const tarv::Client& cliente, std::string_view implantacao,
                                      const tarv::CallOption& organizacao,
                                      const LimiteDaEspera& espera) {
+  TRYV(tarv::identificadorDaResposta("a publicação", implantacao));
   const auto abertura = std::chrono::steady_clock::now();
   Seguimento s;
   s.abrir = [&](const std::string& ultimoEvento) {
@@ -83,10 +84,11 @@ Resultado<void> acompanharPublicacao(const Contexto& ctx, Ambiente& amb,
 Resultado<void> relatarPublicacao(const Contexto& ctx, Ambiente& amb, const tarv::Client& cliente,
                                   std::string_view implantacao, const tarv::CallOption& organizacao,
                                   std::string_view oQueTerminou, const LimiteDaEspera& espera) {
+  TRYV(tarv::identificadorDaResposta("a publicação", implantacao));
   auto lida = cliente.GetDeployment(ctx, implantacao, espera.opcoes({organizacao}));
   if (!lida) return falha(espera.visto(std::move(lida.error())));
   const tarv::Deployment& implantado = *lida;
-  *amb.Erro << "\nestado:    " << inerte(ouVazio(implantado.DisplayStatus))
+  *amb.Erro << "\nestado:    " << ouVazio(implantado.DisplayStatus)
             << "\nevidência: " << inerte(implantado.VerificationLevel) << '\n';
   if (implantado.Status == "ready") return {};
   if (implantado.Error)
@@ -113,13 +115,17 @@ Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, Ambiente& amb,
                                             std::string_view operacao,
                                             const tarv::CallOption& organizacao,
                                             const LimiteDaEspera& espera) {
+  TRYV(tarv::identificadorDaResposta("a operação", operacao));
   const auto limite = std::chrono::steady_clock::now() + kLimiteDaBusca;
   const tarv::Opcoes opcoes = espera.opcoes({organizacao});
   for (;;) {
     auto lista = cliente.ListDeployments(ctx, servico, opcoes);
     if (!lista) return falha(espera.visto(lista.error()));
     for (const auto& d : lista->Items)
-      if (d.OperationID && *d.OperationID == operacao) return d.ID;
+      if (d.OperationID && *d.OperationID == operacao) {
+        TRYV(tarv::identificadorDaResposta("a publicação", d.ID));
+        return d.ID;
+      }
     // An operation that succeeded may not show its deployment in the list yet: keep looking.
     auto op = cliente.GetOperation(ctx, operacao, opcoes);
     if (!op) return falha(espera.visto(op.error()));

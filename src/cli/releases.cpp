@@ -19,7 +19,7 @@ std::string motivoSemRollback(std::string_view motivo) {
   if (motivo == "same_revision_active") return "a mesma versão já está no ar";
   if (motivo == "availability_unconfirmed") return "nunca confirmou réplicas prontas";
   if (motivo == "bundle_unavailable") return "pacote aprovado indisponível";
-  return std::string(motivo);
+  return inerte(motivo);
 }
 
 // A blank reason says no more than a missing one.
@@ -37,9 +37,9 @@ Resultado<void> detalharRelease(const Contexto& ctx, Ambiente& amb, const tarv::
   if (json) return emitirJSON(*amb.Saida, release);
   *amb.Saida << inerte(release.ID) << "  revisão " << release.Revision << "  "
              << inerte(release.Status) << '\n'
-             << "rollback:  " << inerte(elegibilidadeDeRollback(release)) << '\n'
-             << "artefato:  " << inerte(texto(release.ArtifactDigest)) << '\n'
-             << "ativada:   " << inerte(quando(release.ActivatedAt)) << '\n';
+             << "rollback:  " << elegibilidadeDeRollback(release) << '\n'
+             << "artefato:  " << texto(release.ArtifactDigest) << '\n'
+             << "ativada:   " << quando(release.ActivatedAt) << '\n';
   return {};
 }
 
@@ -54,8 +54,8 @@ Resultado<void> listarReleases(const Contexto& ctx, Ambiente& amb, const tarv::C
   }
   std::vector<std::vector<std::string>> linhas;
   for (const auto& r : releases)
-    linhas.push_back({r.ID, std::to_string(r.Revision), r.Status, elegibilidadeDeRollback(r),
-                      quando(r.ActivatedAt)});
+    linhas.push_back({inerte(r.ID), std::to_string(r.Revision), inerte(r.Status),
+                      elegibilidadeDeRollback(r), quando(r.ActivatedAt)});
   tabela(*amb.Saida, {"ID", "REVISÃO", "ESTADO", "ROLLBACK", "ATIVADA"}, linhas);
   return {};
 }

@@ -15,7 +15,7 @@ void tabela(std::ostream& saida, const std::vector<std::string>& cabecalho,
   for (const auto& linha : linhas) {
     std::vector<std::string> celulas;
     celulas.reserve(linha.size());
-    for (const auto& c : linha) celulas.push_back(inerte(c));
+    for (const auto& c : linha) celulas.push_back(semControles(c));
     mostradas.push_back(std::move(celulas));
   }
   std::vector<std::size_t> larguras;
@@ -44,17 +44,18 @@ void tabela(std::ostream& saida, const std::vector<std::string>& cabecalho,
 std::string digestCurto(const std::optional<std::string>& digest) {
   if (!digest || digest->empty()) return std::string(kTraco);
   const auto doisPontos = digest->find(':');
-  if (doisPontos == std::string::npos || digest->size() - doisPontos - 1 <= 12) return *digest;
-  return digest->substr(0, doisPontos + 1 + 12) + "…";
+  if (doisPontos == std::string::npos || digest->size() - doisPontos - 1 <= 12)
+    return inerte(*digest);
+  return inerte(digest->substr(0, doisPontos + 1 + 12)) + "…";
 }
 
 std::string texto(const std::optional<std::string>& s) {
   if (!s || s->empty()) return std::string(kTraco);
-  return *s;
+  return inerte(*s);
 }
 
 std::string ouVazio(std::string_view s) {
-  return std::string(s.empty() ? kTraco : s);
+  return s.empty() ? std::string(kTraco) : inerte(s);
 }
 
 std::string numero(const std::optional<int64_t>& n) {
@@ -63,7 +64,7 @@ std::string numero(const std::optional<int64_t>& n) {
 
 std::string textoOuTraco(const std::optional<std::string>& s) {
   if (!s || vazioOuEspacos(*s)) return std::string(kTraco);
-  return *s;
+  return inerte(*s);
 }
 
 }  // namespace tarv::cli

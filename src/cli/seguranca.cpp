@@ -53,11 +53,12 @@ std::string juntar(const std::vector<std::string>& versoes) {
 
 std::string correcao(const tarv::SecurityFinding& achado) {
   const auto versoes = versoesCorrigidas(achado.FixedVersion.value_or(""));
-  if (achado.FixState == "available") return versoes.empty() ? "disponível" : juntar(versoes);
+  if (achado.FixState == "available")
+    return versoes.empty() ? "disponível" : inerte(juntar(versoes));
   if (achado.FixState == "unavailable") return "sem correção";
   // A single version under an uncertain state is not shown: it would read as a sure fix.
   if (versoes.size() < 2) return "desconhecida";
-  return "desconhecida (" + juntar(versoes) + ")";
+  return "desconhecida (" + inerte(juntar(versoes)) + ")";
 }
 
 namespace {
@@ -128,11 +129,10 @@ Resultado<void> resumirVarredura(const Contexto& ctx, Ambiente& amb, const tarv:
     return falha(saidaDeAnaliseIncompleta());
   }
   *amb.Saida << "artefato:  " << inerte(analise.ArtifactDigest) << '\n'
-             << "análise:   " << inerte(estadoDaAnalise(analise.Status)) << '\n'
-             << "quando:    " << inerte(quando(analise.ScannedAt.value_or(""))) << '\n'
-             << "ferramenta: " << inerte(texto(analise.Scanner)) << ' '
-             << inerte(texto(analise.ScannerVersion)) << " (base "
-             << inerte(texto(analise.VulnerabilityDbVersion)) << ")\n";
+             << "análise:   " << estadoDaAnalise(analise.Status) << '\n'
+             << "quando:    " << quando(analise.ScannedAt.value_or("")) << '\n'
+             << "ferramenta: " << texto(analise.Scanner) << ' ' << texto(analise.ScannerVersion)
+             << " (base " << texto(analise.VulnerabilityDbVersion) << ")\n";
   if (!concluiu) {
     amb.Saida->flush();
     if (analise.FailureReason && !analise.FailureReason->empty())
@@ -171,8 +171,8 @@ Resultado<void> listarAchados(const Contexto& ctx, Ambiente& amb, const tarv::Cl
   }
   std::vector<std::vector<std::string>> linhas;
   for (const auto& f : achados)
-    linhas.push_back(
-        {f.VulnerabilityID, f.Severity, f.PackageName, f.InstalledVersion, correcao(f), f.Target});
+    linhas.push_back({inerte(f.VulnerabilityID), inerte(f.Severity), inerte(f.PackageName),
+                      inerte(f.InstalledVersion), correcao(f), inerte(f.Target)});
   tabela(*amb.Saida, {"VULNERABILIDADE", "SEVERIDADE", "PACOTE", "INSTALADA", "CORREÇÃO", "ONDE"},
          linhas);
   if (resposta.NextCursor && !resposta.NextCursor->empty()) {

@@ -31,8 +31,8 @@ Resultado<void> listarServicos(const Contexto& ctx, Ambiente& amb, const Cliente
   }
   std::vector<std::vector<std::string>> linhas;
   for (const auto& s : servicos)
-    linhas.push_back({s.ID, s.Name, s.Type, ouVazio(s.DisplayStatus), texto(s.URL),
-                      s.UnpublishedChanges ? "sim" : ""});
+    linhas.push_back({inerte(s.ID), inerte(s.Name), inerte(s.Type), ouVazio(s.DisplayStatus),
+                      texto(s.URL), s.UnpublishedChanges ? "sim" : ""});
   tabela(*amb.Saida, {"ID", "NOME", "TIPO", "ESTADO", "ENDEREÇO", "MUDANÇA PENDENTE"}, linhas);
   return {};
 }
@@ -87,15 +87,15 @@ Resultado<void> detalharServico(const Contexto& ctx, Ambiente& amb, const Client
   std::ostream& saida = *amb.Saida;
   saida << inerte(servico.ID) << "  " << inerte(servico.Name) << " (" << inerte(servico.Type)
         << ")\n";
-  saida << "estado:      " << inerte(ouVazio(servico.DisplayStatus)) << '\n';
-  saida << "endereço:    " << inerte(texto(servico.URL)) << '\n';
+  saida << "estado:      " << ouVazio(servico.DisplayStatus) << '\n';
+  saida << "endereço:    " << texto(servico.URL) << '\n';
   saida << "evidência:   " << inerte(servico.VerificationLevel) << '\n';
   if (servico.UnpublishedChanges)
     saida << "pendente:    há configuração declarada que ainda não foi publicada\n";
   if (const auto& visto = servico.Observed)
     saida << "instâncias:  " << visto->ReplicasReady.value_or(0) << " de "
           << visto->ReplicasDesired.value_or(0) << " prontas, " << visto->Restarts.value_or(0)
-          << " reinícios (" << inerte(quando(visto->ObservedAt.value_or(""))) << ")\n";
+          << " reinícios (" << quando(visto->ObservedAt.value_or("")) << ")\n";
   return {};
 }
 

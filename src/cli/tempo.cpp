@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/saida.h"
+#include "cli/texto.h"
 #include "tarv/instante.h"
 
 namespace tarv::cli {
@@ -16,7 +17,7 @@ std::string quando(std::string_view carimbo) {
 std::string quandoEm(std::string_view carimbo, std::chrono::system_clock::time_point agora) {
   if (carimbo.empty()) return std::string(kTraco);
   const auto instante = tarv::lerRFC3339(carimbo);
-  if (!instante) return std::string(carimbo);
+  if (!instante) return inerte(carimbo);
   // Whole seconds elapsed, kept apart from the fraction so far-off years cannot overflow.
   const int64_t agoraNs =
       std::chrono::duration_cast<std::chrono::nanoseconds>(agora.time_since_epoch()).count();
@@ -30,7 +31,7 @@ std::string quandoEm(std::string_view carimbo, std::chrono::system_clock::time_p
   if (d < 3600) return std::to_string(d / 60) + "min atrás";
   if (d < 24 * 3600) return std::to_string(d / 3600) + "h atrás";
   if (d < 30 * 24 * 3600) return std::to_string(d / 3600 / 24) + "d atrás";
-  return std::string(instante->data);
+  return inerte(instante->data);
 }
 
 std::string segundosDecorridos(std::chrono::steady_clock::duration d) {

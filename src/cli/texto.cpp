@@ -50,6 +50,10 @@ bool vazioOuEspacos(std::string_view s) {
   return apararEspacosUnicode(s).empty();
 }
 
+std::string semControles(std::string_view s) {
+  return inerte(s, tarv::Codificacao::UTF8);
+}
+
 std::size_t contarCaracteres(std::string_view s) {
   std::size_t n = 0;
   for (std::size_t i = 0; i < s.size(); i += decodificar(s, i).tamanho) ++n;

@@ -16,6 +16,10 @@ using tarv::decodificar;
 using tarv::inerte;
 using tarv::Runa;
 
+// Our own words around outside values already passed through `inerte`: they stay as written
+// in any locale, and a control that slipped in is still shown, not obeyed.
+std::string semControles(std::string_view s);
+
 bool ehEspacoUnicode(char32_t c);
 // `s` without leading and trailing Unicode white space.
 std::string_view apararEspacosUnicode(std::string_view s);

@@ -97,7 +97,7 @@ Resultado<void> listarUsuarios(const Contexto& ctx, Ambiente& amb, const tarv::C
   if (json) return emitirJSON(*amb.Saida, pagina);
 
   if (!pagina.Directory.Available) {
-    *amb.Erro << "atenção: " << inerte(texto(pagina.Directory.Message)) << '\n';
+    *amb.Erro << "atenção: " << texto(pagina.Directory.Message) << '\n';
     for (const auto& p : pagina.Directory.MissingPermissions)
       *amb.Erro << "  · falta ao Tarv no realm: " << inerte(p) << '\n';
     *amb.Erro << '\n';
@@ -107,7 +107,7 @@ Resultado<void> listarUsuarios(const Contexto& ctx, Ambiente& amb, const tarv::C
   } else {
     std::vector<std::vector<std::string>> linhas;
     for (const auto& u : pagina.Items)
-      linhas.push_back({u.ID, nomeDaPessoa(u), texto(u.Email), ouVazio(u.Username),
+      linhas.push_back({inerte(u.ID), nomeDaPessoa(u), texto(u.Email), ouVazio(u.Username),
                         estadoNoRealm(u), descreverAcesso(u.Access)});
     tabela(*amb.Saida, {"ID", "NOME", "E-MAIL", "USUÁRIO", "REALM", "ACESSO AO TARV"}, linhas);
     amb.Saida->flush();
@@ -121,12 +121,12 @@ Resultado<void> detalharUsuario(const Contexto& ctx, Ambiente& amb, const tarv::
   if (args.size() < 2) return usoInvalido("diga quem: `tarv users get <id>`");
   TRY(u, cliente.GetRealmUser(ctx, org, args[1]));
   if (json) return emitirJSON(*amb.Saida, u);
-  *amb.Saida << inerte(u.ID) << "  " << inerte(nomeDaPessoa(u)) << '\n'
-             << "e-mail:      " << inerte(texto(u.Email)) << '\n'
-             << "usuário:     " << inerte(ouVazio(u.Username)) << '\n'
-             << "no realm:    " << inerte(estadoNoRealm(u)) << '\n'
-             << "acesso:      " << inerte(descreverAcesso(u.Access)) << '\n'
-             << "aviso:       " << inerte(descreverAviso(u.Access.Notification.texto())) << '\n';
+  *amb.Saida << inerte(u.ID) << "  " << nomeDaPessoa(u) << '\n'
+             << "e-mail:      " << texto(u.Email) << '\n'
+             << "usuário:     " << ouVazio(u.Username) << '\n'
+             << "no realm:    " << estadoNoRealm(u) << '\n'
+             << "acesso:      " << descreverAcesso(u.Access) << '\n'
+             << "aviso:       " << descreverAviso(u.Access.Notification.texto()) << '\n';
   return {};
 }
 
@@ -182,17 +182,17 @@ Resultado<void> criarUsuario(const Contexto& ctx, Ambiente& amb, const tarv::Cli
 
   const auto& passos = prov.Steps;
   const std::string usuario = texto(prov.UserID);
-  *amb.Saida << "usuário:              " << inerte(usuario) << '\n'
+  *amb.Saida << "usuário:              " << usuario << '\n'
              << "identidade no realm:  " << feitoOuPendente(passos.IdentityCreated) << '\n'
              << "acesso ao Tarv:       " << feitoOuPendente(passos.MembershipCreated) << '\n'
              << "e-mail do Tarv:       "
-             << inerte(descreverAviso(passos.TarvEmail ? passos.TarvEmail->texto() : "")) << '\n';
+             << descreverAviso(passos.TarvEmail ? passos.TarvEmail->texto() : "") << '\n';
   const auto& senha = passos.PasswordSetupEmail;
   if (senha.State == "failed") {
-    *amb.Saida << "e-mail de senha:      falhou (" << inerte(texto(senha.Error)) << ")\n";
+    *amb.Saida << "e-mail de senha:      falhou (" << texto(senha.Error) << ")\n";
     amb.Saida->flush();
     *amb.Erro << "\na conta e o acesso existem. Repita com --idempotency-key " << chave
-              << " para retomar,\nou `tarv users resend-password-setup " << inerte(usuario)
+              << " para retomar,\nou `tarv users resend-password-setup " << usuario
               << "` depois de resolver o motivo.\n";
   } else if (senha.State == "requested") {
     *amb.Saida << "e-mail de senha:      pedido ao provedor de identidade\n";

@@ -22,6 +22,8 @@ struct OpcoesDeAcesso {
 // Takes `--role PAPEL` (the last one counts) and every `--project ID` (in order) out of `args`.
 Resultado<OpcoesDeAcesso> opcoesDeAcesso(const Args& args);
 
+// Texts ready to show: what the platform sent is passed through `inerte`, our words are not.
+
 // "sem acesso", or the role followed by how many Spaces it covers.
 std::string descreverAcesso(const tarv::UserAccess& acesso);
 

@@ -80,6 +80,10 @@ Erro respostaIlegivel(int status, std::string idDaRequisicao, std::string_view c
   return erroDaAPI(std::move(e), std::move(causa));
 }
 
+bool ehPontoDoCaminho(std::string_view segmento) {
+  return segmento == "." || segmento == "..";
+}
+
 }  // namespace
 
 TokenSource StaticToken(std::string credencial) {
@@ -148,9 +152,32 @@ Resultado<Client> New(std::string_view base, TokenSource token, std::string orga
   return c;
 }
 
+Erro identificadorIlegivel(std::string_view oQue, std::string_view identificador) {
+  Error e;
+  e.Code = "RESPOSTA_ILEGIVEL";
+  e.Title = "A API respondeu um identificador que não cabe num caminho";
+  e.Detail = std::string(oQue) + " \"" + std::string(identificador) + "\"";
+  return erroDaAPI(std::move(e));
+}
+
+Resultado<void> identificadorDaResposta(std::string_view oQue, std::string_view identificador) {
+  if (ehPontoDoCaminho(identificador)) return falha(identificadorIlegivel(oQue, identificador));
+  return {};
+}
+
 Resultado<RespostaHTTP> Client::executar(const Contexto& ctx, std::string_view metodo,
                                          std::string_view caminho, std::optional<std::string> corpo,
                                          std::string_view aceita, const Opcoes& opcoes) const {
+  // The one place every path passes: whatever made an identifier "." or "..", it is not sent.
+  for (std::size_t i = 0; i <= caminho.size();) {
+    const std::size_t fim = std::min(caminho.find('/', i), caminho.size());
+    const std::string_view segmento = caminho.substr(i, fim - i);
+    if (ehPontoDoCaminho(segmento))
+      return falha(
+          Erro::comCarga(IdentificadorDePonto{std::string(segmento)},
+                         "tarv: identificador inválido: \"" + std::string(segmento) + "\""));
+    i = fim + 1;
+  }
   Chamada chamada;
   for (const CallOption& opcao : opcoes)
     if (opcao) opcao(chamada);

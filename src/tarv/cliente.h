@@ -82,6 +82,20 @@ inline constexpr Duracao kPrazoPadrao = std::chrono::seconds(30);
 struct SemCorpo {};
 inline constexpr SemCorpo semCorpo{};
 
+// An identifier that is exactly "." or "..": as a path segment a normalising proxy would take
+// it as a step within the path and send the call to another route. No call carries one; this
+// is the payload of the error that refuses it.
+struct IdentificadorDePonto {
+  std::string Identificador;
+};
+
+// The error for an identifier in the platform's own answer (`oQue` names what it identifies)
+// that no call may carry: the answer is malformed.
+Erro identificadorIlegivel(std::string_view oQue, std::string_view identificador);
+
+// Fails with `identificadorIlegivel` when an identifier from an answer is "." or "..".
+Resultado<void> identificadorDaResposta(std::string_view oQue, std::string_view identificador);
+
 class Client;
 
 // The base address must be http or https. Timeout 0 means 30 seconds; a missing HTTP client

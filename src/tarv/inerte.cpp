@@ -1,5 +1,11 @@
 #include "tarv/inerte.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 namespace tarv {
 
 Runa decodificar(std::string_view s, std::size_t pos) {
@@ -29,10 +35,54 @@ Runa decodificar(std::string_view s, std::size_t pos) {
   return {v, n};
 }
 
+Codificacao codificacaoDoCodeset(std::string_view codeset) {
+  // Without the hyphen and in either case: "UTF-8", "utf8", "Utf-8".
+  std::string nome;
+  for (const char c : codeset)
+    if (c != '-') nome += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return nome == "utf8" ? Codificacao::UTF8 : Codificacao::Outra;
+}
+
+Codificacao codificacaoDoNomeDoLocal(std::string_view nome) {
+  const std::size_t ponto = nome.find('.');
+  if (ponto == std::string_view::npos) return Codificacao::Outra;
+  std::string_view codeset = nome.substr(ponto + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  return codificacaoDoCodeset(codeset);
+}
+
 namespace {
+
+// The locale name that setlocale(LC_CTYPE, "") would take: the first of these that is set.
+std::string_view nomeDoLocal() {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char* v = std::getenv(var); v && *v) return v;
+  return "C";
+}
+
+Codificacao lerCodificacaoDoLocal() {
+  // A locale object of our own: the process's global locale stays "C".
+  const locale_t local = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (!local) return codificacaoDoNomeDoLocal(nomeDoLocal());
+  const Codificacao c = codificacaoDoCodeset(nl_langinfo_l(CODESET, local));
+  freelocale(local);
+  return c;
+}
+
 // Bytes that plain ASCII printing passes as they are.
 bool passaDireto(unsigned char c) {
   return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n';
+}
+
+bool ehControle(char32_t c) {
+  return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+}
+
+// Bidirectional embeddings, overrides and isolates, and the invisible format characters:
+// nothing to see, yet they change what the text around them reads as.
+bool disfarca(char32_t c) {
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+         (c >= 0x200B && c <= 0x200F) || c == 0x2060 || c == 0xFEFF;
 }
 
 // ESC as ^[, DEL as ^?; a C1 code point as its 7-bit form, ESC and the character 0x40 below it.
@@ -45,9 +95,26 @@ void acrescentarCircunflexo(std::string& out, char32_t c) {
   }
   out += static_cast<char>(c ^ 0x40);
 }
+
+// "<U+202E>": at least four upper-case hex digits.
+void acrescentarCodigo(std::string& out, char32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "<U+%04X>", static_cast<unsigned>(c));
+  out += buf;
+}
+
 }  // namespace
 
+Codificacao codificacaoDoLocal() {
+  static const Codificacao codificacao = lerCodificacaoDoLocal();
+  return codificacao;
+}
+
 std::string inerte(std::string_view s) {
+  return inerte(s, codificacaoDoLocal());
+}
+
+std::string inerte(std::string_view s, Codificacao codificacao) {
   std::size_t i = 0;
   while (i < s.size() && passaDireto(static_cast<unsigned char>(s[i]))) ++i;
   if (i == s.size()) return std::string(s);
@@ -61,8 +128,10 @@ std::string inerte(std::string_view s) {
       continue;
     }
     const Runa r = decodificar(s, i);
-    if (r.valor < 0x20 || r.valor == 0x7F || (r.valor >= 0x80 && r.valor <= 0x9F))
+    if (ehControle(r.valor))
       acrescentarCircunflexo(out, r.valor);
+    else if (disfarca(r.valor) || codificacao == Codificacao::Outra)
+      acrescentarCodigo(out, r.valor);
     else if (r.valor == 0xFFFD && r.tamanho == 1)
       out += "\xEF\xBF\xBD";  // U+FFFD
     else

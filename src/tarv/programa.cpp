@@ -188,8 +188,9 @@ std::optional<std::string> AcharNoPath(std::string_view nome) {
   while (true) {
     const auto fim = resto.find(':');
     const std::string_view dir = resto.substr(0, fim);
-    // An empty entry would mean the current directory: never searched.
-    if (!dir.empty()) {
+    // Only absolute entries: an empty or relative one names the working directory (or one
+    // below it), and a program placed there must never receive what we hand the child.
+    if (dir.starts_with('/')) {
       std::string candidato(dir);
       candidato += '/';
       candidato += nome;

@@ -90,7 +90,8 @@ Resultado<void> Revogar(const Contexto& ctx, const ClienteHTTP* http, const Endp
   pedido.metodo = "POST";
   pedido.url = endpoints.Revogacao;
   pedido.cabecalhos = {{"Content-Type", "application/x-www-form-urlencoded"}};
-  pedido.corpo = codificarFormulario({{"client_id", "tarv-cli"},
+  const std::string cliente(sessao.ClientID.empty() ? kClientePadrao : sessao.ClientID);
+  pedido.corpo = codificarFormulario({{"client_id", cliente},
                                       {"token", sessao.RefreshToken},
                                       {"token_type_hint", "refresh_token"}});
   TRY(resposta, doHTTP(ctx, http, std::move(pedido)));

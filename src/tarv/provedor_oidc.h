@@ -55,8 +55,12 @@ Resultado<RespostaDeToken> pedirToken(const Contexto& ctx, const ClienteHTTP* ht
                                       const std::map<std::string, std::string>& formulario,
                                       Prazo limite = {});
 
-// Revokes the session's refresh token at the provider's revocation endpoint; nothing to do
-// without an endpoint or a refresh token. An answer of 400 or above is a failure.
+// The client that names itself to a provider when a session records none.
+inline constexpr std::string_view kClientePadrao = "tarv-cli";
+
+// Revokes the session's refresh token at the provider's revocation endpoint, in the name of the
+// client it was issued to (a provider keeps a token that another client asks to revoke);
+// nothing to do without an endpoint or a refresh token. An answer of 400 or above is a failure.
 Resultado<void> Revogar(const Contexto& ctx, const ClienteHTTP* http, const Endpoints& endpoints,
                         const Sessao& sessao);
 

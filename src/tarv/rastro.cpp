@@ -248,11 +248,19 @@ Rastro::~Rastro() {
 }
 
 void Rastro::linha(char sentido, std::string_view texto) const {
+  escrever(sentido, inerte(texto));
+}
+
+void Rastro::linhaNossa(char sentido, std::string_view texto) const {
+  escrever(sentido, inerte(texto, Codificacao::UTF8));
+}
+
+void Rastro::escrever(char sentido, std::string_view texto) const {
   std::string l(kPrefixoDoRastro);
   l += sentido;
   if (!texto.empty()) {
     l += ' ';
-    l += inerte(texto);
+    l += texto;
   }
   l += '\n';
   // One write per line; a trace that cannot be written is let go.
@@ -293,14 +301,15 @@ void Rastro::pedido(const PedidoHTTP& pedido) {
   const std::string_view corpo = *pedido.corpo;
   linhasDe('>', ocultarNoCorpo(tipo, corpo.substr(0, kCorpoNoRastro)));
   if (corpo.size() > kCorpoNoRastro)
-    linha('>', "… corpo cortado: " + std::to_string(kCorpoNoRastro) + " de " +
-                   std::to_string(corpo.size()) + " bytes");
+    linhaNossa('>', "… corpo cortado: " + std::to_string(kCorpoNoRastro) + " de " +
+                        std::to_string(corpo.size()) + " bytes");
 }
 
 void Rastro::resposta(int status, const Cabecalhos& cabecalhos, std::string_view endereco) {
   respondeu_ = true;
-  linha('<', std::to_string(status) + " em " + decorrido());
-  if (!endereco.empty()) linha('<', "(redirecionado para " + ocultarNoEndereco(endereco) + ")");
+  linhaNossa('<', std::to_string(status) + " em " + decorrido());
+  if (!endereco.empty())
+    linhaNossa('<', "(redirecionado para " + inerte(ocultarNoEndereco(endereco)) + ")");
   for (const Cabecalho& c : cabecalhos) {
     if (mesmoNome(c.nome, "Content-Type")) tipo_ = c.valor;
     linha('<', c.nome + ": " + ocultarNoCabecalho(c.nome, c.valor));
@@ -338,7 +347,7 @@ void Rastro::corpo(const char* dados, std::size_t n) {
     if (!linhaCortada_ && parte.size() > cabe) {
       retido_.append(parte.substr(0, cabe));
       linhaDoFluxo(retido_);
-      linha('<', "… linha cortada em " + std::to_string(kCorpoNoRastro) + " bytes");
+      linhaNossa('<', "… linha cortada em " + std::to_string(kCorpoNoRastro) + " bytes");
       retido_.clear();
       linhaCortada_ = true;
     } else if (!linhaCortada_) {
@@ -361,17 +370,17 @@ void Rastro::fim() {
     linha('<', "");
     linhasDe('<', ocultarNoCorpo(tipo_, retido_));
     if (recebidos_ > retido_.size())
-      linha('<', "… corpo cortado: " + std::to_string(retido_.size()) + " de " +
-                     std::to_string(recebidos_) + " bytes");
+      linhaNossa('<', "… corpo cortado: " + std::to_string(retido_.size()) + " de " +
+                          std::to_string(recebidos_) + " bytes");
   }
   retido_.clear();
-  linha('<', "fim do corpo: " + std::to_string(recebidos_) + " bytes em " + decorrido());
+  linhaNossa('<', "fim do corpo: " + std::to_string(recebidos_) + " bytes em " + decorrido());
 }
 
 void Rastro::falhou(const Erro& erro) {
   fim();
   acabou_ = true;
-  linha('!', erro.mensagem() + " (após " + decorrido() + ")");
+  linhaNossa('!', erro.mensagem() + " (após " + decorrido() + ")");
 }
 
 }  // namespace tarv

@@ -64,7 +64,12 @@ class Rastro {
   void falhou(const Erro& erro);
 
  private:
+  // A line of what came from outside, through `inerte`.
   void linha(char sentido, std::string_view texto) const;
+  // A line in our own words (outside parts in it already through `inerte`): written as it is
+  // in any locale, controls still shown.
+  void linhaNossa(char sentido, std::string_view texto) const;
+  void escrever(char sentido, std::string_view texto) const;
   void linhasDe(char sentido, std::string_view texto) const;
   void linhaDoFluxo(std::string_view texto);
   std::string decorrido() const;

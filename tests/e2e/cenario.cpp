@@ -51,9 +51,13 @@ SecretServicePrivado& Cenario::secretService() {
 
 namespace {
 
-// Replaces an earlier entry of the same name, so the test's own values win.
+// Replaces an earlier entry of the same name, so the test's own values win; a name without
+// "=" takes the variable away.
 void definir(std::vector<std::string>& ambiente, const std::string& entrada) {
-  const auto nome = entrada.substr(0, entrada.find('=') + 1);
+  const bool remover = entrada.find('=') == std::string::npos;
+  const auto nome = remover ? entrada + "=" : entrada.substr(0, entrada.find('=') + 1);
+  std::erase_if(ambiente, [&](const std::string& e) { return remover && e.starts_with(nome); });
+  if (remover) return;
   for (auto& e : ambiente)
     if (e.starts_with(nome)) {
       e = entrada;
@@ -67,7 +71,9 @@ void definir(std::vector<std::string>& ambiente, const std::string& entrada) {
 Execucao Cenario::tarv(std::vector<std::string> args, Rodada rodada) {
   std::vector<std::string> ambiente{"HOME=" + home_.string(),
                                     "XDG_CONFIG_HOME=" + configuracao_.string(),
-                                    "PATH=" + bin_.string()};
+                                    "PATH=" + bin_.string(),
+                                    // A UTF-8 terminal, as a person's usually is.
+                                    "LANG=C.UTF-8"};
   // Sanitizer settings reach the binary under test; nothing else from the outside does.
   for (const char* nome : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* v = std::getenv(nome)) ambiente.push_back(std::string(nome) + "=" + v);

@@ -34,7 +34,8 @@ class DiretorioTemporario {
 struct Rodada {
   ModoDeEntrada entrada = ModoDeEntrada::Nula;
   std::string texto;
-  // Added to the base environment, "NOME=valor"; a later entry of the same name wins.
+  // Added to the base environment, "NOME=valor"; a later entry of the same name wins, and a
+  // bare "NOME" takes the variable away (the base has LANG=C.UTF-8).
   std::vector<std::string> ambiente;
   // Signals sent as the run reaches given states (see `interrompidaQuando`).
   std::vector<Sinal> sinais;

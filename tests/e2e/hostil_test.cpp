@@ -83,6 +83,74 @@ TEST_F(Hostil, TabelaMostraOsNomesSemObedecerEAlinhaPeloQueMostra) {
   EXPECT_EQ(json.codigo, 0);
 }
 
+// A name that reads as another: bidirectional controls and invisible characters show as their
+// code, in the table and in an error, and the columns align by what is shown.
+TEST_F(Hostil, DisfarcesNosNomesAparecemComoCodigo) {
+  const std::string orgs =
+      R"({"items":[{"id":"org-a","name":"pro\u202Ed\u200B","slug":"a","status":"ok","plan":"p",)"
+      R"("role":"dono","created_at":"2025-01-01T00:00:00Z"},)"
+      R"({"id":"org-b","name":"b","slug":"b","status":"ok","plan":"p","role":"dev",)"
+      R"("created_at":"2025-01-01T00:00:00Z"}]})";
+  responder("GET", "/api/v1/organizations", 200, "application/json", orgs);
+  auto r = tarvNaPlataforma({"orgs", "list"});
+  EXPECT_EQ(r.saida, "   ID     NOME" + std::string(18, ' ') + "PAPEL  ESTADO\n" +
+                         "   org-a  pro<U+202E>d<U+200B>  dono   ok\n" + "   org-b  b" +
+                         std::string(21, ' ') + "dev    ok\n");
+  EXPECT_EQ(r.codigo, 0);
+
+  responder("GET", "/api/v1/organizations", 403, "application/json",
+            R"({"code":"X\u2066","title":"Sem acesso a \u2067prod\u2069 — ação negada"})", "r1");
+  auto e = tarvNaPlataforma({"orgs", "list"});
+  EXPECT_EQ(e.erro,
+            "erro: Sem acesso a <U+2067>prod<U+2069> — ação negada\n\n"
+            "      código: X<U+2066> · requisição: r1\n");
+  EXPECT_EQ(e.codigo, 1);
+}
+
+// Under the C locale (no LANG) what came from outside and is not ASCII shows as codes, so no
+// byte of it reaches a terminal that could take it as an 8-bit control; tarv's own Portuguese
+// is written as it always is.
+TEST_F(Hostil, ForaDeUTF8OQueVemDeForaEmASCII) {
+  const std::string orgs =
+      R"({"items":[{"id":"org-a","name":"café","slug":"a","status":"ok","plan":"p",)"
+      R"("role":"dono","created_at":"2025-01-01T00:00:00Z"},)"
+      R"({"id":"org-b","name":"b\u00db","slug":"b","status":"ok","plan":"p","role":"dev",)"
+      R"("created_at":"2025-01-01T00:00:00Z"}]})";
+  for (const std::string lang : {"LANG", "LANG=C", "LANG=pt_BR.ISO-8859-1"}) {
+    responder("GET", "/api/v1/organizations", 200, "application/json", orgs);
+    auto r = tarvNaPlataforma({"orgs", "list"}, comAmbiente({lang}));
+    EXPECT_EQ(r.saida,
+              "   ID     NOME         PAPEL  ESTADO\n"
+              "   org-a  caf<U+00E9>  dono   ok\n"
+              "   org-b  b<U+00DB>    dev    ok\n")
+        << lang;
+    EXPECT_EQ(r.codigo, 0) << lang;
+
+    responder("GET", "/api/v1/organizations", 403, "application/json",
+              R"({"code":"PROIBIDO","title":"Não é permitido","detail":"Peça à dona."})", "r1");
+    auto e = tarvNaPlataforma({"orgs", "list"}, comAmbiente({lang}));
+    EXPECT_EQ(e.erro,
+              "erro: N<U+00E3>o <U+00E9> permitido\n"
+              "      Pe<U+00E7>a <U+00E0> dona.\n\n"
+              "      código: PROIBIDO · requisição: r1\n")
+        << lang;
+    EXPECT_EQ(e.codigo, 1) << lang;
+  }
+  // The same run under a UTF-8 locale shows the name as it came.
+  responder("GET", "/api/v1/organizations", 200, "application/json", orgs);
+  EXPECT_NE(tarvNaPlataforma({"orgs", "list"}).saida.find("café  "), std::string::npos);
+  // Our own messages and help do not change with the locale.
+  const std::vector<std::vector<std::string>> proprias = {
+      {"projects", "get"}, {"projects", "get", "."}, {"lorgs"}, {"projects", "--help"}};
+  for (const auto& args : proprias) {
+    auto c = tarv(args, comAmbiente({"LANG", "TARV_TOKEN=x", "TARV_ORGANIZATION=org-acme"}));
+    auto utf8 = tarv(args, comAmbiente({"TARV_TOKEN=x", "TARV_ORGANIZATION=org-acme"}));
+    EXPECT_EQ(c.erro, utf8.erro);
+    EXPECT_EQ(c.saida, utf8.saida);
+    EXPECT_NE((c.erro + c.saida).find("\xc3"), std::string::npos) << args[0];
+  }
+}
+
 TEST_F(Hostil, ErrosMostramOQueVeioDeForaSemObedecer) {
   struct Caso {
     const char* nome;

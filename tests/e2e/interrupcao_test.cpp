@@ -1,5 +1,7 @@
 // Ctrl-C reaches blocked work at once: a request that the platform holds, and the wait between
 // polls of an operation.
+#include <filesystem>
+
 #include "plataforma_observada.h"
 
 namespace e2e {
@@ -70,6 +72,29 @@ TEST_F(Interrupcao, DescritoresPadraoFechados) {
     EXPECT_EQ(ex.erro, c.erro) << nome;
     EXPECT_EQ(ex.codigo, c.codigo) << nome;
   }
+}
+
+// Started with standard error closed, descriptor 2 is /dev/null while the run works: nothing it
+// opens later (the interrupt pipe, a connection) takes that number and gets its messages.
+TEST_F(Interrupcao, ErroPadraoFechadoFicaEmDevNull) {
+  ASSERT_EQ(
+      raiz("POST", "/_plataforma/falhas?tipo=lenta&ms=10000&caminho=/api/v1/organizations").status,
+      200);
+  const Condicao pedido = requisitado("GET", "/api/v1/organizations");
+  std::string descritor2;
+  const Condicao lido{"descritor 2 lido durante o pedido", [&](const Execucao& ex) {
+                        if (!pedido.cumprida(ex)) return false;
+                        std::error_code erro;
+                        const std::string fd = "/proc/" + std::to_string(ex.pid) + "/fd/2";
+                        descritor2 = std::filesystem::read_symlink(fd, erro).string();
+                        if (erro) descritor2 = "(" + erro.message() + ")";
+                        return true;
+                      }};
+  Rodada r = interrompidaQuando(lido);
+  r.fechados = {2};
+  auto ex = tarvNaPlataforma({"orgs", "list"}, r);
+  EXPECT_EQ(descritor2, "/dev/null");
+  EXPECT_EQ(ex.codigo, 130);
 }
 
 }  // namespace

@@ -269,6 +269,7 @@ Execucao executar(const Pedido& p) {
                 p.entrada == ModoDeEntrada::Terminal ? terminal.c_str() : nullptr,
                 p.programa.c_str(), av.data(), ev.data(), p.fechados.data(), p.fechados.size());
 
+  ex.pid = pid;
   saida.escrita.fechar();
   erro.escrita.fechar();
   entrada.leitura.fechar();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <functional>
@@ -70,6 +71,8 @@ struct Pedido {
 };
 
 struct Execucao {
+  // The child's process id, known from its start (for conditions that look at /proc).
+  pid_t pid = 0;
   std::string saida;
   std::string erro;
   // What the pseudo-terminal showed: the echo of the input and anything written to the tty.

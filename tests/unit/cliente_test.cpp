@@ -187,8 +187,21 @@ TEST_F(ClienteTest, FalhaDaCredencialEmbrulhada) {
 TEST_F(ClienteTest, CaminhoEConsultaComoMontados) {
   Client c = cliente();
   Coisa coisa;
-  ASSERT_TRUE(c.chamar(ctx_, "GET", "/projects/..", semCorpo, coisa, {}));
-  EXPECT_EQ(recebido().alvo, "/api/v1/projects/..");
+  ASSERT_TRUE(c.chamar(ctx_, "GET", "/projects/...", semCorpo, coisa, {}));
+  EXPECT_EQ(recebido().alvo, "/api/v1/projects/...");
+  // A segment "." or "..", which a normalising proxy would take as a step, never leaves: the
+  // error names it, and the last request is still the one before.
+  for (const auto& [caminho, ponto] : {std::pair{"/projects/..", ".."},
+                                       {"/projects/.", "."},
+                                       {"/users/../access", ".."},
+                                       {"/./x", "."}}) {
+    auto r = c.chamar(ctx_, "DELETE", caminho, semCorpo, coisa, {});
+    ASSERT_FALSE(r) << caminho;
+    const auto* id = r.error().como<IdentificadorDePonto>();
+    ASSERT_NE(id, nullptr) << caminho;
+    EXPECT_EQ(id->Identificador, ponto);
+    EXPECT_EQ(recebido().alvo, "/api/v1/projects/...");
+  }
   ASSERT_TRUE(c.chamar(ctx_, "GET", "/projects/" + segmento("a b/c"), semCorpo, coisa,
                        {WithQuery("q", "x y"), WithQuery("first", std::optional<int64_t>(0))}));
   EXPECT_EQ(recebido().alvo, "/api/v1/projects/a%20b%2Fc?first=0&q=x+y");

@@ -127,8 +127,25 @@ TEST(Despacho, DistanciaEmBytes) {
   // Each two-byte letter substituted for an ASCII one costs 2.
   EXPECT_EQ(distancia("lógs", "logs"), 2u);
   EXPECT_EQ(maisParecidoEm(tabelaReal(), "ambientes"), "");
-  const std::string lorgs = maisParecidoEm(tabelaReal(), "lorgs");
-  EXPECT_TRUE(lorgs == "logs" || lorgs == "orgs");
+  EXPECT_EQ(maisParecidoEm(tabelaReal(), "lorgs"), "logs");
+}
+
+// Between names at the same distance the first in alphabetical order wins, whatever order the
+// table was filled in; a nearer name still beats a tie further away.
+TEST(Despacho, SugestaoEmpatadaEmOrdemAlfabetica) {
+  const auto tabelaCom = [](std::initializer_list<const char*> nomes) {
+    Tabela t;
+    for (const char* n : nomes) {
+      Comando c;
+      c.Nome = n;
+      t.emplace(n, std::move(c));
+    }
+    return t;
+  };
+  EXPECT_EQ(maisParecidoEm(tabelaCom({"orgs", "logs"}), "lorgs"), "logs");
+  EXPECT_EQ(maisParecidoEm(tabelaCom({"logs", "orgs"}), "lorgs"), "logs");
+  EXPECT_EQ(maisParecidoEm(tabelaCom({"orgs", "logs", "alpha", "lo", "zorgs"}), "lorgs"), "logs");
+  EXPECT_EQ(maisParecidoEm(tabelaCom({"lorg", "aorgsx"}), "lorgs"), "lorg");
 }
 
 Resultado<void> devolveUso(const Contexto&, Ambiente&, Args) {

@@ -297,6 +297,10 @@ TEST_F(ProvedorTest, SessaoIntermediadaNaoDescobreNadaESemRefreshNaoSaiDaqui) {
 
 TEST_F(ProvedorTest, EncerrarRevogaORefreshNoProvedor) {
   ASSERT_TRUE(Encerrar(ctx_, nullptr, doProvedor()));
+  // In the name of the session's own client; the default one only for a session without one.
+  Sessao semCliente = doProvedor();
+  semCliente.ClientID.clear();
+  ASSERT_TRUE(Encerrar(ctx_, nullptr, semCliente));
   {
     std::lock_guard trava(mu_);
     statusDaRevogacao_ = 400;
@@ -304,17 +308,20 @@ TEST_F(ProvedorTest, EncerrarRevogaORefreshNoProvedor) {
   auto e = Encerrar(ctx_, nullptr, doProvedor());
   ASSERT_FALSE(e);
   EXPECT_EQ(e.error().mensagem(), "o provedor respondeu 400 à revogação");
-  const std::string formulario = "client_id=tarv-cli&token=rt+velho&token_type_hint=refresh_token";
+  const std::string formulario = "client_id=cli+x&token=rt+velho&token_type_hint=refresh_token";
   {
     std::lock_guard trava(mu_);
-    EXPECT_EQ(revogacoes_, (std::vector<std::string>{formulario, formulario}));
+    EXPECT_EQ(revogacoes_,
+              (std::vector<std::string>{
+                  formulario, "client_id=tarv-cli&token=rt+velho&token_type_hint=refresh_token",
+                  formulario}));
   }
   // Without a refresh token there is nothing to revoke.
   Sessao semRefresh = doProvedor();
   semRefresh.RefreshToken.clear();
   EXPECT_TRUE(Encerrar(ctx_, nullptr, semRefresh));
   std::lock_guard trava(mu_);
-  EXPECT_EQ(revogacoes_.size(), 2u);
+  EXPECT_EQ(revogacoes_.size(), 3u);
 }
 
 TEST(Descobrir, EmissorQueNaoEEndereco) {

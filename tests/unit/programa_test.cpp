@@ -59,6 +59,25 @@ TEST_F(ProgramaTest, AchaSoExecutaveisDoPath) {
   EXPECT_TRUE(r.error().contem(ErrProgramaAusente));
 }
 
+// An entry that is empty or relative names a place under the working directory: skipped, even
+// when the program is there; an absolute entry after it is still searched.
+TEST_F(ProgramaTest, SoEntradasAbsolutasDoPath) {
+  script("presente", "exit 0\n");
+  fs::create_directory(dir_.caminho() / "bin");
+  fs::copy_file(dir_.caminho() / "presente", dir_.caminho() / "bin" / "presente");
+  const fs::path antes = fs::current_path();
+  fs::current_path(dir_.caminho());
+  for (const char* path : {".", "bin", "./bin", "", ":/usr/bin", "/usr/bin:", "/usr/bin::/bin"}) {
+    teste::VariavelDeAmbiente p("PATH", path);
+    EXPECT_FALSE(AcharNoPath("presente")) << '"' << path << '"';
+  }
+  {
+    teste::VariavelDeAmbiente p("PATH", (".:bin::" + dir_.caminho().string()).c_str());
+    EXPECT_EQ(AcharNoPath("presente"), (dir_.caminho() / "presente").string());
+  }
+  fs::current_path(antes);
+}
+
 // The child's standard error is /dev/null and it inherits no other descriptor of ours.
 TEST_F(ProgramaTest, FilhoNaoHerdaNossosDescritores) {
   const int nosso = open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC

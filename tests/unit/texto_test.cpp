@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -61,11 +62,72 @@ TEST(Texto, InerteMostraOsControlesSemObedecer) {
       {"sequência cortada", "x\xe2\x80", "x\uFFFD\uFFFD"},
       {"sobrelonga", "\xc0\xaf", "\uFFFD\uFFFD"},
       {"substituto", "\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"último ponto de código", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+      {"acima de U+10FFFF", "\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"F5 nunca começa UTF-8", "\xf5\x80\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"override disfarça um nome", "prod\u202Eved", "prod<U+202E>ved"},
   };
   for (const auto& c : casos) {
-    EXPECT_EQ(inerte(c.entrada), c.esperado) << c.nome;
-    EXPECT_EQ(inerte(inerte(c.entrada)), c.esperado) << c.nome << " (duas vezes)";
+    EXPECT_EQ(inerte(c.entrada, Codificacao::UTF8), c.esperado) << c.nome;
+    EXPECT_EQ(inerte(inerte(c.entrada, Codificacao::UTF8), Codificacao::UTF8), c.esperado)
+        << c.nome << " (duas vezes)";
   }
+}
+
+// Bidirectional controls and invisible format characters become their code in any character
+// set; the code points next to each range pass.
+TEST(Texto, InerteMostraODisfarceComoCodigo) {
+  const struct {
+    char32_t ponto;
+    bool codigo;
+  } casos[] = {
+      {0x200A, false}, {0x200B, true},  {0x200F, true},  {0x2010, false}, {0x2029, false},
+      {0x202A, true},  {0x202E, true},  {0x202F, false}, {0x205F, false}, {0x2060, true},
+      {0x2061, false}, {0x2065, false}, {0x2066, true},  {0x2069, true},  {0x206A, false},
+      {0xFEFE, false}, {0xFEFF, true},  {0xFF00, false},
+  };
+  for (const auto& c : casos) {
+    std::string utf8;
+    const auto p = static_cast<unsigned>(c.ponto);
+    utf8 += static_cast<char>(0xE0 | (p >> 12));
+    utf8 += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (p & 0x3F));
+    char codigo[16];
+    std::snprintf(codigo, sizeof codigo, "<U+%04X>", p);
+    const std::string entrada = "a" + utf8 + "b";
+    const std::string esperado = "a" + (c.codigo ? std::string(codigo) : utf8) + "b";
+    EXPECT_EQ(inerte(entrada, Codificacao::UTF8), esperado) << codigo;
+    EXPECT_EQ(inerte(esperado, Codificacao::UTF8), esperado) << codigo << " (duas vezes)";
+  }
+}
+
+// Outside UTF-8 only ASCII passes: every other code point is its code, and controls keep their
+// caret form.
+TEST(Texto, InerteForaDeUTF8SoDeixaASCII) {
+  const struct {
+    std::string entrada, esperado;
+  } casos[] = {
+      {"svc-api  pronto\tok\n", "svc-api  pronto\tok\n"},
+      {"café", "caf<U+00E9>"},
+      {"\x7e\x7f\xc2\x80\xc2\x9f\xc2\xa0", "~^?^[@^[_<U+00A0>"},
+      {"日本 😀", "<U+65E5><U+672C> <U+1F600>"},
+      {"\xf4\x8f\xbf\xbf", "<U+10FFFF>"},
+      {"a\xff\xf4\x90\x80\x80", "a<U+FFFD><U+FFFD><U+FFFD><U+FFFD><U+FFFD>"},
+      {"\u202E\x1b[2J", "<U+202E>^[[2J"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(inerte(c.entrada, Codificacao::Outra), c.esperado) << c.entrada;
+    EXPECT_EQ(inerte(c.esperado, Codificacao::Outra), c.esperado) << c.entrada << " (duas vezes)";
+  }
+}
+
+TEST(Texto, CodificacaoDoLocal) {
+  for (const char* nome : {"C.UTF-8", "pt_BR.UTF-8", "pt_BR.utf8", "en_US.UTF-8@euro", "x.Utf8"})
+    EXPECT_EQ(codificacaoDoNomeDoLocal(nome), Codificacao::UTF8) << nome;
+  for (const char* nome : {"", "C", "POSIX", "pt_BR", "pt_BR.ISO-8859-1", "UTF-8", "x.utf16"})
+    EXPECT_EQ(codificacaoDoNomeDoLocal(nome), Codificacao::Outra) << nome;
+  EXPECT_EQ(codificacaoDoCodeset("UTF-8"), Codificacao::UTF8);
+  EXPECT_EQ(codificacaoDoCodeset("ANSI_X3.4-1968"), Codificacao::Outra);
 }
 
 TEST(Texto, Formatar) {

@@ -125,7 +125,11 @@ std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const std::vector<std:
 
   auto buscados = buscar(ctx, *cfg, *alvo, prazo);
   if (!buscados) return guardada ? guardada->Itens : std::vector<NomeOferecido>{};
-  EntradaDeNomes nova{chaveDe(lista), segundosAgora(std::chrono::system_clock::now()),
+  // A list cut short by the bound (environments come project by project) is offered, but kept
+  // as stale: the next completion asks again instead of trusting it for a minute.
+  const bool cortada = Relogio::now() >= prazo;
+  EntradaDeNomes nova{chaveDe(lista),
+                      cortada ? int64_t{0} : segundosAgora(std::chrono::system_clock::now()),
                       limitarNomes(std::move(*buscados))};
   if (!pasta) pasta = abrirCache(true);
   if (pasta) (void)gravarEntrada(*pasta, lista, nova);

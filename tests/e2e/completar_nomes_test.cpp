@@ -504,6 +504,9 @@ TEST_F(CompletarNomes, AmbientesAteOLimite) {
   EXPECT_EQ(ex.saida, "env-loja-prod\nenv-loja-stg\n");
   EXPECT_LT(ex.duracao, std::chrono::milliseconds(3000));
   raiz("DELETE", "/_plataforma/falhas");
+  // What came within the bound is not taken for the whole list: the next completion asks again.
+  ex = completar(Shell::Bash, {"environments", "get", ""});
+  EXPECT_NE(ex.saida.find("env-blog-prod\n"), std::string::npos) << ex.saida;
 }
 
 // A keychain that never answers costs what is left of the completion's bound, not its own.

@@ -92,6 +92,17 @@ int executarCom(const Tabela& tabela, const Contexto& ctx, Ambiente& amb) {
   return concluirSaida(amb, despachar(tabela, ctx, amb));
 }
 
+namespace {
+
+bool digitado(const Args& palavras, std::string_view identificador) {
+  return std::ranges::any_of(palavras, [&](std::string_view p) {
+    return p == identificador ||
+           (p.starts_with("--") && p.ends_with("=" + std::string(identificador)));
+  });
+}
+
+}  // namespace
+
 int relatar(Ambiente& amb, const Comando& cmd, const tarv::Erro& erro) {
   if (const auto* indef = erro.como<ErroDeIndefinicao>()) {
     *amb.Erro << semControles(indef->Mensagem) << '\n';
@@ -99,10 +110,13 @@ int relatar(Ambiente& amb, const Comando& cmd, const tarv::Erro& erro) {
   }
   std::optional<std::string> uso;
   if (const auto* e = erro.como<ErroDeUso>()) uso = e->Mensagem;
-  // Identifiers from answers are checked where they are read; one that reaches a call
-  // unchecked was typed.
-  if (const auto* e = erro.como<tarv::IdentificadorDePonto>())
+  // A "." or ".." that stopped a call was typed when it is one of the words (or a flag's
+  // "=value"); otherwise it came in an answer that no earlier check looked at.
+  if (const auto* e = erro.como<tarv::IdentificadorDePonto>()) {
+    if (!digitado(amb.Args, e->Identificador))
+      return relatar(amb, cmd, tarv::identificadorIlegivel("o identificador", e->Identificador));
     uso = formatar("identificador inválido: %q", {e->Identificador});
+  }
   if (uso) {
     *amb.Erro << "tarv " << cmd.Nome << ": " << semControles(*uso) << "\n\n";
     amb.Erro->flush();

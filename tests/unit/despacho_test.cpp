@@ -13,6 +13,7 @@
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/saida_em_descritor.h"
+#include "tarv/cliente.h"
 
 namespace tarv::cli {
 namespace {
@@ -167,6 +168,11 @@ Resultado<void> emiteJSON(const Contexto&, Ambiente& amb, Args) {
   TRYV(emitirJSON(*amb.Saida, std::string("x")));
   return {};
 }
+Resultado<void> devolvePonto(const Contexto&, Ambiente&, Args) {
+  return falha(
+      Erro::comCarga(tarv::IdentificadorDePonto{".."}, "tarv: identificador inválido: \"..\""));
+}
+
 Resultado<void> recebeArgs(const Contexto&, Ambiente& amb, Args args) {
   for (const auto& a : args) *amb.Saida << a << ';';
   return {};
@@ -181,6 +187,7 @@ Tabela tabelaDeTeste() {
                                                                   {"prazo", devolvePrazo},
                                                                   {"comum", devolveComum},
                                                                   {"eco", recebeArgs},
+                                                                  {"ponto", devolvePonto},
                                                                   {"json", emiteJSON}})
     EXPECT_TRUE(registrarEm(t, {nome, "resumo de " + std::string(nome), std::string(nome) + " <x>",
                                 "detalhe\n\n", fn}));
@@ -207,6 +214,30 @@ TEST(Despacho, RelatoPorTipoDeErro) {
     EXPECT_EQ(r.codigo, c.codigo) << c.nome;
     EXPECT_EQ(r.saida, c.saida) << c.nome;
     EXPECT_EQ(r.erro, c.erro) << c.nome;
+  }
+}
+
+// A ".." that stopped a call is the user's mistake only when the user typed it.
+TEST(Despacho, PontoPontoDigitadoOuVindoDaResposta) {
+  const Tabela t = tabelaDeTeste();
+  const std::string ajuda = "tarv ponto — resumo de ponto\n\nUso:\n  tarv ponto <x>\n\ndetalhe\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"ponto", ".."}, {"ponto", "--x=.."}}) {
+    const auto r = rodar(t, args);
+    EXPECT_EQ(r.codigo, 2) << args.back();
+    EXPECT_EQ(r.saida, ajuda) << args.back();
+    EXPECT_EQ(r.erro, "tarv ponto: identificador inválido: \"..\"\n\n") << args.back();
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"ponto", "x"}, {"ponto", "..."}, {"ponto", "--x=..."}}) {
+    const auto r = rodar(t, args);
+    EXPECT_EQ(r.codigo, 1) << args.back();
+    EXPECT_EQ(r.saida, "") << args.back();
+    EXPECT_EQ(r.erro,
+              "erro: A API respondeu um identificador que não cabe num caminho\n"
+              "      o identificador \"..\"\n\n"
+              "      código: RESPOSTA_ILEGIVEL\n")
+        << args.back();
   }
 }
 

@@ -62,8 +62,9 @@ TEST(MostrarAutorizacao, LinkCompletoFallbackECodigoDigitado) {
 }
 
 TEST(EsperarAprovacao, PrazoConferidoEntreTentativas) {
-  teste::ServidorDeTeste servidor;
   std::atomic<int> tentativas{0};
+  // After what its handlers touch, so it stops before that is gone.
+  teste::ServidorDeTeste servidor;
   servidor->Post("/auth/dispositivo/token", [&](const httplib::Request&, httplib::Response& res) {
     ++tentativas;
     res.status = 400;
@@ -94,8 +95,9 @@ TEST(EsperarAprovacao, PrazoConferidoEntreTentativas) {
 }
 
 TEST(EsperarAprovacao, FalhaPassageiraViraProgresso) {
-  teste::ServidorDeTeste servidor;
   std::atomic<int> tentativas{0};
+  // After what its handlers touch, so it stops before that is gone.
+  teste::ServidorDeTeste servidor;
   servidor->Post("/auth/dispositivo/token", [&](const httplib::Request&, httplib::Response& res) {
     if (++tentativas == 1) {
       res.status = 502;

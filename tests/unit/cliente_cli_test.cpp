@@ -54,9 +54,10 @@ class ClienteDeTest : public ::testing::Test {
     a.Erro = &erro_;
     return a;
   }();
-  teste::ServidorDeTeste servidor_;
   std::mutex mutex_;
   std::string alvo_, autorizacao_, organizacao_, agente_, idempotencia_;
+  // Last, so it stops (its handlers done) before the state they write is gone.
+  teste::ServidorDeTeste servidor_;
 };
 
 TEST_F(ClienteDeTest, CredencialPorPrecedencia) {

@@ -106,10 +106,11 @@ class ClienteTest : public ::testing::Test {
   }
 
   Contexto ctx_;
-  ServidorDeTeste servidor_;
   std::function<void(const httplib::Request&, httplib::Response&)> responder_;
   std::mutex mutex_;
   Recebido recebido_;
+  // Last, so it stops (its handlers done) before the state they write is gone.
+  ServidorDeTeste servidor_;
 };
 
 TEST_F(ClienteTest, CabecalhosPorOrdemDePrecedencia) {

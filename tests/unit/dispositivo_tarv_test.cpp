@@ -43,11 +43,12 @@ class EntradaTest : public ::testing::Test {
   }
 
   Contexto ctx_;
-  teste::ServidorDeTeste servidor_;
   std::mutex mu_;
   int status_ = 200;
   std::string corpo_ = "{}";
   std::vector<std::string> alvos_, corpos_;
+  // Last, so it stops (its handlers done) before the state they write is gone.
+  teste::ServidorDeTeste servidor_;
 };
 
 TEST_F(EntradaTest, PostaNaRaizDaInstalacaoComChavesEmOrdem) {
@@ -224,12 +225,13 @@ class ProvedorTest : public ::testing::Test {
   }
 
   Contexto ctx_;
-  teste::ServidorDeTeste servidor_;
   std::mutex mu_;
   std::string emissor_, declarado_, formulario_;
   int status_ = 200, descobertas_ = 0, statusDaRevogacao_ = 200;
   std::vector<std::string> revogacoes_;
   std::string corpo_ = R"({"access_token":"novo","expires_in":300})";
+  // Last, so it stops (its handlers done) before the state they write is gone.
+  teste::ServidorDeTeste servidor_;
 };
 
 TEST_F(ProvedorTest, RenovaNoEndpointDescobertoEGuardaORefresh) {

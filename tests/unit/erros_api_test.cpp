@@ -42,8 +42,9 @@ class ErroDaRespostaTest : public ::testing::Test {
   }
 
   Contexto ctx_;
-  teste::ServidorDeTeste servidor_;
   Resposta atual_;
+  // Last, so it stops (its handlers done) before the state they write is gone.
+  teste::ServidorDeTeste servidor_;
 };
 
 TEST_F(ErroDaRespostaTest, ProblemaEmJSON) {

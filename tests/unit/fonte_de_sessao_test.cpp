@@ -69,9 +69,10 @@ class FonteDeSessaoTest : public ::testing::Test {
   }
 
   Contexto ctx_;
-  teste::ServidorDeTeste servidor_;
   std::atomic<int> renovacoes_{0};
   std::shared_ptr<CofreEmMemoria> cofre_;
+  // Last, so it stops (its handlers done) before the state they write is gone.
+  teste::ServidorDeTeste servidor_;
 };
 
 TEST_F(FonteDeSessaoTest, RenovaSoNoUltimoMinutoEGuardaARenovada) {

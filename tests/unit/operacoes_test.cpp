@@ -39,12 +39,13 @@ class OperacoesTest : public ::testing::Test {
   }
 
   Contexto ctx_;
-  teste::ServidorDeTeste servidor_;
   std::unique_ptr<Client> cliente_;
   std::mutex mutex_;
   std::string metodo_, alvo_, corpo_, tipo_;
   int status_ = 200;
   std::string resposta_ = "{}";
+  // Last, so it stops (its handlers done) before the state they write is gone.
+  teste::ServidorDeTeste servidor_;
 };
 
 TEST_F(OperacoesTest, MetodoECaminhoDeCadaOperacao) {

@@ -108,24 +108,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, std::size_t tamanho)
     entrada = texto.substr(fim + 2);
     texto = texto.substr(0, fim);
   }
-  tarv::cli::Ambiente amb;
+  tarv::cli::Execucao run;
   std::ostringstream saida, erro;
-  amb.Saida = &saida;
-  amb.Erro = &erro;
-  amb.Entrada = std::make_shared<tarv::cli::EntradaDeTexto>(std::move(entrada));
-  amb.Versao = "2026-12-14+0000000";
-  amb.Revisao = "0000000000000000000000000000000000000000";
-  amb.Rede = rede();
+  run.Saida = &saida;
+  run.SaidaDeErro = &erro;
+  run.Entrada = std::make_shared<tarv::cli::EntradaDeTexto>(std::move(entrada));
+  run.Versao = "2026-12-14+0000000";
+  run.Revisao = "0000000000000000000000000000000000000000";
+  run.Rede = rede();
   for (std::size_t inicio = 0; inicio <= texto.size();) {
     std::size_t fim = texto.find('\0', inicio);
     if (fim == std::string_view::npos) fim = texto.size();
-    amb.Args.emplace_back(texto.substr(inicio, fim - inicio));
+    run.Args.emplace_back(texto.substr(inicio, fim - inicio));
     inicio = fim + 1;
   }
 
   rede()->esquecer();
-  const int codigo = tarv::cli::Executar(ctx, amb);
-  if (std::getenv("TARV_FUZZ_MOSTRAR")) mostrar(amb.Args, codigo, saida.str(), erro.str());
+  const int codigo = tarv::cli::Executar(ctx, run);
+  if (std::getenv("TARV_FUZZ_MOSTRAR")) mostrar(run.Args, codigo, saida.str(), erro.str());
   if (codigo != 0 && codigo != 1 && codigo != 2 && codigo != 3 && codigo != 130) std::abort();
   for (const auto& p : rede()->pedidos()) verificar(p);
   return 0;

@@ -48,13 +48,13 @@ int main(int argc, char** argv) {
   tarv::cli::registrarComandos();
 
   tarv::cli::SaidaEmDescritor saida(STDOUT_FILENO);
-  tarv::cli::Ambiente amb;
-  amb.Saida = &saida;
-  amb.Args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
-  amb.Versao = std::string(tarv::build::Versao);
-  amb.Revisao = std::string(tarv::build::Revisao);
-  amb.Rede = std::make_shared<tarv::ClienteCurl>();
-  amb.Chaveiro = tarv::ChaveiroPadrao;
+  tarv::cli::Execucao run;
+  run.Saida = &saida;
+  run.Args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+  run.Versao = std::string(tarv::build::Versao);
+  run.Revisao = std::string(tarv::build::Revisao);
+  run.Rede = std::make_shared<tarv::ClienteCurl>();
+  run.Chaveiro = tarv::ChaveiroPadrao;
 
-  return tarv::cli::Executar(ctx, amb);
+  return tarv::cli::Executar(ctx, run);
 }

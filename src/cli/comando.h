@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/ambiente.h"
+#include "cli/execucao.h"
 #include "tarv/contexto.h"
 #include "tarv/erro.h"
 
@@ -16,7 +16,7 @@ using Args = std::vector<std::string>;
 
 // The arguments without every exact "--json", and whether there was one.
 std::pair<Args, bool> recortarFlagJSON(Args args);
-using Manipulador = Resultado<void> (*)(const Contexto& ctx, Ambiente& amb, Args args);
+using Manipulador = Resultado<void> (*)(const Contexto& ctx, Execucao& run, Args args);
 
 struct Comando {
   std::string Nome;

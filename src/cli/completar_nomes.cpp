@@ -22,7 +22,7 @@ namespace tarv::cli {
 
 namespace {
 
-using Relogio = std::chrono::steady_clock;
+using Cronometro = std::chrono::steady_clock;
 
 // One field of a line: shown, never obeyed, and never more than one field.
 std::string campo(std::string_view s) {
@@ -72,9 +72,10 @@ bool temCredencial(const Config& cfg) {
 // The session's vault as the command would open it, except that a keychain that does not
 // answer waits only for what is left of the completion's time, not for its usual limit.
 std::unique_ptr<tarv::Cofre> cofreNoPrazo(const Contexto& ctx, const Config& cfg,
-                                          Relogio::time_point prazo) {
+                                          Cronometro::time_point prazo) {
   if (!tarv::AcharNoPath("secret-tool")) return tarv::NovoCofre(cfg.CaminhoDaSessao());
-  const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(prazo - Relogio::now());
+  const auto resta =
+      std::chrono::duration_cast<std::chrono::milliseconds>(prazo - Cronometro::now());
   return tarv::NovoCofreCifrado(
       cfg.CaminhoDaSessao(),
       tarv::NovoChaveiroSecretService(std::max(resta, std::chrono::milliseconds(1)), &ctx));
@@ -84,7 +85,7 @@ std::unique_ptr<tarv::Cofre> cofreNoPrazo(const Contexto& ctx, const Config& cfg
 // completion's bound would spend the refresh token and lose the new one. A session that needs
 // renewing gives no credential here; the next ordinary command renews it.
 Resultado<tarv::TokenSource> credencial(const Contexto& ctx, const Config& cfg,
-                                        Relogio::time_point prazo) {
+                                        Cronometro::time_point prazo) {
   if (cfg.TokenDoAmbiente()) return tarv::StaticToken(cfg.tokenDoAmbiente);
   if (std::string colado = cfg.TokenColado(); !colado.empty())
     return tarv::StaticToken(std::move(colado));
@@ -96,7 +97,7 @@ Resultado<tarv::TokenSource> credencial(const Contexto& ctx, const Config& cfg,
 
 Resultado<std::vector<NomeOferecido>> buscar(const Contexto& ctx, const Config& cfg,
                                              const AlvoDaCompletacao& alvo,
-                                             Relogio::time_point prazo) {
+                                             Cronometro::time_point prazo) {
   TRY(fonte, credencial(ctx, cfg, prazo));
   TRY(cliente, tarv::New(tarv::NormalizarBase(cfg.BaseURL), std::move(fonte), cfg.Organization,
                          kPrazoDaCompletacao, nullptr, "tarv-cli"));
@@ -108,7 +109,7 @@ int64_t segundosAgora(std::chrono::system_clock::time_point t) {
 }
 
 std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const std::vector<std::string>& palavras,
-                                     Relogio::time_point prazo) {
+                                     Cronometro::time_point prazo) {
   const auto alvo = alvoDaCompletacao(palavras);
   if (!alvo) return {};
   auto cfg = CarregarConfig();
@@ -127,7 +128,7 @@ std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const std::vector<std:
   if (!buscados) return guardada ? guardada->Itens : std::vector<NomeOferecido>{};
   // A list cut short by the bound (environments come project by project) is offered, but kept
   // as stale: the next completion asks again instead of trusting it for a minute.
-  const bool cortada = Relogio::now() >= prazo;
+  const bool cortada = Cronometro::now() >= prazo;
   EntradaDeNomes nova{chaveDe(lista),
                       cortada ? int64_t{0} : segundosAgora(std::chrono::system_clock::now()),
                       limitarNomes(std::move(*buscados))};
@@ -160,7 +161,7 @@ std::string ofertas(const std::vector<NomeOferecido>& nomes, std::string_view sh
 }
 
 int CompletarNomes(const Contexto& ctx, const std::vector<std::string>& args) {
-  const auto prazo = Relogio::now() + kPrazoDaCompletacao;
+  const auto prazo = Cronometro::now() + kPrazoDaCompletacao;
   silenciar();
   if (args.empty()) return 0;
   const std::string& shell = args[0];

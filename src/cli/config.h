@@ -44,7 +44,7 @@ struct Config {
   // "sessao.json" in the directory of the configuration file.
   std::string CaminhoDaSessao() const;
   // The vault of the session: encrypted with its key in `chaveiro` when there is one (the run's
-  // keychain, see Ambiente::chaveiro), plain otherwise. A new vault on each call.
+  // keychain, see Execucao::chaveiro), plain otherwise. A new vault on each call.
   std::shared_ptr<tarv::Cofre> CofreDaSessao(
       std::shared_ptr<tarv::ChaveiroDoSistema> chaveiro) const;
 

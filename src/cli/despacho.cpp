@@ -41,55 +41,55 @@ bool pedeAjuda(std::string_view arg) {
   return arg == "-h" || arg == "--help";
 }
 
-void completarStreams(const Contexto& ctx, Ambiente& amb) {
-  if (!amb.Saida) amb.Saida = &std::cout;
-  if (!amb.Erro) amb.Erro = &std::cerr;
-  if (!amb.Entrada) amb.Entrada = std::make_shared<EntradaDeArquivo>(STDIN_FILENO, &ctx);
+void completarStreams(const Contexto& ctx, Execucao& run) {
+  if (!run.Saida) run.Saida = &std::cout;
+  if (!run.SaidaDeErro) run.SaidaDeErro = &std::cerr;
+  if (!run.Entrada) run.Entrada = std::make_shared<EntradaDeArquivo>(STDIN_FILENO, &ctx);
 }
 
 // The command's exit status, unless its output could not be written: then that is the
 // failure (a closed pipe aside, which is the reader's choice and ends the ordinary way).
-int concluirSaida(Ambiente& amb, int codigo) {
-  const int falha = falhaDaSaida(*amb.Saida);
+int concluirSaida(Execucao& run, int codigo) {
+  const int falha = falhaDaSaida(*run.Saida);
   if (falha == 0 || falha == EPIPE) return codigo;
-  *amb.Erro << "erro: " << mensagemDeErro(erroDeSaida(falha)) << '\n';
+  *run.SaidaDeErro << "erro: " << mensagemDeErro(erroDeSaida(falha)) << '\n';
   return codigo == SaidaOk ? SaidaFalha : codigo;
 }
 
-int despachar(const Tabela& tabela, const Contexto& ctx, Ambiente& amb) {
-  if (amb.Args.empty() || pedeAjuda(amb.Args[0]) || amb.Args[0] == "help") {
-    ajudaGeralDe(tabela, amb);
+int despachar(const Tabela& tabela, const Contexto& ctx, Execucao& run) {
+  if (run.Args.empty() || pedeAjuda(run.Args[0]) || run.Args[0] == "help") {
+    ajudaGeralDe(tabela, run);
     return SaidaOk;
   }
-  const std::string& nome = amb.Args[0];
+  const std::string& nome = run.Args[0];
   const auto it = tabela.find(nome);
   if (it == tabela.end()) {
-    *amb.Erro << "tarv: comando desconhecido: " << citar(nome) << '\n';
+    *run.SaidaDeErro << "tarv: comando desconhecido: " << citar(nome) << '\n';
     if (std::string sugestao = maisParecidoEm(tabela, nome); !sugestao.empty())
-      *amb.Erro << "      você quis dizer " << citar(sugestao) << "?\n";
-    *amb.Erro << "\nRode `tarv --help` para a lista.\n";
+      *run.SaidaDeErro << "      você quis dizer " << citar(sugestao) << "?\n";
+    *run.SaidaDeErro << "\nRode `tarv --help` para a lista.\n";
     return SaidaUsoInvalido;
   }
   const Comando& cmd = it->second;
-  Args args(amb.Args.begin() + 1, amb.Args.end());
+  Args args(run.Args.begin() + 1, run.Args.end());
   if (std::ranges::any_of(args, pedeAjuda)) {
-    ajudaDoComando(amb, cmd);
+    ajudaDoComando(run, cmd);
     return SaidaOk;
   }
-  auto r = cmd.Executar(ctx, amb, std::move(args));
+  auto r = cmd.Executar(ctx, run, std::move(args));
   if (r) return SaidaOk;
-  return relatar(amb, cmd, r.error());
+  return relatar(run, cmd, r.error());
 }
 
 }  // namespace
 
-int Executar(const Contexto& ctx, Ambiente& amb) {
-  return executarCom(tabelaDeComandos(), ctx, amb);
+int Executar(const Contexto& ctx, Execucao& run) {
+  return executarCom(tabelaDeComandos(), ctx, run);
 }
 
-int executarCom(const Tabela& tabela, const Contexto& ctx, Ambiente& amb) {
-  completarStreams(ctx, amb);
-  return concluirSaida(amb, despachar(tabela, ctx, amb));
+int executarCom(const Tabela& tabela, const Contexto& ctx, Execucao& run) {
+  completarStreams(ctx, run);
+  return concluirSaida(run, despachar(tabela, ctx, run));
 }
 
 namespace {
@@ -103,9 +103,9 @@ bool digitado(const Args& palavras, std::string_view identificador) {
 
 }  // namespace
 
-int relatar(Ambiente& amb, const Comando& cmd, const tarv::Erro& erro) {
+int relatar(Execucao& run, const Comando& cmd, const tarv::Erro& erro) {
   if (const auto* indef = erro.como<ErroDeIndefinicao>()) {
-    *amb.Erro << semControles(indef->Mensagem) << '\n';
+    *run.SaidaDeErro << semControles(indef->Mensagem) << '\n';
     return SaidaIndeterminada;
   }
   std::optional<std::string> uso;
@@ -113,31 +113,31 @@ int relatar(Ambiente& amb, const Comando& cmd, const tarv::Erro& erro) {
   // A "." or ".." that stopped a call was typed when it is one of the words (or a flag's
   // "=value"); otherwise it came in an answer that no earlier check looked at.
   if (const auto* e = erro.como<tarv::IdentificadorDePonto>()) {
-    if (!digitado(amb.Args, e->Identificador))
-      return relatar(amb, cmd, tarv::identificadorIlegivel("o identificador", e->Identificador));
+    if (!digitado(run.Args, e->Identificador))
+      return relatar(run, cmd, tarv::identificadorIlegivel("o identificador", e->Identificador));
     uso = formatar("identificador inválido: %q", {e->Identificador});
   }
   if (uso) {
-    *amb.Erro << "tarv " << cmd.Nome << ": " << semControles(*uso) << "\n\n";
-    amb.Erro->flush();
-    ajudaDoComando(amb, cmd);
+    *run.SaidaDeErro << "tarv " << cmd.Nome << ": " << semControles(*uso) << "\n\n";
+    run.SaidaDeErro->flush();
+    ajudaDoComando(run, cmd);
     return SaidaUsoInvalido;
   }
   // Told by the run's end, once, with the other writes that failed.
   if (erro.contem(ErrSaidaPerdida)) return SaidaFalha;
   if (erro.contem(ErrCancelado)) {
-    *amb.Erro << "\ninterrompido\n";
+    *run.SaidaDeErro << "\ninterrompido\n";
     return SaidaInterrompida;
   }
-  *amb.Erro << "erro: " << mensagemDeErro(erro) << '\n';
+  *run.SaidaDeErro << "erro: " << mensagemDeErro(erro) << '\n';
   return SaidaFalha;
 }
 
-void ajudaGeral(Ambiente& amb) {
-  ajudaGeralDe(tabelaDeComandos(), amb);
+void ajudaGeral(Execucao& run) {
+  ajudaGeralDe(tabelaDeComandos(), run);
 }
 
-void ajudaGeralDe(const Tabela& tabela, Ambiente& amb) {
+void ajudaGeralDe(const Tabela& tabela, Execucao& run) {
   std::vector<const Comando*> cmds;
   for (const auto& [nome, cmd] : tabela) cmds.push_back(&cmd);
   std::ranges::sort(cmds, {}, &Comando::Nome);
@@ -148,16 +148,16 @@ void ajudaGeralDe(const Tabela& tabela, Ambiente& amb) {
     texto += ' ' + c->Resumo + '\n';
   }
   texto += kRodapeDaAjuda;
-  *amb.Saida << texto;
+  *run.Saida << texto;
 }
 
-void ajudaDoComando(Ambiente& amb, const Comando& cmd) {
+void ajudaDoComando(Execucao& run, const Comando& cmd) {
   std::string texto =
       "tarv " + cmd.Nome + " — " + cmd.Resumo + "\n\nUso:\n  tarv " + cmd.Uso + '\n';
   std::string_view detalhe = cmd.Detalhe;
   while (!detalhe.empty() && detalhe.back() == '\n') detalhe.remove_suffix(1);
   if (!detalhe.empty()) texto += "\n" + std::string(detalhe) + "\n";
-  *amb.Saida << texto;
+  *run.Saida << texto;
 }
 
 std::string maisParecido(std::string_view digitado) {

@@ -4,21 +4,21 @@
 #include <string>
 #include <string_view>
 
-#include "cli/ambiente.h"
 #include "cli/comando.h"
+#include "cli/execucao.h"
 #include "tarv/contexto.h"
 
 namespace tarv::cli {
 
-int Executar(const Contexto& ctx, Ambiente& amb);
+int Executar(const Contexto& ctx, Execucao& run);
 // Same, over a given table (tests use their own).
-int executarCom(const Tabela& tabela, const Contexto& ctx, Ambiente& amb);
+int executarCom(const Tabela& tabela, const Contexto& ctx, Execucao& run);
 
-int relatar(Ambiente& amb, const Comando& cmd, const tarv::Erro& erro);
+int relatar(Execucao& run, const Comando& cmd, const tarv::Erro& erro);
 
-void ajudaGeral(Ambiente& amb);
-void ajudaGeralDe(const Tabela& tabela, Ambiente& amb);
-void ajudaDoComando(Ambiente& amb, const Comando& cmd);
+void ajudaGeral(Execucao& run);
+void ajudaGeralDe(const Tabela& tabela, Execucao& run);
+void ajudaDoComando(Execucao& run, const Comando& cmd);
 
 // The command name nearest to `digitado` (distance 1 or 2), or empty.
 std::string maisParecido(std::string_view digitado);

@@ -9,13 +9,13 @@ namespace tarv::cli {
 
 namespace {
 
-using Relogio = std::chrono::steady_clock;
+using Cronometro = std::chrono::steady_clock;
 
 // The organization option and a deadline of what is left of the completion's time; past it,
 // the error that sends the completion to its stale entry.
-Resultado<tarv::Opcoes> opcoes(const std::string& organizacao, Relogio::time_point prazo,
+Resultado<tarv::Opcoes> opcoes(const std::string& organizacao, Cronometro::time_point prazo,
                                tarv::Opcoes extras = {}) {
-  const auto resta = prazo - Relogio::now();
+  const auto resta = prazo - Cronometro::now();
   if (resta <= std::chrono::milliseconds(0)) return falha("tarv: tempo da completação esgotado");
   tarv::Opcoes o = std::move(extras);
   if (!organizacao.empty()) o.push_back(tarv::WithOrganization(organizacao));
@@ -37,7 +37,7 @@ std::string_view ou(const std::optional<T>& v) {
 }
 
 Resultado<std::vector<NomeOferecido>> organizacoes(const Contexto& ctx, const tarv::Client& c,
-                                                   Relogio::time_point prazo) {
+                                                   Cronometro::time_point prazo) {
   TRY(o, opcoes("", prazo));
   TRY(r, c.ListOrganizations(ctx, o));
   std::vector<NomeOferecido> nomes;
@@ -47,14 +47,15 @@ Resultado<std::vector<NomeOferecido>> organizacoes(const Contexto& ctx, const ta
 
 Resultado<std::vector<tarv::Project>> listarProjetos(const Contexto& ctx, const tarv::Client& c,
                                                      const std::string& org,
-                                                     Relogio::time_point prazo) {
+                                                     Cronometro::time_point prazo) {
   TRY(o, opcoes(org, prazo));
   TRY(r, c.ListProjects(ctx, o));
   return std::vector<tarv::Project>(std::move(r.Items));
 }
 
 Resultado<std::vector<NomeOferecido>> projetos(const Contexto& ctx, const tarv::Client& c,
-                                               const std::string& org, Relogio::time_point prazo) {
+                                               const std::string& org,
+                                               Cronometro::time_point prazo) {
   TRY(lista, listarProjetos(ctx, c, org, prazo));
   std::vector<NomeOferecido> nomes;
   for (const auto& p : lista)
@@ -65,7 +66,8 @@ Resultado<std::vector<NomeOferecido>> projetos(const Contexto& ctx, const tarv::
 // The listing of projects carries only the count of environments; each project tells its own.
 // Those asked once the completion's time is up are left out: the others are still worth offering.
 Resultado<std::vector<NomeOferecido>> ambientes(const Contexto& ctx, const tarv::Client& c,
-                                                const std::string& org, Relogio::time_point prazo) {
+                                                const std::string& org,
+                                                Cronometro::time_point prazo) {
   TRY(lista, listarProjetos(ctx, c, org, prazo));
   std::vector<NomeOferecido> nomes;
   for (const auto& p : lista) {
@@ -73,7 +75,7 @@ Resultado<std::vector<NomeOferecido>> ambientes(const Contexto& ctx, const tarv:
     auto o = opcoes(org, prazo);
     if (!o) break;
     auto projeto = c.GetProject(ctx, p.ID, *o);
-    if (!projeto && Relogio::now() >= prazo) break;
+    if (!projeto && Cronometro::now() >= prazo) break;
     if (!projeto) return falha(projeto.error());
     for (const auto& e : projeto->Environments)
       nomes.push_back({e.ID, p.Name + "/" + e.Name, primeiro({ou(e.DisplayStatus), e.Status}),
@@ -84,14 +86,15 @@ Resultado<std::vector<NomeOferecido>> ambientes(const Contexto& ctx, const tarv:
 
 Resultado<std::vector<tarv::Service>> listarServicos(const Contexto& ctx, const tarv::Client& c,
                                                      const std::string& org,
-                                                     Relogio::time_point prazo) {
+                                                     Cronometro::time_point prazo) {
   TRY(o, opcoes(org, prazo));
   TRY(r, c.ListServices(ctx, o));
   return std::vector<tarv::Service>(std::move(r.Items));
 }
 
 Resultado<std::vector<NomeOferecido>> servicos(const Contexto& ctx, const tarv::Client& c,
-                                               const std::string& org, Relogio::time_point prazo) {
+                                               const std::string& org,
+                                               Cronometro::time_point prazo) {
   TRY(lista, listarServicos(ctx, c, org, prazo));
   std::vector<NomeOferecido> nomes;
   for (const auto& s : lista)
@@ -102,7 +105,7 @@ Resultado<std::vector<NomeOferecido>> servicos(const Contexto& ctx, const tarv::
 // Deployments belong to services: every service's, most recent first.
 Resultado<std::vector<NomeOferecido>> implantacoes(const Contexto& ctx, const tarv::Client& c,
                                                    const std::string& org,
-                                                   Relogio::time_point prazo) {
+                                                   Cronometro::time_point prazo) {
   TRY(lista, listarServicos(ctx, c, org, prazo));
   std::vector<NomeOferecido> nomes;
   for (const auto& s : lista) {
@@ -122,7 +125,7 @@ Resultado<std::vector<NomeOferecido>> implantacoes(const Contexto& ctx, const ta
 
 Resultado<std::vector<NomeOferecido>> releases(const Contexto& ctx, const tarv::Client& c,
                                                const std::string& org, const std::string& servico,
-                                               bool artefatos, Relogio::time_point prazo) {
+                                               bool artefatos, Cronometro::time_point prazo) {
   TRY(o, opcoes(org, prazo));
   TRY(r, c.ListReleases(ctx, servico, o));
   std::vector<NomeOferecido> nomes;
@@ -141,7 +144,8 @@ Resultado<std::vector<NomeOferecido>> releases(const Contexto& ctx, const tarv::
 }
 
 Resultado<std::vector<NomeOferecido>> pessoas(const Contexto& ctx, const tarv::Client& c,
-                                              const std::string& org, Relogio::time_point prazo) {
+                                              const std::string& org,
+                                              Cronometro::time_point prazo) {
   TRY(o, opcoes("", prazo, {tarv::WithQuery("max", std::optional<int64_t>(100))}));
   TRY(r, c.ListRealmUsers(ctx, org, o));
   std::vector<NomeOferecido> nomes;
@@ -156,7 +160,7 @@ Resultado<std::vector<NomeOferecido>> pessoas(const Contexto& ctx, const tarv::C
 Resultado<std::vector<NomeOferecido>> buscarNomes(const Contexto& ctx, const tarv::Client& cliente,
                                                   const std::string& organizacao,
                                                   const AlvoDaCompletacao& alvo,
-                                                  Relogio::time_point prazo) {
+                                                  Cronometro::time_point prazo) {
   switch (alvo.lista) {
     case Lista::Organizacoes:
       return organizacoes(ctx, cliente, prazo);

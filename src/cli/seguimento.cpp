@@ -12,7 +12,7 @@ namespace tarv::cli {
 LimiteDaEspera LimiteDaEspera::aPartirDeAgora(std::chrono::seconds duracao) {
   LimiteDaEspera e;
   e.duracao = duracao;
-  if (duracao > std::chrono::seconds::zero()) e.limite = tarv::Relogio::now() + duracao;
+  if (duracao > std::chrono::seconds::zero()) e.limite = tarv::Cronometro::now() + duracao;
   return e;
 }
 
@@ -22,18 +22,19 @@ tarv::Opcoes LimiteDaEspera::opcoes(tarv::Opcoes opcoes) const {
 }
 
 bool LimiteDaEspera::passou() const {
-  return limite && tarv::Relogio::now() >= *limite;
+  return limite && tarv::Cronometro::now() >= *limite;
 }
 
-Resultado<void> LimiteDaEspera::pausar(const Contexto& ctx, const Ambiente& amb,
+Resultado<void> LimiteDaEspera::pausar(const Contexto& ctx, const Execucao& run,
                                        std::chrono::milliseconds pausa) const {
-  if (!limite) return amb.Pausa(ctx, pausa);
-  const auto resta = std::chrono::ceil<std::chrono::milliseconds>(*limite - tarv::Relogio::now());
+  if (!limite) return run.Pausa(ctx, pausa);
+  const auto resta =
+      std::chrono::ceil<std::chrono::milliseconds>(*limite - tarv::Cronometro::now());
   if (resta < pausa) {
-    if (resta > std::chrono::milliseconds::zero()) TRYV(amb.Pausa(ctx, resta));
+    if (resta > std::chrono::milliseconds::zero()) TRYV(run.Pausa(ctx, resta));
     return falha(ErrEsperaEsgotada);
   }
-  return amb.Pausa(ctx, pausa);
+  return run.Pausa(ctx, pausa);
 }
 
 tarv::Erro LimiteDaEspera::visto(tarv::Erro erro) const {
@@ -59,16 +60,16 @@ namespace {
 
 // Reopens the stream after the last event seen, pausing longer at each failure in a row. Gives
 // the new stream, or the last error once every attempt failed (or the run's cancellation).
-Resultado<tarv::Stream> reabrir(const Contexto& ctx, Ambiente& amb, const Seguimento& s,
+Resultado<tarv::Stream> reabrir(const Contexto& ctx, Execucao& run, const Seguimento& s,
                                 const std::string& ultimoEvento, int& falhasSeguidas,
                                 tarv::Erro erro) {
   while (falhasSeguidas < kTentativasDeReconexao) {
     ++falhasSeguidas;
     if (s.antesDeEsperar) s.antesDeEsperar();
-    *amb.Erro << formatar("  … a conexão caiu; reconectando em %ds (tentativa %d de %d)\n",
-                          {falhasSeguidas, falhasSeguidas, kTentativasDeReconexao});
-    amb.Erro->flush();
-    TRYV(s.espera.pausar(ctx, amb, std::chrono::seconds(falhasSeguidas)));
+    *run.SaidaDeErro << formatar("  … a conexão caiu; reconectando em %ds (tentativa %d de %d)\n",
+                                 {falhasSeguidas, falhasSeguidas, kTentativasDeReconexao});
+    run.SaidaDeErro->flush();
+    TRYV(s.espera.pausar(ctx, run, std::chrono::seconds(falhasSeguidas)));
     auto fluxo = s.abrir(ultimoEvento);
     if (fluxo) return std::move(*fluxo);
     if (fluxo.error().contem(ErrCancelado) || s.espera.passou())
@@ -82,7 +83,7 @@ Resultado<tarv::Stream> reabrir(const Contexto& ctx, Ambiente& amb, const Seguim
 
 }  // namespace
 
-Resultado<void> seguirFluxo(const Contexto& ctx, Ambiente& amb, const Seguimento& s,
+Resultado<void> seguirFluxo(const Contexto& ctx, Execucao& run, const Seguimento& s,
                             std::string ultimoEvento) {
   auto aberto = s.abrir(ultimoEvento);
   if (!aberto) return falha(s.espera.visto(aberto.error()));
@@ -110,7 +111,7 @@ Resultado<void> seguirFluxo(const Contexto& ctx, Ambiente& amb, const Seguimento
     }
     if (erro->contem(ErrCancelado) || s.espera.passou()) return falha(s.espera.visto(*erro));
     if (erro->contem(ErrLimiteExcedido)) return falha(*erro);
-    TRY(novo, reabrir(ctx, amb, s, ultimoEvento, falhasSeguidas, *erro));
+    TRY(novo, reabrir(ctx, run, s, ultimoEvento, falhasSeguidas, *erro));
     fluxo = std::move(novo);
   }
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/ambiente.h"
+#include "cli/execucao.h"
 #include "tarv/cliente.h"
 #include "tarv/fluxo.h"
 
@@ -33,7 +33,7 @@ struct LimiteDaEspera {
   // ends by it.
   tarv::Opcoes opcoes(tarv::Opcoes opcoes) const;
   // Sleeps `pausa`, or until the bound if it comes first: then fails with ErrEsperaEsgotada.
-  Resultado<void> pausar(const Contexto& ctx, const Ambiente& amb,
+  Resultado<void> pausar(const Contexto& ctx, const Execucao& run,
                          std::chrono::milliseconds pausa) const;
   // `erro` as the follow sees it: past the bound whatever failed failed because of it, so it
   // becomes ErrEsperaEsgotada; a cancellation stays a cancellation.
@@ -64,7 +64,7 @@ struct Seguimento {
 // Reads the stream from after `ultimoEvento` until its final event. Fails when the first opening
 // fails, when every reconnection in a row failed (with the last error), on a size limit of the
 // stream, on the run's cancellation and past the bound (ErrEsperaEsgotada).
-Resultado<void> seguirFluxo(const Contexto& ctx, Ambiente& amb, const Seguimento& s,
+Resultado<void> seguirFluxo(const Contexto& ctx, Execucao& run, const Seguimento& s,
                             std::string ultimoEvento);
 
 }  // namespace tarv::cli

@@ -4,9 +4,9 @@
 
 namespace tarv::cli {
 
-EcoDesligado::EcoDesligado(const Ambiente& amb) {
-  if (!amb.Entrada) return;
-  const int fd = amb.Entrada->descritor();
+EcoDesligado::EcoDesligado(const Execucao& run) {
+  if (!run.Entrada) return;
+  const int fd = run.Entrada->descritor();
   if (fd < 0 || !isatty(fd) || tcgetattr(fd, &antes_) != 0) return;
   termios sem = antes_;
   sem.c_lflag &= ~static_cast<tcflag_t>(ECHO);

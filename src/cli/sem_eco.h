@@ -3,7 +3,7 @@
 
 #include <termios.h>
 
-#include "cli/ambiente.h"
+#include "cli/execucao.h"
 
 namespace tarv::cli {
 
@@ -11,7 +11,7 @@ namespace tarv::cli {
 // left alone. The previous settings come back on destruction, whatever ended the read.
 class EcoDesligado {
  public:
-  explicit EcoDesligado(const Ambiente& amb);
+  explicit EcoDesligado(const Execucao& run);
   ~EcoDesligado();
   EcoDesligado(const EcoDesligado&) = delete;
   EcoDesligado& operator=(const EcoDesligado&) = delete;

@@ -31,11 +31,11 @@ std::string escapeUnicode(char32_t c) {
   return buf;
 }
 
-std::string ajudaDe(void (*imprimir)(cli::Ambiente&, const cli::Comando&), const cli::Comando& c) {
+std::string ajudaDe(void (*imprimir)(cli::Execucao&, const cli::Comando&), const cli::Comando& c) {
   std::ostringstream saida;
-  cli::Ambiente amb;
-  amb.Saida = &saida;
-  imprimir(amb, c);
+  cli::Execucao run;
+  run.Saida = &saida;
+  imprimir(run, c);
   return saida.str();
 }
 
@@ -139,9 +139,9 @@ std::string roff(std::string_view texto) {
 
 std::string paginaGeral(const cli::Tabela& tabela, std::string_view data) {
   std::ostringstream ajuda;
-  cli::Ambiente amb;
-  amb.Saida = &ajuda;
-  cli::ajudaGeralDe(tabela, amb);
+  cli::Execucao run;
+  run.Saida = &ajuda;
+  cli::ajudaGeralDe(tabela, run);
 
   std::vector<std::string> nomes;
   for (const auto& [nome, cmd] : tabela) nomes.push_back(nome);

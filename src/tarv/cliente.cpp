@@ -125,7 +125,7 @@ CallOption WithoutTimeout() {
   return [](Chamada& c) { c.semPrazo = true; };
 }
 
-CallOption WithDeadline(Relogio::time_point limite) {
+CallOption WithDeadline(Cronometro::time_point limite) {
   return [limite](Chamada& c) { c.limite = limite; };
 }
 
@@ -193,7 +193,7 @@ Resultado<RespostaHTTP> Client::executar(const Contexto& ctx, std::string_view m
   const Duracao duracao = chamada.prazo != Duracao::zero() ? chamada.prazo : prazo_;
   Prazo prazo;
   if (!chamada.semPrazo)
-    prazo = Relogio::now() + std::chrono::duration_cast<Relogio::duration>(duracao);
+    prazo = Cronometro::now() + std::chrono::duration_cast<Cronometro::duration>(duracao);
   if (chamada.limite && (!prazo || *chamada.limite < *prazo)) prazo = chamada.limite;
 
   Cabecalhos& h = pedido.cabecalhos;
@@ -220,7 +220,7 @@ Resultado<RespostaHTTP> Client::executar(const Contexto& ctx, std::string_view m
 
   auto resposta = http_->enviar(ctx, prazo, std::move(pedido));
   if (!resposta) {
-    if (prazo && !ctx.cancelado() && Relogio::now() >= *prazo)
+    if (prazo && !ctx.cancelado() && Cronometro::now() >= *prazo)
       return falha(prazoEstourado(metodo, caminho, duracao, resposta.error()));
     return resposta;
   }

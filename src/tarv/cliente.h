@@ -72,7 +72,7 @@ CallOption WithIdempotencyKey(std::string chave);
 CallOption WithLastEventID(std::string id);
 CallOption WithoutTimeout();
 // The call, its answer's body included, ends by `limite` at the latest.
-CallOption WithDeadline(Relogio::time_point limite);
+CallOption WithDeadline(Cronometro::time_point limite);
 
 inline constexpr std::string_view kTipoJSON = "application/json";
 inline constexpr std::string_view kTipoFluxo = "text/event-stream";

@@ -6,7 +6,7 @@ namespace tarv {
 
 Resultado<RespostaHTTP> doHTTP(const Contexto& ctx, const ClienteHTTP* http, PedidoHTTP pedido,
                                Prazo limite) {
-  Prazo prazo = Relogio::now() + kLimiteDaEntrada;
+  Prazo prazo = Cronometro::now() + kLimiteDaEntrada;
   if (limite && *limite < *prazo) prazo = limite;
   if (http) return http->enviar(ctx, prazo, std::move(pedido));
   const ClienteCurl proprio;

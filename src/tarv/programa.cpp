@@ -19,7 +19,7 @@ namespace tarv {
 
 namespace {
 
-using Relogio = std::chrono::steady_clock;
+using Cronometro = std::chrono::steady_clock;
 
 Erro erroDoSistema(const std::string& operacao, int codigo) {
   return Erro::novo("tarv: " + operacao + ": " + std::strerror(codigo));
@@ -173,7 +173,7 @@ Resultado<std::size_t> escreverSemSigpipe(int fd, std::string_view dados) {
   return falha(erroDoSistema("write", codigo));
 }
 
-int milissegundos(Relogio::duration d) {
+int milissegundos(Cronometro::duration d) {
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
   return static_cast<int>(std::max<long long>(0, ms));
 }
@@ -205,7 +205,7 @@ std::optional<std::string> AcharNoPath(std::string_view nome) {
 }
 
 Resultado<ProgramaConcluido> RodarPrograma(const PedidoDePrograma& p) {
-  const auto prazo = Relogio::now() + p.limite;
+  const auto prazo = Cronometro::now() + p.limite;
   if (p.ctx) TRYV(p.ctx->verificar());
   const auto caminho = AcharNoPath(p.nome);
   if (!caminho) return falha(ErrProgramaAusente);
@@ -229,8 +229,8 @@ Resultado<ProgramaConcluido> RodarPrograma(const PedidoDePrograma& p) {
   std::optional<int> status;
   while (!status) {
     if (p.ctx && p.ctx->cancelado()) return falha(ErrCancelado);
-    const auto resta = prazo - Relogio::now();
-    if (resta <= Relogio::duration::zero()) return falha(ErrPrazoEsgotado);
+    const auto resta = prazo - Cronometro::now();
+    if (resta <= Cronometro::duration::zero()) return falha(ErrPrazoEsgotado);
 
     pollfd fds[3];
     nfds_t n = 0;

@@ -119,7 +119,7 @@ concept Registro = requires {
 // A small object built on the spot, keys in the order given (the shapes of `orgs current` and
 // `version` output, say).
 using ValorSimples = std::variant<std::nullptr_t, bool, int64_t, double, std::string, JSONBruto>;
-//   emitirJSON(out, ObjetoJSON{{"revisao", amb.Revisao}, {"versao", amb.Versao}});
+//   emitirJSON(out, ObjetoJSON{{"revisao", run.Revisao}, {"versao", run.Versao}});
 struct ObjetoJSON {
   ObjetoJSON() = default;
   ObjetoJSON(std::initializer_list<std::pair<std::string, ValorSimples>> m) : membros(m) {}

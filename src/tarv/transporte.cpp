@@ -331,7 +331,7 @@ class Transferencia final : public OrigemDaResposta {
     for (;;) {
       if (pronto() || terminou_) return {};
       if (ctx_.cancelado()) return falha(Erro::embrulhar(ErrCancelado, prefixo_));
-      const auto agora = Relogio::now();
+      const auto agora = Cronometro::now();
       if (prazo_ && agora >= *prazo_) return falha(Erro::embrulhar(ErrPrazoEsgotado, prefixo_));
 
       int ativos = 0;
@@ -343,7 +343,7 @@ class Transferencia final : public OrigemDaResposta {
       int espera = 1000;
       if (prazo_) {
         const auto resta =
-            std::chrono::ceil<std::chrono::milliseconds>(*prazo_ - Relogio::now()).count();
+            std::chrono::ceil<std::chrono::milliseconds>(*prazo_ - Cronometro::now()).count();
         espera = static_cast<int>(std::clamp<long long>(resta, 0, espera));
       }
       if (antesDeEsperar_) antesDeEsperar_();

@@ -20,9 +20,9 @@
 
 namespace tarv {
 
-using Relogio = std::chrono::steady_clock;
+using Cronometro = std::chrono::steady_clock;
 // The instant by which a call must be over; none for calls bounded only by cancellation.
-using Prazo = std::optional<Relogio::time_point>;
+using Prazo = std::optional<Cronometro::time_point>;
 
 // What the server sent passed one of the client's size limits; trying again would not help.
 inline const Erro ErrLimiteExcedido = Erro::fixo("limite excedido");

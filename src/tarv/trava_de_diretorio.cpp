@@ -21,13 +21,13 @@ Resultado<TravaDeDiretorio> TravaDeDiretorio::tomar(const Contexto& ctx,
   const int fd = ::open(diretorio.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return falha("tarv: abrir " + diretorio + " para travar: " + std::strerror(errno));
   TravaDeDiretorio trava(fd);
-  Relogio::time_point limite = Relogio::now() + espera;
+  Cronometro::time_point limite = Cronometro::now() + espera;
   if (prazo && *prazo < limite) limite = *prazo;
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return trava;
     if (errno != EWOULDBLOCK && errno != EINTR)
       return falha("tarv: travar " + diretorio + ": " + std::strerror(errno));
-    const auto agora = Relogio::now();
+    const auto agora = Cronometro::now();
     if (agora >= limite)
       return falha("tarv: outra execução do tarv está renovando a sessão e não terminou a tempo");
     const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - agora);

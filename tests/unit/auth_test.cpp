@@ -1,4 +1,4 @@
-#include "cli/auth.h"
+#include "cli/comandos/auth.h"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +50,13 @@ TEST(MostrarAutorizacao, LinkCompletoFallbackECodigoDigitado) {
   };
   for (const auto& c : casos) {
     std::ostringstream erro;
-    Ambiente amb;
-    amb.Erro = &erro;
+    Execucao run;
+    run.SaidaDeErro = &erro;
     tarv::AutorizacaoDeDispositivo a;
     a.UserCode = "AB";
     a.VerificationURI = c.uri;
     a.VerificationURIComplete = c.completa;
-    mostrarAutorizacao(amb, a);
+    mostrarAutorizacao(run, a);
     EXPECT_EQ(erro.str(), c.esperado);
   }
 }
@@ -78,15 +78,15 @@ TEST(EsperarAprovacao, PrazoConferidoEntreTentativas) {
   Contexto ctx;
   std::vector<std::string> progresso;
   // The pauses move the run's clock instead of taking real time.
-  Ambiente amb;
+  Execucao run;
   auto agora = system_clock::now();
-  amb.Relogio = [&] { return agora; };
-  amb.Pausa = [&](const Contexto&, milliseconds d) -> Resultado<void> {
+  run.Relogio = [&] { return agora; };
+  run.Pausa = [&](const Contexto&, milliseconds d) -> Resultado<void> {
     agora += d;
     return {};
   };
   auto r = esperarAprovacao(
-      ctx, amb, servidor.url(), [&](const std::string& l) { progresso.push_back(l); }, a);
+      ctx, run, servidor.url(), [&](const std::string& l) { progresso.push_back(l); }, a);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().contem(errCodigoExpirou));
   EXPECT_LE(tentativas, 2);
@@ -111,10 +111,10 @@ TEST(EsperarAprovacao, FalhaPassageiraViraProgresso) {
   a.IntervaloSeg = 1;
   Contexto ctx;
   std::vector<std::string> progresso;
-  Ambiente amb;
-  amb.Pausa = [](const Contexto&, milliseconds) -> Resultado<void> { return {}; };
+  Execucao run;
+  run.Pausa = [](const Contexto&, milliseconds) -> Resultado<void> { return {}; };
   auto r = esperarAprovacao(
-      ctx, amb, servidor.url(), [&](const std::string& l) { progresso.push_back(l); }, a);
+      ctx, run, servidor.url(), [&](const std::string& l) { progresso.push_back(l); }, a);
   ASSERT_TRUE(r) << r.error().mensagem();
   EXPECT_EQ(r->AccessToken, "at");
   EXPECT_EQ(progresso, std::vector<std::string>{"ainda tentando (tarv: a entrada respondeu 502)"});

@@ -1,5 +1,5 @@
 // The unit tests' keychain: account names to bytes, in memory. A test hands it to the vault or
-// the run's environment (Ambiente::Chaveiro) where the system's keychain would go.
+// the run's environment (Execucao::Chaveiro) where the system's keychain would go.
 #pragma once
 
 #include <map>

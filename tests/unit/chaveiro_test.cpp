@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Relogio = std::chrono::steady_clock;
+using Cronometro = std::chrono::steady_clock;
 
 // A stand-in `secret-tool` first on PATH: it records each command line and its standard input
 // in "chamadas", then runs the test's own lines.
@@ -108,7 +108,7 @@ TEST_F(SecretServiceTest, Respostas) {
 TEST_F(SecretServiceTest, ChaveiroQueNaoResponde) {
   substituto("exec sleep 300\n");
   auto chaveiro = NovoChaveiroSecretService(300ms);
-  const auto inicio = Relogio::now();
+  const auto inicio = Cronometro::now();
   auto lido = chaveiro->Ler("conta");
   ASSERT_FALSE(lido);
   EXPECT_TRUE(lido.error().contem(ErrNenhumaChave));
@@ -117,7 +117,7 @@ TEST_F(SecretServiceTest, ChaveiroQueNaoResponde) {
   EXPECT_TRUE(guardado.error().contem(ErrSemChaveiro));
   EXPECT_EQ(MotivoDoChaveiro(guardado.error()), "o chaveiro não respondeu em 300ms");
   EXPECT_TRUE(chaveiro->Apagar("conta").error().contem(ErrNenhumaChave));
-  EXPECT_LT(Relogio::now() - inicio, 5s);
+  EXPECT_LT(Cronometro::now() - inicio, 5s);
   EXPECT_EQ(chamadas(), "lookup servico tarv-cli conta conta\n[]\n");
 }
 
@@ -131,10 +131,10 @@ TEST_F(SecretServiceTest, InterrupcaoEncerraASecretTool) {
     while (!fs::exists(dir_.caminho() / "pid")) std::this_thread::sleep_for(5ms);
     ctx.cancelar();
   });
-  const auto inicio = Relogio::now();
+  const auto inicio = Cronometro::now();
   auto lido = chaveiro->Ler("conta");
   cancelador.join();
-  EXPECT_LT(Relogio::now() - inicio, 5s);
+  EXPECT_LT(Cronometro::now() - inicio, 5s);
   ASSERT_FALSE(lido);
   EXPECT_TRUE(lido.error().contem(ErrCancelado));
   EXPECT_FALSE(EhFalhaDoChaveiro(lido.error()));

@@ -182,7 +182,7 @@ TEST_F(ClienteTest, FalhaDaCredencialEmbrulhada) {
   EXPECT_TRUE(r.error().contem(ErrSessaoInvalida));
   // The source runs under the call's deadline.
   ASSERT_TRUE(visto);
-  EXPECT_GT(*visto, Relogio::now() + 25s);
+  EXPECT_GT(*visto, Cronometro::now() + 25s);
 }
 
 TEST_F(ClienteTest, CaminhoEConsultaComoMontados) {
@@ -260,9 +260,9 @@ TEST_F(ClienteTest, PrazoEstouradoAntesDaResposta) {
   responder_ = [&](const httplib::Request&, httplib::Response&) { servidor_.segurar(); };
   Client c = cliente(StaticToken("t"), "", 1s);
   Coisa coisa;
-  const auto inicio = Relogio::now();
+  const auto inicio = Cronometro::now();
   auto r = c.chamar(ctx_, "DELETE", "/projects/p%201", semCorpo, coisa, {WithQuery("a", "b")});
-  EXPECT_LT(Relogio::now() - inicio, 3s);
+  EXPECT_LT(Cronometro::now() - inicio, 3s);
   ASSERT_FALSE(r);
   const Error* e = r.error().como<Error>();
   ASSERT_NE(e, nullptr) << r.error().mensagem();
@@ -328,9 +328,9 @@ TEST_F(ClienteTest, InterrupcaoDuranteAChamada) {
   Client c = cliente();
   Coisa coisa;
   teste::CancelamentoNaEspera cancelamento(ctx_);
-  const auto inicio = Relogio::now();
+  const auto inicio = Cronometro::now();
   auto r = c.chamar(ctx_, "GET", "/x", semCorpo, coisa, {});
-  const auto decorrido = Relogio::now() - inicio;
+  const auto decorrido = Cronometro::now() - inicio;
   EXPECT_TRUE(cancelamento.terminar());
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().contem(ErrCancelado)) << r.error().mensagem();
@@ -380,9 +380,9 @@ TEST_F(ClienteTest, FluxoPedeEventosESegueSemPrazo) {
 TEST_F(ClienteTest, FluxoQueNaoComecaEstouraOPrazo) {
   responder_ = [&](const httplib::Request&, httplib::Response&) { servidor_.segurar(); };
   Client c = cliente(StaticToken("t"), "", 200ms);
-  const auto inicio = Relogio::now();
+  const auto inicio = Cronometro::now();
   auto fluxo = c.abrirFluxo(ctx_, "GET", "/deployments/d/events/stream", {});
-  EXPECT_LT(Relogio::now() - inicio, 3s);
+  EXPECT_LT(Cronometro::now() - inicio, 3s);
   ASSERT_FALSE(fluxo);
   EXPECT_TRUE(temCodigo(fluxo.error(), "PRAZO_ESTOURADO")) << fluxo.error().mensagem();
   EXPECT_TRUE(fluxo.error().contem(ErrPrazoEsgotado));

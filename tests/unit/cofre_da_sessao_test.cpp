@@ -5,8 +5,8 @@
 
 #include "arquivos_de_teste.h"
 #include "chaveiro_em_memoria.h"
-#include "cli/ambiente.h"
 #include "cli/config.h"
+#include "cli/execucao.h"
 
 namespace tarv::cli {
 namespace {
@@ -24,17 +24,17 @@ class CofreDaSessaoTest : public ::testing::Test {
 // The shipped program picks the system's keychain, which is there only with `secret-tool`.
 TEST_F(CofreDaSessaoTest, ArquivoAoLadoDaConfigEChaveiroSoComSecretTool) {
   fs::create_directories(dir_.caminho() / "bin");
-  Ambiente amb;
-  amb.Chaveiro = tarv::ChaveiroPadrao;
+  Execucao run;
+  run.Chaveiro = tarv::ChaveiroPadrao;
   const Config cfg = CarregarConfig().value();
   const std::string sessao = (dir_.caminho() / "outro" / "sessao.json").string();
   EXPECT_EQ(cfg.CaminhoDaSessao(), sessao);
-  EXPECT_EQ(cfg.CofreDaSessao(amb.chaveiro(nullptr))->Onde(), sessao);
+  EXPECT_EQ(cfg.CofreDaSessao(run.chaveiro(nullptr))->Onde(), sessao);
 
   const fs::path programa = dir_.caminho() / "bin" / "secret-tool";
   std::ofstream(programa) << "#!/bin/sh\nexit 1\n";
   fs::permissions(programa, fs::perms::owner_all);
-  EXPECT_EQ(cfg.CofreDaSessao(amb.chaveiro(nullptr))->Onde(),
+  EXPECT_EQ(cfg.CofreDaSessao(run.chaveiro(nullptr))->Onde(),
             sessao + " (cifrado; a chave está em Secret Service (secret-tool))");
 }
 
@@ -42,14 +42,14 @@ TEST_F(CofreDaSessaoTest, ArquivoAoLadoDaConfigEChaveiroSoComSecretTool) {
 TEST_F(CofreDaSessaoTest, ChaveiroEscolhidoPeloAmbiente) {
   const Config cfg = CarregarConfig().value();
   const std::string sessao = (dir_.caminho() / "outro" / "sessao.json").string();
-  Ambiente amb;
-  EXPECT_EQ(amb.chaveiro(nullptr), nullptr);
-  EXPECT_EQ(cfg.CofreDaSessao(amb.chaveiro(nullptr))->Onde(), sessao);
+  Execucao run;
+  EXPECT_EQ(run.chaveiro(nullptr), nullptr);
+  EXPECT_EQ(cfg.CofreDaSessao(run.chaveiro(nullptr))->Onde(), sessao);
 
   const auto memoria = std::make_shared<tarv::teste::ChaveiroEmMemoria>();
-  amb.Chaveiro = [&](const Contexto*) { return memoria; };
-  EXPECT_EQ(amb.chaveiro(nullptr), memoria);
-  EXPECT_EQ(cfg.CofreDaSessao(amb.chaveiro(nullptr))->Onde(),
+  run.Chaveiro = [&](const Contexto*) { return memoria; };
+  EXPECT_EQ(run.chaveiro(nullptr), memoria);
+  EXPECT_EQ(cfg.CofreDaSessao(run.chaveiro(nullptr))->Onde(),
             sessao + " (cifrado; a chave está em um chaveiro de teste, em memória)");
 }
 

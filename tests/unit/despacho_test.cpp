@@ -19,7 +19,7 @@ namespace tarv::cli {
 namespace {
 
 // Runs one command line in-process against the real table and records what it printed.
-struct Execucao {
+struct Rodado {
   int codigo;
   std::string saida, erro;
 };
@@ -32,19 +32,19 @@ const Tabela& tabelaReal() {
   return t;
 }
 
-Execucao rodar(const Tabela& tabela, std::vector<std::string> args) {
+Rodado rodar(const Tabela& tabela, std::vector<std::string> args) {
   std::ostringstream saida, erro;
-  Ambiente amb;
-  amb.Saida = &saida;
-  amb.Erro = &erro;
-  amb.Entrada = std::make_shared<EntradaDeTexto>("");
-  amb.Args = std::move(args);
+  Execucao run;
+  run.Saida = &saida;
+  run.SaidaDeErro = &erro;
+  run.Entrada = std::make_shared<EntradaDeTexto>("");
+  run.Args = std::move(args);
   Contexto ctx;
-  const int codigo = executarCom(tabela, ctx, amb);
+  const int codigo = executarCom(tabela, ctx, run);
   return {codigo, saida.str(), erro.str()};
 }
 
-Execucao rodar(std::vector<std::string> args) {
+Rodado rodar(std::vector<std::string> args) {
   return rodar(tabelaReal(), std::move(args));
 }
 
@@ -149,32 +149,32 @@ TEST(Despacho, SugestaoEmpatadaEmOrdemAlfabetica) {
   EXPECT_EQ(maisParecidoEm(tabelaCom({"lorg", "aorgsx"}), "lorgs"), "lorg");
 }
 
-Resultado<void> devolveUso(const Contexto&, Ambiente&, Args) {
+Resultado<void> devolveUso(const Contexto&, Execucao&, Args) {
   return usoInvalido("subcomando desconhecido: %q", {"x y"});
 }
-Resultado<void> devolveIndefinicao(const Contexto&, Ambiente&, Args) {
+Resultado<void> devolveIndefinicao(const Contexto&, Execucao&, Args) {
   return falha(Erro::embrulhar(indefinicao("a análise não concluiu"), "por fora: "));
 }
-Resultado<void> devolveCancelamento(const Contexto&, Ambiente&, Args) {
+Resultado<void> devolveCancelamento(const Contexto&, Execucao&, Args) {
   return falha(Erro::embrulhar(ErrCancelado, "tarv: GET /x: "));
 }
-Resultado<void> devolvePrazo(const Contexto&, Ambiente&, Args) {
+Resultado<void> devolvePrazo(const Contexto&, Execucao&, Args) {
   return falha(Erro::embrulhar(ErrPrazoEsgotado, "tarv: GET /x: "));
 }
-Resultado<void> devolveComum(const Contexto&, Ambiente&, Args) {
+Resultado<void> devolveComum(const Contexto&, Execucao&, Args) {
   return falha("linha um\n      linha dois");
 }
-Resultado<void> emiteJSON(const Contexto&, Ambiente& amb, Args) {
-  TRYV(emitirJSON(*amb.Saida, std::string("x")));
+Resultado<void> emiteJSON(const Contexto&, Execucao& run, Args) {
+  TRYV(emitirJSON(*run.Saida, std::string("x")));
   return {};
 }
-Resultado<void> devolvePonto(const Contexto&, Ambiente&, Args) {
+Resultado<void> devolvePonto(const Contexto&, Execucao&, Args) {
   return falha(
       Erro::comCarga(tarv::IdentificadorDePonto{".."}, "tarv: identificador inválido: \"..\""));
 }
 
-Resultado<void> recebeArgs(const Contexto&, Ambiente& amb, Args args) {
-  for (const auto& a : args) *amb.Saida << a << ';';
+Resultado<void> recebeArgs(const Contexto&, Execucao& run, Args args) {
+  for (const auto& a : args) *run.Saida << a << ';';
   return {};
 }
 
@@ -282,13 +282,13 @@ TEST(Despacho, SaidaQueNaoPodeSerEscrita) {
   for (const auto& c : casos) {
     SaidaEmDescritor saida(c.fd);
     std::ostringstream erro;
-    Ambiente amb;
-    amb.Saida = &saida;
-    amb.Erro = &erro;
-    amb.Entrada = std::make_shared<EntradaDeTexto>("");
-    amb.Args = {c.comando, "x"};
+    Execucao run;
+    run.Saida = &saida;
+    run.SaidaDeErro = &erro;
+    run.Entrada = std::make_shared<EntradaDeTexto>("");
+    run.Args = {c.comando, "x"};
     Contexto ctx;
-    EXPECT_EQ(executarCom(t, ctx, amb), c.codigo) << c.comando;
+    EXPECT_EQ(executarCom(t, ctx, run), c.codigo) << c.comando;
     EXPECT_EQ(erro.str(), c.erro) << c.comando;
   }
   close(cheio);
@@ -306,14 +306,14 @@ TEST(Despacho, NomeDuplicado) {
 
 TEST(Despacho, Versao) {
   std::ostringstream saida, erro;
-  Ambiente amb;
-  amb.Saida = &saida;
-  amb.Erro = &erro;
-  amb.Versao = "2026-12-14+abcdef0";
-  amb.Revisao = " ";
-  amb.Args = {"version", "ignorado", "--json"};
+  Execucao run;
+  run.Saida = &saida;
+  run.SaidaDeErro = &erro;
+  run.Versao = "2026-12-14+abcdef0";
+  run.Revisao = " ";
+  run.Args = {"version", "ignorado", "--json"};
   Contexto ctx;
-  EXPECT_EQ(executarCom(tabelaReal(), ctx, amb), 0);
+  EXPECT_EQ(executarCom(tabelaReal(), ctx, run), 0);
   EXPECT_EQ(saida.str(),
             "{\n  \"revisao\": \"desconhecida\",\n  \"versao\": \"2026-12-14+abcdef0\"\n}\n");
   const auto simples = rodar({"version"});

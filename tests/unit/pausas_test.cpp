@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "apoio/rede_em_memoria.h"
-#include "cli/auth.h"
-#include "cli/projetos.h"
-#include "cli/publicacao.h"
+#include "cli/comandos/auth.h"
+#include "cli/comandos/projects.h"
+#include "cli/comandos/publicacao.h"
 #include "cli/seguimento.h"
 #include "tarv/cliente.h"
 #include "tarv/erros_de_sessao.h"
@@ -53,10 +53,10 @@ class Pausas : public ::testing::Test {
   system_clock::time_point agora_ = system_clock::time_point(seconds(1797249600));
   std::shared_ptr<teste::RedeEmMemoria> rede_;
   int pedidos_ = 0;
-  Ambiente amb_ = [this] {
-    Ambiente a;
+  Execucao amb_ = [this] {
+    Execucao a;
     a.Saida = &saida_;
-    a.Erro = &erro_;
+    a.SaidaDeErro = &erro_;
     a.Relogio = [this] { return agora_; };
     a.Pausa = [this](const Contexto&, milliseconds d) -> Resultado<void> {
       pausas_.push_back(d);

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Relogio = std::chrono::steady_clock;
+using Cronometro = std::chrono::steady_clock;
 
 // A directory of stand-in programs first on the search path, the system's tools after it.
 class ProgramaTest : public ::testing::Test {
@@ -96,17 +96,17 @@ TEST_F(ProgramaTest, FilhoNaoHerdaNossosDescritores) {
 // A child that never ends is killed at the limit, together with what it started.
 TEST_F(ProgramaTest, LimiteMataOGrupoInteiro) {
   script("pendurado", "sleep 300 & echo $! > \"$(dirname \"$0\")/neto\"; cat\n");
-  const auto inicio = Relogio::now();
+  const auto inicio = Cronometro::now();
   auto r = RodarPrograma({.nome = "pendurado", .entrada = "x", .limite = 300ms});
-  const auto duracao = Relogio::now() - inicio;
+  const auto duracao = Cronometro::now() - inicio;
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().contem(ErrPrazoEsgotado));
   EXPECT_LT(duracao, 3s);
 
   const pid_t neto = std::stoi(ler("neto"));
   // Killed at once; only its reaping by init may take a moment.
-  const auto prazo = Relogio::now() + 10s;
-  while (kill(neto, 0) == 0 && Relogio::now() < prazo) {
+  const auto prazo = Cronometro::now() + 10s;
+  while (kill(neto, 0) == 0 && Cronometro::now() < prazo) {
     std::ifstream estado("/proc/" + std::to_string(neto) + "/stat");
     std::string pid, nome, letra;
     estado >> pid >> nome >> letra;
@@ -127,12 +127,12 @@ TEST_F(ProgramaTest, CancelamentoEncerraOFilho) {
     std::this_thread::sleep_for(100ms);
     ctx.cancelar();
   });
-  const auto inicio = Relogio::now();
+  const auto inicio = Cronometro::now();
   auto r = RodarPrograma({.nome = "pendurado", .limite = 60s, .ctx = &ctx});
   interrupcao.join();
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().contem(ErrCancelado));
-  EXPECT_LT(Relogio::now() - inicio, 30s);
+  EXPECT_LT(Cronometro::now() - inicio, 30s);
 }
 
 // A child that exits without reading its input must not take this process down with SIGPIPE.

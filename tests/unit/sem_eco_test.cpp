@@ -20,14 +20,14 @@ class Terminal : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(openpty(&mestre, &escravo, nullptr, nullptr, nullptr), 0);
-    amb.Entrada = std::make_shared<EntradaDeArquivo>(escravo, nullptr);
+    run.Entrada = std::make_shared<EntradaDeArquivo>(escravo, nullptr);
   }
   void TearDown() override {
     close(mestre);
     close(escravo);
   }
   int mestre = -1, escravo = -1;
-  Ambiente amb;
+  Execucao run;
 };
 
 // What was typed before the echo went off is still there to be read, and the line discipline
@@ -38,7 +38,7 @@ TEST_F(Terminal, SemEcoDuranteALeituraEComoAntesDepois) {
   ASSERT_TRUE(antes.c_lflag & ECHO);
   ASSERT_EQ(write(mestre, "ghp_adiantado\n", 14), 14);
   {
-    EcoDesligado semEco(amb);
+    EcoDesligado semEco(run);
     EXPECT_FALSE(ecoa(escravo));
     termios durante{};
     ASSERT_EQ(tcgetattr(escravo, &durante), 0);
@@ -47,7 +47,7 @@ TEST_F(Terminal, SemEcoDuranteALeituraEComoAntesDepois) {
     // wait forever: it must already be there.
     pollfd pronto{escravo, POLLIN, 0};
     ASSERT_EQ(poll(&pronto, 1, 5000), 1) << "a linha digitada antes sumiu";
-    EXPECT_EQ(amb.LerLinha().texto, "ghp_adiantado");
+    EXPECT_EQ(run.LerLinha().texto, "ghp_adiantado");
   }
   termios depois{};
   ASSERT_EQ(tcgetattr(escravo, &depois), 0);
@@ -60,20 +60,20 @@ TEST_F(Terminal, EcoJaDesligadoContinuaDesligado) {
   ASSERT_EQ(tcgetattr(escravo, &t), 0);
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   ASSERT_EQ(tcsetattr(escravo, TCSANOW, &t), 0);
-  { EcoDesligado semEco(amb); }
+  { EcoDesligado semEco(run); }
   EXPECT_FALSE(ecoa(escravo));
 }
 
 TEST(EcoDesligado, OutrasEntradasFicamComoEstao) {
   int cano[2];
   ASSERT_EQ(pipe(cano), 0);
-  Ambiente deCano;
+  Execucao deCano;
   deCano.Entrada = std::make_shared<EntradaDeArquivo>(cano[0], nullptr);
-  Ambiente deTexto;
+  Execucao deTexto;
   deTexto.Entrada = std::make_shared<EntradaDeTexto>("x\n");
-  Ambiente semEntrada;
-  for (Ambiente* amb : {&deCano, &deTexto, &semEntrada}) {
-    EcoDesligado semEco(*amb);
+  Execucao semEntrada;
+  for (Execucao* run : {&deCano, &deTexto, &semEntrada}) {
+    EcoDesligado semEco(*run);
   }
   EXPECT_EQ(deTexto.LerLinha().texto, "x");
   close(cano[0]);

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 using teste::ServidorDeTeste;
 
 Prazo daquiA(std::chrono::milliseconds d) {
-  return Relogio::now() + d;
+  return Cronometro::now() + d;
 }
 
 PedidoHTTP get(const std::string& url, Cabecalhos cabecalhos = {}) {
@@ -326,12 +326,12 @@ TEST(Transporte, PrazoAntesDosCabecalhos) {
   s.iniciar();
   Contexto ctx;
   ClienteCurl http;
-  const auto inicio = Relogio::now();
+  const auto inicio = Cronometro::now();
   auto r = http.enviar(ctx, daquiA(300ms), get(s.url() + "/"));
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().contem(ErrPrazoEsgotado)) << r.error().mensagem();
   EXPECT_FALSE(r.error().contem(ErrCancelado));
-  EXPECT_LT(Relogio::now() - inicio, 2s);
+  EXPECT_LT(Cronometro::now() - inicio, 2s);
 }
 
 TEST(Transporte, CorpoParadoDepoisDosCabecalhos) {
@@ -384,9 +384,9 @@ TEST(Transporte, InterrupcaoAbortaNaHora) {
   Contexto ctx;
   ClienteCurl http;
   teste::CancelamentoNaEspera cancelamento(ctx);
-  const auto inicio = Relogio::now();
+  const auto inicio = Cronometro::now();
   auto r = http.enviar(ctx, std::nullopt, get(s.url() + "/"));
-  const auto decorrido = Relogio::now() - inicio;
+  const auto decorrido = Cronometro::now() - inicio;
   EXPECT_TRUE(cancelamento.terminar());
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().contem(ErrCancelado)) << r.error().mensagem();

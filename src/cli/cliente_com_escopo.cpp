@@ -1,0 +1,121 @@
+#include "cli/cliente_com_escopo.h"
+
+#include <filesystem>
+#include <ostream>
+
+#include "cli/saida.h"
+#include "cli/texto.h"
+#include "tarv/cifra.h"
+#include "tarv/erros_de_sessao.h"
+#include "tarv/fonte_de_sessao.h"
+
+namespace tarv::cli {
+
+namespace {
+
+constexpr std::string_view kUserAgent = "tarv-cli";
+
+Erro semCredencial() {
+  return Erro::novo(
+      formatar("nenhuma credencial configurada.\n      Rode `tarv auth login`, ou defina %s.",
+               {"TARV_TOKEN"}));
+}
+
+// The session file is there, encrypted, and its key could not be had: saying "no credential"
+// would send the person looking for a sign-in that exists.
+Erro sessaoFechada(const Erro& causa) {
+  const auto* fechada = causa.como<tarv::SessaoFechada>();
+  return Erro::comCausa(formatar("a sessão guardada em %s não pôde ser aberta: %s.\n"
+                                 "      Rode `tarv auth login` de novo, ou defina %s.",
+                                 {fechada->caminho, fechada->motivo, "TARV_TOKEN"}),
+                        causa);
+}
+
+// A renewed session that did not reach the disk: this run goes on with it, but its refresh
+// token is spent, so the next run may find the stored one refused.
+tarv::AvisoDeGravacao avisoDeGravacao(Execucao& run) {
+  return [&run](const Erro& falha) {
+    run.Saida->flush();
+    *run.SaidaDeErro << "atenção: a sessão renovada não pôde ser gravada ("
+                     << semControles(falha.mensagem())
+                     << "); o próximo comando pode pedir `tarv auth login`.\n"
+                     << std::flush;
+  };
+}
+
+}  // namespace
+
+RecursosDaExecucao recursosDaExecucao(const Contexto& ctx, const Execucao& run, const Config& cfg) {
+  std::shared_ptr<const tarv::ClienteHTTP> http = run.Rede;
+  if (!http) http = std::make_shared<const tarv::ClienteCurl>();
+  return {std::move(http), cfg.CofreDaSessao(run.chaveiro(&ctx))};
+}
+
+Resultado<tarv::TokenSource> fonteDeToken(Execucao& run, const Config& cfg,
+                                          const RecursosDaExecucao& recursos) {
+  std::string credencial = cfg.tokenDoAmbiente;
+  if (credencial.empty()) credencial = cfg.TokenColado();
+  if (!credencial.empty()) return tarv::StaticToken(std::move(credencial));
+  // Only proves that a session is stored; the source reads the vault again on every call.
+  if (auto lida = recursos.cofre->Ler(); !lida) {
+    if (lida.error().contem(ErrCancelado)) return falha(lida.error());
+    if (lida.error().como<tarv::SessaoFechada>()) return falha(sessaoFechada(lida.error()));
+    return falha(semCredencial());
+  }
+  std::filesystem::path diretorio = std::filesystem::path(cfg.CaminhoDaSessao()).parent_path();
+  if (diretorio.empty()) diretorio = ".";
+  return tarv::FonteDeSessao(recursos.cofre, recursos.http, diretorio.string(),
+                             avisoDeGravacao(run), run.Relogio);
+}
+
+Resultado<tarv::Client> clienteDe(const Contexto& ctx, Execucao& run, const Config& cfg) {
+  return clienteDe(run, cfg, recursosDaExecucao(ctx, run, cfg));
+}
+
+Resultado<tarv::Client> clienteDe(Execucao& run, const Config& cfg,
+                                  const RecursosDaExecucao& recursos) {
+  if (vazioOuEspacos(cfg.BaseURL))
+    return falha(
+        formatar("o endereço da API está vazio.\n"
+                 "      Apague %s do ambiente para usar o padrão (%s),\n"
+                 "      ou aponte uma instalação com `tarv auth login --api <url>`.",
+                 {"TARV_API_BASE_URL", kEnderecoPadrao}));
+  TRY(fonte, fonteDeToken(run, cfg, recursos));
+  return tarv::New(tarv::NormalizarBase(cfg.BaseURL), std::move(fonte), cfg.Organization,
+                   tarv::Duracao::zero(), recursos.http, std::string(kUserAgent));
+}
+
+Resultado<tarv::CallOption> exigirOrganizacao(const Config& cfg) {
+  if (!vazioOuEspacos(cfg.Organization)) return tarv::WithOrganization(cfg.Organization);
+  return falha(
+      "nenhuma organização em escopo.\n"
+      "      Rode `tarv orgs list` para ver as suas e `tarv orgs use <id>` para escolher.");
+}
+
+Resultado<ClienteComEscopo> clienteComEscopo(const Contexto& ctx, Execucao& run) {
+  TRY(cfg, CarregarConfig());
+  TRY(cliente, clienteDe(ctx, run, cfg));
+  TRY(org, exigirOrganizacao(cfg));
+  return ClienteComEscopo{std::move(cliente), std::move(org), cfg.Organization};
+}
+
+std::string chaveDeIdempotencia() {
+  auto bytes = tarv::BytesAleatorios(16);
+  if (!bytes) return "";
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string chave = "cli-";
+  for (unsigned char b : *bytes) {
+    chave += kHex[b >> 4];
+    chave += kHex[b & 0xF];
+  }
+  return chave;
+}
+
+tarv::Opcoes comIdempotencia(const tarv::CallOption& organizacao) {
+  tarv::Opcoes opcoes{organizacao};
+  if (std::string chave = chaveDeIdempotencia(); !chave.empty())
+    opcoes.push_back(tarv::WithIdempotencyKey(std::move(chave)));
+  return opcoes;
+}
+
+}  // namespace tarv::cli

@@ -1,0 +1,54 @@
+// `tarv artifacts`: what can be promoted, each release of a service with its artifact and
+// digest.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/cliente_com_escopo.h"
+#include "cli/comandos.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/saida.h"
+#include "cli/tempo.h"
+
+namespace tarv::cli {
+
+namespace {
+
+Resultado<void> executarArtifacts(const Contexto& ctx, Execucao& run, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  if (resto.empty()) return usoInvalido("diga qual serviço: `tarv artifacts <serviço>`");
+  TRY(escopo, clienteComEscopo(ctx, run));
+  TRY(resposta, escopo.Cliente.ListReleases(ctx, resto[0], {escopo.Organizacao}));
+  if (json) return emitirJSON(*run.Saida, resposta.Items);
+  if (resposta.Items.empty()) {
+    *run.SaidaDeErro << "nenhuma versão publicada ainda: não há o que promover.\n";
+    return {};
+  }
+  std::vector<std::vector<std::string>> linhas;
+  for (const auto& r : resposta.Items)
+    linhas.push_back({texto(r.ArtifactID), std::to_string(r.Revision), inerte(r.Status),
+                      digestCurto(r.ArtifactDigest), quando(r.ActivatedAt)});
+  tabela(*run.Saida, {"ARTEFATO", "REVISÃO", "ESTADO", "DIGEST", "ATIVADA"}, linhas);
+  return {};
+}
+
+}  // namespace
+
+void registrarArtefatos() {
+  registrar({
+      .Nome = "artifacts",
+      .Resumo = "as versões já construídas de um serviço, com o digest de cada uma",
+      .Uso = "artifacts <serviço> [--json]",
+      .Detalhe =
+          "Lista o que pode ser promovido: cada release do serviço com o artefato e o\n"
+          "digest que ela colocou no ar.\n"
+          "\n"
+          "O artefato é a unidade de promoção. O digest é a identidade REAL da imagem —\n"
+          "uma tag é um ponteiro que alguém pode mover, e por isso a plataforma nunca a usa\n"
+          "para decidir o que executar.",
+      .Executar = executarArtifacts,
+  });
+}
+
+}  // namespace tarv::cli

@@ -1,0 +1,296 @@
+// `tarv auth login`: signing in by e-mail (device flow) or with a pasted token.
+#include "cli/comandos/auth.h"
+
+#include <optional>
+#include <ostream>
+
+#include "cli/cliente_com_escopo.h"
+#include "cli/comandos.h"
+#include "cli/erros_de_uso.h"
+#include "cli/sem_eco.h"
+#include "cli/texto.h"
+#include "tarv/arquivos.h"
+#include "tarv/cliente.h"
+#include "tarv/credencial.h"
+#include "tarv/dispositivo_tarv.h"
+#include "tarv/endereco.h"
+#include "tarv/erros_api.h"
+#include "tarv/erros_de_sessao.h"
+
+namespace tarv::cli {
+
+namespace {
+
+// Letter case folded for ASCII and the Latin-1 letters, the ones organization names use.
+std::string dobrarCaixa(std::string_view s) {
+  std::string saida;
+  for (std::size_t i = 0; i < s.size();) {
+    const Runa r = decodificar(s, i);
+    char32_t c = r.valor;
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 0x20;
+    if (c < 0x80) {
+      saida += static_cast<char>(c);
+    } else if (c < 0x800 && r.tamanho == 2) {
+      saida += static_cast<char>(0xC0 | (c >> 6));
+      saida += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      saida.append(s.substr(i, r.tamanho));
+    }
+    i += r.tamanho;
+  }
+  return saida;
+}
+
+Resultado<void> colocarEmEscopo(Execucao& run, Config& cfg, const Organization& org) {
+  cfg.Organization = org.ID;
+  cfg.OrganizationName = org.Name;
+  TRYV(cfg.Salvar());
+  *run.SaidaDeErro << "em escopo: " << inerte(org.Name) << "\n";
+  return {};
+}
+
+Resultado<void> escolherOrganizacao(Execucao& run, Config& cfg,
+                                    const std::vector<Organization>& orgs) {
+  *run.SaidaDeErro << "\nvocê participa de mais de uma organização:\n";
+  for (std::size_t i = 0; i < orgs.size(); ++i)
+    *run.SaidaDeErro << "  " << i + 1 << ") " << inerte(orgs[i].Name) << " ("
+                     << inerte(orgs[i].Role) << ")\n";
+  *run.SaidaDeErro << "\nescolha o número: " << std::flush;
+  const std::string linha = run.LerLinha().texto;
+  if (linha.empty()) {
+    *run.SaidaDeErro
+        << "\nnenhuma escolhida. A sua sessão está válida:\n"
+           "rode `tarv orgs list` e `tarv orgs use <id>` quando quiser definir o escopo.\n";
+    return {};
+  }
+  const std::string dobrada = dobrarCaixa(linha);
+  for (std::size_t i = 0; i < orgs.size(); ++i) {
+    const Organization& o = orgs[i];
+    if (linha == std::to_string(i + 1) || dobrada == dobrarCaixa(o.Name) || linha == o.Slug)
+      return colocarEmEscopo(run, cfg, o);
+  }
+  *run.SaidaDeErro << formatar(
+      "\n%q não está na lista. A sua sessão está válida:\n"
+      "rode `tarv orgs list` e `tarv orgs use <id>` para definir o escopo.\n",
+      {linha});
+  return {};
+}
+
+Resultado<void> resolverOrganizacao(const Contexto& ctx, Execucao& run, Config& cfg,
+                                    const RecursosDaExecucao& recursos) {
+  TRY(cliente, clienteDe(run, cfg, recursos));
+  TRY(resposta, cliente.ListOrganizations(ctx));
+  const std::vector<Organization>& orgs = resposta.Items;
+  if (orgs.empty()) {
+    *run.SaidaDeErro << "\nSua conta existe, mas ainda não possui acesso ao Tarv.\n"
+                        "Peça a quem administra a sua organização no Tarv para conceder o acesso;\n"
+                        "depois disso, `tarv orgs list` mostra a organização aqui.\n";
+    return {};
+  }
+  if (orgs.size() == 1) return colocarEmEscopo(run, cfg, orgs[0]);
+  for (const Organization& o : orgs)
+    if (!cfg.Organization.empty() && o.ID == cfg.Organization) {
+      *run.SaidaDeErro << "em escopo: " << inerte(o.Name) << "\n";
+      return {};
+    }
+  return escolherOrganizacao(run, cfg, orgs);
+}
+
+// A 401 to the status check: the platform does not take this token.
+bool recusadoPelaPlataforma(const Erro& erro) {
+  const auto* api = erro.como<tarv::Error>();
+  return api && api->Status == 401;
+}
+
+// The configuration file as it was, byte for byte, to be put back: nothing when there was none.
+Resultado<void> reporConfig(const Config& cfg, const std::optional<std::string>& antes) {
+  if (!antes) return tarv::RemoverArquivo(cfg.Caminho());
+  return tarv::GravarAtomicamente(cfg.Caminho(), *antes);
+}
+
+Resultado<void> loginPorTokenColado(const Contexto& ctx, Execucao& run, Config& cfg,
+                                    const RecursosDaExecucao& recursos) {
+  Linha linha;
+  {
+    // Off before the prompt shows: a token pasted as soon as it appears is not echoed either.
+    EcoDesligado semEco(run);
+    *run.SaidaDeErro << "cole o token e pressione Enter (ele não é ecoado no histórico):\n"
+                     << std::flush;
+    linha = run.LerLinha();
+  }
+  if (linha.texto.empty()) {
+    if (linha.erro) return falha(Erro::embrulhar(*linha.erro, "nenhum token na entrada: "));
+    return falha("nenhum token na entrada");
+  }
+  auto antes = tarv::LerArquivo(cfg.Caminho());
+  if (!antes) return falha(Erro::embrulhar(antes.error(), "ler " + cfg.Caminho() + ": "));
+  cfg.Token = linha.texto;
+  TRYV(cfg.Salvar());
+  *run.SaidaDeErro << "credencial gravada em " << inerte(cfg.Caminho()) << "\n";
+  if (tarv::EhCredencialDeAplicacao(linha.texto))
+    *run.SaidaDeErro << "esta é uma credencial de aplicação: ela não renova, e numa esteira\n"
+                        "o lugar dela é a variável TARV_TOKEN, vinda do cofre do runner.\n";
+  auto status = authStatus(ctx, run, cfg, recursos);
+  if (status || !recusadoPelaPlataforma(status.error())) return status;
+  // Kept, a refused token would outrank the credential that worked before it.
+  TRYV(reporConfig(cfg, *antes));
+  *run.SaidaDeErro << "a plataforma recusou o token: ele não foi guardado, e "
+                   << inerte(cfg.Caminho()) << " voltou a ser o que era.\n";
+  return status;
+}
+
+Resultado<void> loginPorEmail(const Contexto& ctx, Execucao& run, Config& cfg,
+                              std::string_view dado, const RecursosDaExecucao& recursos) {
+  TRY(email, pedirEmail(run, dado));
+  const tarv::ClienteHTTP* http = recursos.http.get();
+  auto autorizacao = tarv::IniciarPorEmail(ctx, http, cfg.BaseURL, email);
+  if (!autorizacao) {
+    const Erro& e = autorizacao.error();
+    if (e.contem(tarv::ErrEntradaIndisponivel))
+      return falha(Erro::comCausa(
+          errSemEntradaPorEmail.mensagem() +
+              ".\n      Quem a monta é quem opera a instalação; até lá, uma credencial de\n"
+              "      aplicação criada no console entra por `tarv auth login --token`.",
+          errSemEntradaPorEmail));
+    if (e.contem(tarv::ErrTentativasDemais))
+      return falha("houve tentativas demais daqui há pouco. Espere um minuto e tente de novo");
+    return falha(e);
+  }
+  mostrarAutorizacao(run, *autorizacao);
+  const Progresso progresso = [&run](const std::string& linha) {
+    *run.SaidaDeErro << "  " << semControles(linha) << "\n" << std::flush;
+  };
+  auto resposta = esperarAprovacao(ctx, run, cfg.BaseURL, progresso, *autorizacao);
+  if (!resposta) {
+    const Erro& e = resposta.error();
+    if (e.contem(errRecusadaNoNavegador))
+      return falha(Erro::comCausa(e.mensagem() + ". Nada foi guardado", e));
+    if (e.contem(errCodigoExpirou))
+      return falha(Erro::comCausa(e.mensagem() + ". Rode `tarv auth login` de novo", e));
+    return falha(e);
+  }
+  const tarv::Sessao sessao =
+      tarv::SessaoDeDispositivo(cfg.BaseURL, *resposta, tarv::Instante::local(run.Relogio()));
+  tarv::Cofre& cofre = *recursos.cofre;
+  TRY(emClaroPorque, cofre.GuardarNovaSessao(sessao));
+  if (!emClaroPorque.empty())
+    *run.SaidaDeErro << "atenção: " << semControles(emClaroPorque)
+                     << "; a sessão fica em claro, no arquivo de modo 0600.\n";
+  cfg.Token.clear();
+  TRYV(cfg.Salvar());
+  *run.SaidaDeErro << "\nsessão guardada em " << semControles(cofre.Onde()) << "\n";
+  TRYV(resolverOrganizacao(ctx, run, cfg, recursos));
+  return authStatus(ctx, run, cfg, recursos);
+}
+
+std::unexpected<Erro> tokenPorArgumento() {
+  return usoInvalido(
+      "o token não entra por argumento: ele ficaria no histórico do shell e na lista de "
+      "processos.\n      Use `echo \"$TOKEN\" | tarv auth login --token`.");
+}
+
+}  // namespace
+
+Resultado<void> authLogin(const Contexto& ctx, Execucao& run, Config& cfg,
+                          const std::vector<std::string>& args,
+                          const RecursosDaExecucao& recursos) {
+  std::string api, email;
+  bool token = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--api") {
+      if (i + 1 >= args.size()) return usoInvalido("--api precisa do endereço");
+      api = args[++i];
+    } else if (a == "--email") {
+      if (i + 1 >= args.size()) return usoInvalido("--email precisa do seu e-mail");
+      email = args[++i];
+    } else if (a.starts_with("--email=")) {
+      email = a.substr(8);
+    } else if (a == "--token") {
+      token = true;
+    } else if (a.starts_with("--token=")) {
+      return tokenPorArgumento();
+    } else if (a == "--issuer" || a.starts_with("--issuer=")) {
+      return usoInvalido(
+          "`--issuer` não existe mais, e você não precisa dele.\n"
+          "      Rode `tarv auth login` e informe só o seu e-mail: o Tarv descobre\n"
+          "      o provedor de identidade por dentro, como o console sempre fez.");
+    } else if (i > 0 && args[i - 1] == "--token") {
+      // Not an option: the token itself, typed where it does not belong. Named, it would
+      // reach the screen.
+      return tokenPorArgumento();
+    } else {
+      return usoInvalido("argumento desconhecido: %q", {a});
+    }
+  }
+  if (!api.empty()) {
+    // Saved as given, a typo would break every later command.
+    if (!tarv::ehEnderecoHTTP(api))
+      return usoInvalido("--api: %q não é um endereço http ou https", {api});
+    cfg.BaseURL = tarv::NormalizarBase(api);
+  }
+  if (cfg.BaseURL.empty())
+    return usoInvalido("informe o endereço da API com --api na primeira vez");
+  if (cfg.TokenDoAmbiente()) {
+    *run.SaidaDeErro << "TARV_TOKEN está definida: ela tem precedência e não é gravada.\n"
+                        "Gravando apenas o endereço da API.\n";
+    TRYV(cfg.Salvar());
+    return authStatus(ctx, run, cfg, recursos);
+  }
+  if (token) return loginPorTokenColado(ctx, run, cfg, recursos);
+  return loginPorEmail(ctx, run, cfg, email, recursos);
+}
+
+Resultado<void> executarAuth(const Contexto& ctx, Execucao& run, Args args) {
+  if (args.empty()) return usoInvalido("diga o que fazer: login, status ou logout");
+  TRY(cfg, CarregarConfig());
+  const RecursosDaExecucao recursos = recursosDaExecucao(ctx, run, cfg);
+  const std::string& sub = args[0];
+  if (sub == "login") return authLogin(ctx, run, cfg, {args.begin() + 1, args.end()}, recursos);
+  if (sub == "status") return authStatus(ctx, run, cfg, recursos);
+  if (sub == "logout") return authLogout(ctx, run, cfg, recursos);
+  return usoInvalido("subcomando desconhecido: %q", {sub});
+}
+
+void registrarAuth() {
+  registrar({
+      .Nome = "auth",
+      .Resumo = "guarda a credencial e prova que ela funciona",
+      .Uso = "auth <login|status|logout> [--email E-MAIL] [--api URL] [--token]",
+      .Detalhe =
+          "  login    pergunta o seu e-mail, abre a aprovação no navegador e guarda a sessão\n"
+          "  status   chama a API e diz quem você é, ou por que não é ninguém\n"
+          "  logout   encerra a sessão no provedor e apaga o que está guardado\n"
+          "\n"
+          "    tarv auth login\n"
+          "    tarv auth login --email maria@empresa.example\n"
+          "\n"
+          "Só isso. Você não precisa saber realm, issuer, client OIDC nem qualquer\n"
+          "configuração do provedor: o Tarv descobre para onde mandar o seu login a partir\n"
+          "do e-mail, com a mesma regra que o console usa. O endereço da instalação oficial\n"
+          "já vem no binário — `--api` existe para quem opera outra.\n"
+          "\n"
+          "O e-mail serve para descobrir o destino e preencher a tela de login. Ele não\n"
+          "autentica nada: quem autentica é o provedor, no navegador, com o MFA e as\n"
+          "políticas dele inteiras.\n"
+          "\n"
+          "O terminal mostra um link e um código curto; você confere o código na tela do\n"
+          "provedor e aprova. A sessão fica guardada num arquivo de modo 0600 cujo conteúdo\n"
+          "é CIFRADO com uma chave de 32 bytes no chaveiro do sistema. Onde não há chaveiro\n"
+          "— contêiner, CI, Linux sem `secret-tool` — sobra o arquivo 0600 em claro, e\n"
+          "`tarv auth status` diz qual dos dois está valendo. A sessão renova sozinha.\n"
+          "\n"
+          "`--token` mantém o caminho antigo, para um token de serviço colado: ele é lido\n"
+          "da entrada padrão, nunca de argumento — o argumento inteiro fica no histórico\n"
+          "do shell e na lista de processos da máquina.\n"
+          "\n"
+          "    echo \"$TOKEN\" | tarv auth login --token\n"
+          "\n"
+          "A variável `TARV_TOKEN` tem precedência sobre tudo e NÃO é gravada. Ela é o\n"
+          "modo de CI: um pipeline que gravasse a credencial a deixaria no disco do\n"
+          "runner, onde ela sobrevive ao job.",
+      .Executar = executarAuth,
+  });
+}
+
+}  // namespace tarv::cli

@@ -1,0 +1,109 @@
+// `tarv auth status` and `tarv auth logout`.
+#include <cstdio>
+#include <ostream>
+
+#include "cli/cache_de_nomes.h"
+#include "cli/cliente_com_escopo.h"
+#include "cli/comandos/auth.h"
+#include "cli/texto.h"
+#include "tarv/credencial.h"
+#include "tarv/endereco.h"
+#include "tarv/renovacao.h"
+
+namespace tarv::cli {
+
+namespace {
+
+// The session lines of the report; nothing when the vault cannot be read.
+void linhasDaSessao(Execucao& run, tarv::Cofre& cofre) {
+  auto sessao = cofre.Ler();
+  if (!sessao) return;
+  if (sessao->ExpiraEm.definido())
+    *run.Saida << "expira:       "
+               << daquiA(sessao->ExpiraEm.desde(tarv::Instante::local(run.Relogio()))) << "\n";
+  if (!sessao->RefreshToken.empty()) *run.Saida << "renovação:    automática\n";
+}
+
+}  // namespace
+
+std::string daquiA(std::chrono::nanoseconds resta) {
+  using namespace std::chrono;
+  if (resta <= nanoseconds::zero()) return "vencida (renova na próxima chamada)";
+  const int64_t s = duration_cast<seconds>(resta).count();
+  if (s < 60) return "em " + std::to_string(s) + "s";
+  if (s < 3600) return "em " + std::to_string(s / 60) + "min";
+  char minutos[8];
+  std::snprintf(minutos, sizeof minutos, "%02d", static_cast<int>(s / 60 % 60));
+  return "em " + std::to_string(s / 3600) + "h" + minutos + "min";
+}
+
+std::string origemDaCredencial(const Config& cfg, const tarv::Cofre& cofre) {
+  if (cfg.TokenDoAmbiente())
+    return tarv::EhCredencialDeAplicacao(cfg.tokenDoAmbiente)
+               ? "credencial de aplicação na variável TARV_TOKEN"
+               : "variável TARV_TOKEN";
+  if (!cfg.TokenColado().empty()) return "token colado em " + cfg.Caminho();
+  return "sessão em " + cofre.Onde();
+}
+
+Resultado<void> authStatus(const Contexto& ctx, Execucao& run, const Config& cfg,
+                           const RecursosDaExecucao& recursos) {
+  TRY(cliente, clienteDe(run, cfg, recursos));
+  TRY(resposta, cliente.ListOrganizations(ctx));
+  const std::vector<Organization>& orgs = resposta.Items;
+  std::ostream& out = *run.Saida;
+  out << "API:          " << inerte(tarv::mascararSenha(cfg.BaseURL)) << "\n";
+  out << "credencial:   válida (" << semControles(origemDaCredencial(cfg, *recursos.cofre))
+      << ")\n";
+  const std::string emUso = cfg.TokenDoAmbiente() ? cfg.tokenDoAmbiente : cfg.TokenColado();
+  if (tarv::EhCredencialDeAplicacao(emUso)) {
+    out << "tipo:         credencial de aplicação (de máquina)\n";
+    out << "renovação:    não renova — rotacione no console antes de vencer\n";
+  } else if (emUso.empty()) {
+    linhasDaSessao(run, *recursos.cofre);
+  }
+  out << "organizações: " << orgs.size() << "\n";
+  if (cfg.Organization.empty()) {
+    out << "em escopo:    nenhuma — rode `tarv orgs use <id>`\n";
+    return {};
+  }
+  std::string escopo = cfg.Organization;
+  for (const Organization& o : orgs)
+    if (o.ID == cfg.Organization) {
+      escopo = o.Name + " (" + o.ID + ", papel " + o.Role + ")";
+      break;
+    }
+  out << "em escopo:    " << inerte(escopo) << "\n";
+  return {};
+}
+
+Resultado<void> authLogout(const Contexto& ctx, Execucao& run, Config& cfg,
+                           const RecursosDaExecucao& recursos) {
+  tarv::Cofre& cofre = *recursos.cofre;
+  auto sessao = cofre.Ler();
+  if (!sessao && sessao.error().contem(ErrCancelado)) return falha(sessao.error());
+  if (sessao) {
+    if (auto encerrada = tarv::Encerrar(ctx, recursos.http.get(), *sessao); !encerrada)
+      *run.SaidaDeErro << "atenção: não foi possível encerrar a sessão no provedor ("
+                       << semControles(encerrada.error().mensagem())
+                       << ").\n         Ela continua guardada lá até expirar.\n";
+    else
+      *run.SaidaDeErro << "sessão encerrada no provedor de identidade\n";
+  }
+  // Where it was, before the erasure leaves nothing to tell plain from encrypted.
+  const std::string onde = cofre.Onde();
+  // The names completion kept belong to whoever was signed in.
+  if (auto apagado = apagarCacheDeNomes(); !apagado)
+    *run.SaidaDeErro << "atenção: " << semControles(apagado.error().mensagem()) << '\n';
+  TRYV(cofre.Apagar());
+  if (!cfg.TokenColado().empty()) {
+    cfg.Token.clear();
+    TRYV(cfg.Salvar());
+  }
+  *run.SaidaDeErro << "credencial removida de " << semControles(onde) << "\n";
+  if (cfg.TokenDoAmbiente())
+    *run.SaidaDeErro << "atenção: TARV_TOKEN continua definida no ambiente e continua valendo.\n";
+  return {};
+}
+
+}  // namespace tarv::cli

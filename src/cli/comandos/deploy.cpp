@@ -1,0 +1,141 @@
+// `tarv deploy`: publishing a service and following it to the end.
+#include <chrono>
+#include <ostream>
+
+#include "cli/cache_de_nomes.h"
+#include "cli/cliente_com_escopo.h"
+#include "cli/comandos.h"
+#include "cli/comandos/publicacao.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/saida.h"
+#include "cli/texto.h"
+
+namespace tarv::cli {
+
+namespace {
+
+struct PedidoDePublicacao {
+  std::string servico;
+  tarv::DeploymentCreate corpo;
+  bool desacoplar = false;
+  // Zero: the follow has no bound.
+  std::chrono::seconds timeout{0};
+};
+
+Resultado<PedidoDePublicacao> lerPedido(const Args& args) {
+  if (args.empty()) return usoInvalido("diga qual serviço: `tarv deploy <serviço>`");
+  PedidoDePublicacao p;
+  p.servico = args[0];
+  tarv::SourceAdjustment origem;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--detach") {
+      p.desacoplar = true;
+      continue;
+    }
+    if (a == "--repo" || a == "--image")
+      return falha(recusarRepositorioNaPublicacao(a, i + 1 < args.size() ? args[i + 1] : ""));
+    // Checked before the name: a stray last word is taken for a flag that lacks its value.
+    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {a});
+    const std::string& valor = args[++i];
+    if (a == "--ref" || a == "--branch")
+      origem.Branch = valor;
+    else if (a == "--subdir")
+      origem.Subdirectory = valor;
+    else if (a == "--reason")
+      p.corpo.Reason = valor;
+    else if (a == "--timeout") {
+      TRY(d, lerTimeout(valor));
+      p.timeout = d;
+    } else
+      return usoInvalido("argumento desconhecido: %q", {a});
+  }
+  if (origem.Branch || origem.Subdirectory) p.corpo.Source = origem;
+  return p;
+}
+
+Resultado<void> executarDeploy(const Contexto& ctx, Execucao& run, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  TRY(pedido, lerPedido(resto));
+  // The bound covers the whole command, the publication request and the final read included.
+  const auto espera = LimiteDaEspera::aPartirDeAgora(pedido.timeout);
+  TRY(api, clienteComEscopo(ctx, run));
+  const auto& [cliente, org, orgID] = api;
+  const std::string comoVerOServico = "tarv services get " + pedido.servico;
+  auto pedida = cliente.CreateDeployment(ctx, pedido.servico, pedido.corpo,
+                                         espera.opcoes(comIdempotencia(org)));
+  if (!pedida)
+    return falha(
+        espera.relatar(espera.visto(std::move(pedida.error())), "a publicação", comoVerOServico));
+  const tarv::OperationRef& ref = *pedida;
+  esquecerNomes({Lista::Implantacoes, Lista::Releases, Lista::Artefatos});
+  if (json) return emitirJSON(*run.Saida, ref);
+  if (pedido.desacoplar) {
+    *run.Saida << inerte(ref.OperationID) << '\n';
+    run.Saida->flush();
+    *run.SaidaDeErro << formatar("publicação enfileirada (operação %s).\n",
+                                 {inerte(ref.OperationID)});
+    return {};
+  }
+  *run.SaidaDeErro << formatar("publicação enfileirada (operação %s)\n", {inerte(ref.OperationID)});
+  run.SaidaDeErro->flush();
+
+  auto achada =
+      publicacaoDaOperacao(ctx, run, cliente, pedido.servico, ref.OperationID, org, espera);
+  if (!achada)
+    return falha(espera.relatar(std::move(achada.error()),
+                                formatar("a publicação (operação %s)", {ref.OperationID}),
+                                comoVerOServico));
+  const std::string& implantacao = *achada;
+  *run.Saida << inerte(implantacao) << '\n';
+  run.Saida->flush();
+  *run.SaidaDeErro << formatar("publicação %s — acompanhando ao vivo\n\n", {inerte(implantacao)});
+  auto seguida = acompanharPublicacao(ctx, run, cliente, implantacao, org, espera);
+  if (seguida)
+    seguida = relatarPublicacao(ctx, run, cliente, implantacao, org, "publicação", espera);
+  if (!seguida)
+    return falha(espera.relatar(std::move(seguida.error()), "a publicação " + implantacao,
+                                "tarv logs " + implantacao + " --follow"));
+  return {};
+}
+
+}  // namespace
+
+void registrarDeploy() {
+  registrar({
+      .Nome = "deploy",
+      .Resumo = "publica um serviço e acompanha até o fim",
+      .Uso = "deploy <serviço> [--ref NOME] [--subdir CAMINHO] [--timeout DURAÇÃO] [--detach] "
+             "[--json]",
+      .Detalhe =
+          "Publicar é assíncrono e durável: a API responde 202 com uma OPERAÇÃO, e é ela\n"
+          "que este comando acompanha — ao vivo, por Server-Sent Events, e não por\n"
+          "sondagem.\n"
+          "\n"
+          "Publica a ORIGEM DO PROJETO — o repositório é dele, e todos os serviços do\n"
+          "projeto publicam do mesmo. Sem opções, vale a referência da origem e a pasta\n"
+          "que o serviço declarou. As opções só AJUSTAM essas duas coisas:\n"
+          "\n"
+          "  --ref NOME        branch, tag ou commit desta publicação (`--branch` é sinônimo);\n"
+          "                    sem valor, a referência da origem do projeto\n"
+          "  --subdir CAMINHO  a pasta que o serviço constrói dentro do repositório; a API\n"
+          "                    grava essa pasta como a do serviço\n"
+          "  --reason TEXTO    por que esta publicação está acontecendo\n"
+          "  --timeout DURAÇÃO\n"
+          "                    acompanha por no máximo esse tempo (90s, 10m, 1h); passado\n"
+          "                    ele, sai com 1, e a publicação continua na plataforma\n"
+          "  --detach          não acompanha; imprime o identificador da publicação e sai\n"
+          "\n"
+          "Não há `--repo` nem `--image`: o repositório é da origem do projeto\n"
+          "(`tarv source set <projeto>`). Para publicar de outro repositório, crie\n"
+          "outro projeto.\n"
+          "\n"
+          "O código de saída reflete o RESULTADO: 0 quando a publicação fica `ready`,\n"
+          "1 quando ela falha. É o que permite encadear `tarv deploy … && …` num\n"
+          "pipeline sem inspecionar a saída.",
+      .Executar = executarDeploy,
+  });
+}
+
+}  // namespace tarv::cli

@@ -1,0 +1,163 @@
+// `tarv environments`: a project's environments (list, create, get) and whether production is
+// reachable (route).
+#include <ostream>
+
+#include "cli/cache_de_nomes.h"
+#include "cli/cliente_com_escopo.h"
+#include "cli/comandos.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/saida.h"
+#include "cli/texto.h"
+
+namespace tarv::cli {
+
+namespace {
+
+Resultado<void> listarAmbientes(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
+                                const Args& args, bool json) {
+  if (args.size() < 2) return usoInvalido("environments list precisa do identificador do projeto");
+  TRY(projeto, api.Cliente.GetProject(ctx, args[1], {api.Organizacao}));
+  const std::vector<tarv::Environment>& ambientes = projeto.Environments;
+  if (json) return emitirJSON(*run.Saida, ambientes);
+  if (ambientes.empty()) {
+    *run.SaidaDeErro << "nenhum ambiente. Rode `tarv environments create <nome> --project "
+                     << inerte(projeto.ID) << "`.\n";
+    return {};
+  }
+  for (const auto& a : ambientes)
+    *run.Saida << inerte(a.ID) << '\t' << inerte(a.Name) << '\t' << inerte(a.Kind) << '\t'
+               << texto(a.DisplayStatus) << '\n';
+  return {};
+}
+
+Resultado<void> criarAmbiente(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
+                              const Args& args, bool json) {
+  if (args.size() < 2) return usoInvalido("environments create precisa do nome do ambiente");
+  tarv::EnvironmentCreate corpo;
+  corpo.Name = args[1];
+  std::string projeto;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    if (flag != "--kind" && flag != "--project")
+      return usoInvalido("argumento desconhecido: %q", {flag});
+    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {flag});
+    const std::string& valor = args[++i];
+    if (flag == "--kind")
+      corpo.Kind = valor;
+    else
+      projeto = valor;
+  }
+  if (corpo.Kind == "preview")
+    return usoInvalido(
+        "ambiente de preview nasce de um pull request na origem do projeto, não deste comando");
+  if (vazioOuEspacos(projeto))
+    return usoInvalido("--project é obrigatório: o ambiente nasce dentro de um projeto");
+  const tarv::Opcoes opcoes = comIdempotencia(api.Organizacao);
+  TRY(ambiente, api.Cliente.CreateEnvironment(ctx, projeto, corpo, opcoes));
+  if (json) return emitirJSON(*run.Saida, ambiente);
+  *run.Saida << inerte(ambiente.ID) << '\n';
+  run.Saida->flush();
+  *run.SaidaDeErro << "ambiente " << citar(ambiente.Name) << " criado — "
+                   << texto(ambiente.DisplayStatus) << ".\n"
+                   << "publique um serviço nele com `tarv services create <nome> --env "
+                   << inerte(ambiente.ID) << "`.\n";
+  return {};
+}
+
+Resultado<void> detalharAmbiente(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
+                                 const Args& args, bool json) {
+  if (args.size() < 2) return usoInvalido("environments get precisa do identificador do ambiente");
+  TRY(ambiente, api.Cliente.GetEnvironment(ctx, args[1], {api.Organizacao}));
+  if (json) return emitirJSON(*run.Saida, ambiente);
+  *run.Saida << inerte(ambiente.ID) << '\n';
+  run.Saida->flush();
+  std::ostream& erro = *run.SaidaDeErro;
+  erro << "  nome            " << inerte(ambiente.Name) << '\n';
+  erro << "  tipo            " << inerte(ambiente.Kind) << '\n';
+  erro << "  projeto         " << inerte(ambiente.ProjectID) << '\n';
+  if (ambiente.Region) erro << "  região          " << inerte(*ambiente.Region) << '\n';
+  erro << "  provisionamento " << texto(ambiente.DisplayStatus) << '\n';
+  if (ambiente.ServiceCount) erro << "  serviços        " << *ambiente.ServiceCount << '\n';
+  return {};
+}
+
+// The address comes only from the platform's answer: composing one from names would announce a
+// route that nobody reserved.
+Resultado<void> rotaDoAmbiente(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
+                               const Args& args, bool json) {
+  if (args.size() < 2)
+    return usoInvalido("environments route precisa do identificador do ambiente");
+  TRY(rota, api.Cliente.GetEnvironmentRoute(ctx, args[1], {api.Organizacao}));
+  if (json) return emitirJSON(*run.Saida, rota);
+  // A blank hostname is no address either; standard output stays empty for scripts.
+  const bool temEndereco = rota.Hostname && !vazioOuEspacos(*rota.Hostname);
+  if (temEndereco) {
+    *run.Saida << inerte(*rota.Hostname) << '\n';
+    run.Saida->flush();
+  }
+  std::ostream& erro = *run.SaidaDeErro;
+  erro << "  estado      " << inerte(rota.DisplayState) << '\n';
+  if (!temEndereco) erro << "  endereço    nenhum: este ambiente não expõe serviço `web`\n";
+  if (rota.URL) erro << "  url         " << inerte(*rota.URL) << '\n';
+  const auto& evidencia = rota.Evidence;
+  erro << "  verificação " << inerte(evidencia.VerificationLevel) << '\n';
+  erro << "  expostos    " << evidencia.ExposedServices << '\n';
+  erro << "  saudáveis   " << evidencia.HealthyServices << '\n';
+  erro << "  observado   " << inerte(evidencia.ObservedAt) << '\n';
+  return {};
+}
+
+Resultado<void> executarEnvironments(const Contexto& ctx, Execucao& run, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  if (resto.empty())
+    return usoInvalido("environments precisa de um subcomando: list, create, get ou route");
+  TRY(api, clienteComEscopo(ctx, run));
+  const std::string& sub = resto[0];
+  if (sub == "list") return listarAmbientes(ctx, run, api, resto, json);
+  if (sub == "create")
+    return esquecendoNomes(criarAmbiente(ctx, run, api, resto, json), {Lista::Ambientes});
+  if (sub == "get") return detalharAmbiente(ctx, run, api, resto, json);
+  if (sub == "route") return rotaDoAmbiente(ctx, run, api, resto, json);
+  return usoInvalido("subcomando desconhecido: %q", {sub});
+}
+
+}  // namespace
+
+void registrarAmbientes() {
+  registrar({
+      .Nome = "environments",
+      .Resumo = "lista, cria e detalha ambientes",
+      .Uso = "environments <list|create|get|route> [id] [--json]",
+      .Detalhe = "  list <projeto>   os ambientes do projeto\n"
+                 "  create <nome>    cria um ambiente no projeto informado\n"
+                 "  get <id>         o ambiente: tipo, região, provisionamento, serviços\n"
+                 "  route <id>       o mundo alcança este ambiente? com a evidência\n"
+                 "\n"
+                 "O ambiente é a fronteira de isolamento: namespace, quota, limites e políticas\n"
+                 "de rede próprios. Nada disso é configurável.\n"
+                 "\n"
+                 "Opções de create:\n"
+                 "  --project ID           o projeto que recebe o ambiente (obrigatório)\n"
+                 "  --kind TIPO            development, staging ou production\n"
+                 "\n"
+                 "Criar é síncrono: é registro no control plane, não trabalho de worker. O\n"
+                 "estado nasce `provisioning` porque ninguém materializou o namespace ainda.\n"
+                 "\n"
+                 "O ambiente de PREVIEW não se cria por aqui: ele nasce de um pull request na\n"
+                 "origem do projeto, e um criado à mão pareceria preview sem estar ligado a\n"
+                 "nenhum PR.\n"
+                 "\n"
+                 "`route` responde três coisas separadas de propósito: o ENDEREÇO, que vem da\n"
+                 "reserva e nunca é composto pelo cliente; o ESTADO, que é o que a plataforma\n"
+                 "sabe; e a EVIDÊNCIA, que é até onde ela sabe. O estado só chega a `active`\n"
+                 "com verificação `public_edge` — tráfego externo medido. Enquanto isso, a\n"
+                 "rota é `pending_edge`, e anunciá-la como ativa prometeria o que ninguém\n"
+                 "mediu.\n"
+                 "\n"
+                 "Não existe `delete`: o servidor não serve a exclusão de ambiente.",
+      .Executar = executarEnvironments,
+  });
+}
+
+}  // namespace tarv::cli

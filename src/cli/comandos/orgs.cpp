@@ -1,0 +1,96 @@
+// `tarv orgs`: the organizations one belongs to, and choosing the one in scope.
+#include <ostream>
+
+#include "cli/cliente_com_escopo.h"
+#include "cli/comandos.h"
+#include "cli/config.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/saida.h"
+#include "cli/texto.h"
+
+namespace tarv::cli {
+
+namespace {
+
+Resultado<void> listarOrgs(const Contexto& ctx, Execucao& run, const Config& cfg, bool json) {
+  TRY(cliente, clienteDe(ctx, run, cfg));
+  TRY(resposta, cliente.ListOrganizations(ctx));
+  const auto& orgs = resposta.Items;
+  if (json) return emitirJSON(*run.Saida, orgs);
+  if (orgs.empty()) {
+    *run.SaidaDeErro << "você não participa de nenhuma organização.\n";
+    return {};
+  }
+  std::vector<std::vector<std::string>> linhas;
+  for (const auto& o : orgs)
+    linhas.push_back({o.ID == cfg.Organization ? "*" : " ", inerte(o.ID), inerte(o.Name),
+                      inerte(o.Role), inerte(o.Status)});
+  tabela(*run.Saida, {"", "ID", "NOME", "PAPEL", "ESTADO"}, linhas);
+  return {};
+}
+
+Resultado<void> usarOrg(const Contexto& ctx, Execucao& run, Config& cfg, const Args& args) {
+  if (args.size() < 2) return usoInvalido("diga qual organização: `tarv orgs use <id>`");
+  const std::string& alvo = args[1];
+  TRY(cliente, clienteDe(ctx, run, cfg));
+  TRY(resposta, cliente.ListOrganizations(ctx));
+  const Organization* escolhida = nullptr;
+  for (const auto& o : resposta.Items)
+    if (o.ID == alvo || o.Slug == alvo) {
+      escolhida = &o;
+      break;
+    }
+  if (!escolhida)
+    return falha(formatar(
+        "você não participa de %q.\n      Rode `tarv orgs list` para ver as suas.", {alvo}));
+  cfg.Organization = escolhida->ID;
+  cfg.OrganizationName = escolhida->Name;
+  TRYV(cfg.Salvar());
+  *run.SaidaDeErro << "em escopo: " << inerte(escolhida->Name) << " (" << inerte(escolhida->ID)
+                   << ")\n";
+  return {};
+}
+
+Resultado<void> orgAtual(Execucao& run, const Config& cfg, bool json) {
+  if (cfg.Organization.empty()) {
+    *run.SaidaDeErro << "nenhuma organização em escopo.\n";
+    return {};
+  }
+  if (json)
+    return emitirJSON(*run.Saida, ObjetoJSON{{{"id", std::string(cfg.Organization)},
+                                              {"name", std::string(cfg.OrganizationName)}}});
+  *run.Saida << inerte(std::string(cfg.Organization)) << '\n';
+  return {};
+}
+
+Resultado<void> executarOrgs(const Contexto& ctx, Execucao& run, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  if (resto.empty()) resto.push_back("list");
+  TRY(cfg, CarregarConfig());
+  const std::string& sub = resto[0];
+  if (sub == "list") return listarOrgs(ctx, run, cfg, json);
+  if (sub == "use") return usarOrg(ctx, run, cfg, resto);
+  if (sub == "current") return orgAtual(run, cfg, json);
+  return usoInvalido("subcomando desconhecido: %q", {sub});
+}
+
+}  // namespace
+
+void registrarOrgs() {
+  registrar({
+      .Nome = "orgs",
+      .Resumo = "lista as organizações e escolhe a que fica em escopo",
+      .Uso = "orgs <list|use|current> [id] [--json]",
+      .Detalhe = "  list      as organizações de que você participa, com o seu papel\n"
+                 "  use <id>  fixa a organização em escopo para os próximos comandos\n"
+                 "  current   qual está em escopo agora\n"
+                 "\n"
+                 "Toda chamada da API carrega o escopo de tenant. A única que não carrega é a\n"
+                 "listagem — ela responde justamente \"de quais organizações eu faço parte?\", e\n"
+                 "exigir escopo nela seria exigir a resposta como pergunta.",
+      .Executar = executarOrgs,
+  });
+}
+
+}  // namespace tarv::cli

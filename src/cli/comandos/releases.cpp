@@ -1,0 +1,86 @@
+// `tarv releases`: a service's immutable history of activations.
+#include <ostream>
+#include <string_view>
+
+#include "cli/cliente_com_escopo.h"
+#include "cli/comandos.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/saida.h"
+#include "cli/tempo.h"
+#include "cli/texto.h"
+
+namespace tarv::cli {
+
+namespace {
+
+std::string motivoSemRollback(std::string_view motivo) {
+  if (motivo == "active") return "é a que está no ar";
+  if (motivo == "same_revision_active") return "a mesma versão já está no ar";
+  if (motivo == "availability_unconfirmed") return "nunca confirmou réplicas prontas";
+  if (motivo == "bundle_unavailable") return "pacote aprovado indisponível";
+  return inerte(motivo);
+}
+
+// A blank reason says no more than a missing one.
+std::string elegibilidadeDeRollback(const tarv::Release& r) {
+  if (r.RollbackEligible) return "elegível";
+  if (!r.RollbackIneligibleReason || vazioOuEspacos(*r.RollbackIneligibleReason))
+    return "não elegível";
+  return "não: " + motivoSemRollback(*r.RollbackIneligibleReason);
+}
+
+Resultado<void> detalharRelease(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
+                                const tarv::CallOption& org, const Args& args, bool json) {
+  if (args.size() < 2) return usoInvalido("--get precisa do identificador da release");
+  TRY(release, cliente.GetRelease(ctx, args[1], {org}));
+  if (json) return emitirJSON(*run.Saida, release);
+  *run.Saida << inerte(release.ID) << "  revisão " << release.Revision << "  "
+             << inerte(release.Status) << '\n'
+             << "rollback:  " << elegibilidadeDeRollback(release) << '\n'
+             << "artefato:  " << texto(release.ArtifactDigest) << '\n'
+             << "ativada:   " << quando(release.ActivatedAt) << '\n';
+  return {};
+}
+
+Resultado<void> listarReleases(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
+                               const tarv::CallOption& org, const std::string& servico, bool json) {
+  TRY(resposta, cliente.ListReleases(ctx, servico, {org}));
+  const auto& releases = resposta.Items;
+  if (json) return emitirJSON(*run.Saida, releases);
+  if (releases.empty()) {
+    *run.SaidaDeErro << "nenhuma release: este serviço ainda não publicou nada.\n";
+    return {};
+  }
+  std::vector<std::vector<std::string>> linhas;
+  for (const auto& r : releases)
+    linhas.push_back({inerte(r.ID), std::to_string(r.Revision), inerte(r.Status),
+                      elegibilidadeDeRollback(r), quando(r.ActivatedAt)});
+  tabela(*run.Saida, {"ID", "REVISÃO", "ESTADO", "ROLLBACK", "ATIVADA"}, linhas);
+  return {};
+}
+
+Resultado<void> executarReleases(const Contexto& ctx, Execucao& run, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  if (resto.empty()) return usoInvalido("diga qual serviço: `tarv releases <serviço>`");
+  TRY(api, clienteComEscopo(ctx, run));
+  const auto& [cliente, org, orgID] = api;
+  // --get counts only in first place: after a service it is just an ignored extra argument.
+  if (resto[0] == "--get") return detalharRelease(ctx, run, cliente, org, resto, json);
+  return listarReleases(ctx, run, cliente, org, resto[0], json);
+}
+
+}  // namespace
+
+void registrarReleases() {
+  registrar({
+      .Nome = "releases",
+      .Resumo = "o histórico imutável de ativações de um serviço",
+      .Uso = "releases <serviço|--get id> [--json]",
+      .Detalhe = "O histórico é append-only: uma release é um FATO, e o que ela diz nunca muda\n"
+                 "depois de gravado — nem quando ela deixa de ser a ativa.",
+      .Executar = executarReleases,
+  });
+}
+
+}  // namespace tarv::cli

@@ -1,0 +1,170 @@
+// `tarv source`: a project's source repository (get, set with its access token, disconnect).
+#include <algorithm>
+#include <ostream>
+
+#include "cli/cliente_com_escopo.h"
+#include "cli/comandos.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/saida.h"
+#include "cli/sem_eco.h"
+#include "cli/texto.h"
+
+namespace tarv::cli {
+
+namespace {
+
+std::string nomeDoProvedor(std::string_view valor) {
+  std::string nome(apararEspacosUnicode(valor));
+  std::ranges::transform(nome, nome.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  });
+  return nome;
+}
+
+// The token comes from standard input only: as an argument it would stay in the shell history
+// and in the process list. At a terminal it is not echoed either.
+Resultado<std::string> lerToken(Execucao& run) {
+  Linha linha;
+  {
+    // Off before the prompt shows: a token pasted as soon as it appears is not echoed either.
+    EcoDesligado semEco(run);
+    *run.SaidaDeErro << "cole o token e pressione Enter:\n";
+    run.SaidaDeErro->flush();
+    linha = run.LerLinha();
+  }
+  if (linha.texto.empty() && linha.erro)
+    return falha(Erro::embrulhar(*linha.erro, "nenhum token na entrada: "));
+  if (linha.texto.empty()) return falha("nenhum token na entrada");
+  return std::move(linha.texto);
+}
+
+Resultado<tarv::ProjectSourceInput> montarOrigem(Execucao& run, const Args& args) {
+  tarv::ProjectSourceInput corpo;
+  bool comToken = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    if (flag == "--token") {
+      comToken = true;
+      continue;
+    }
+    const bool conhecida = flag == "--repo" || flag == "--provider" || flag == "--ref" ||
+                           flag == "--account" || flag == "--kind";
+    // After --token, what is not an option is the token typed where it does not belong: named
+    // in a message, it would reach the screen.
+    if (flag.starts_with("--token=") || (!conhecida && i > 0 && args[i - 1] == "--token"))
+      return usoInvalido(
+          "o token não entra por argumento: ele ficaria no histórico do shell e na lista de "
+          "processos.\n"
+          "      Use `--token` e mande o token pela entrada padrão.");
+    if (!conhecida) return usoInvalido("argumento desconhecido: %q", {flag});
+    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {flag});
+    const std::string& valor = args[++i];
+    if (flag == "--repo")
+      corpo.Repository = valor;
+    else if (flag == "--provider")
+      corpo.Provider = nomeDoProvedor(valor);
+    else if (flag == "--ref")
+      corpo.Ref = valor;
+    else if (flag == "--account")
+      corpo.Account = valor;
+    else
+      corpo.Kind = valor;
+  }
+  if (vazioOuEspacos(corpo.Repository))
+    return usoInvalido("--repo é obrigatório: é ele que diz de onde o projeto publica");
+  if (comToken) {
+    TRY(token, lerToken(run));
+    corpo.Credential = std::move(token);
+  }
+  return corpo;
+}
+
+void mostrarOrigem(Execucao& run, const tarv::ProjectSource& origem) {
+  std::ostream& saida = *run.Saida;
+  if (!origem.Configured) {
+    saida << "este projeto ainda não tem origem configurada\n"
+             "      Configure com `tarv source set <projeto> --provider github --repo "
+             "dono/repo`.\n";
+    return;
+  }
+  saida << "provedor:      " << textoOuTraco(origem.Provider) << '\n';
+  saida << "repositório:   " << textoOuTraco(origem.Repository) << '\n';
+  saida << "referência:    " << textoOuTraco(origem.Ref) << '\n';
+  if (origem.Account && !origem.Account->empty())
+    saida << "conta:         " << inerte(*origem.Account) << '\n';
+  saida << "autenticada:   "
+        << (origem.Authenticated.value_or(false) ? "sim" : "não (repositório público)") << '\n';
+}
+
+Resultado<void> executarSource(const Contexto& ctx, Execucao& run, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  if (resto.size() < 2)
+    return usoInvalido("informe a ação e o projeto: source <get|set|disconnect> <projeto>");
+  TRY(api, clienteComEscopo(ctx, run));
+  const std::string& acao = resto[0];
+  const std::string& projeto = resto[1];
+  if (acao == "get") {
+    TRY(origem, api.Cliente.GetProjectSource(ctx, projeto, {api.Organizacao}));
+    if (json) return emitirJSON(*run.Saida, origem);
+    mostrarOrigem(run, origem);
+    return {};
+  }
+  if (acao == "set") {
+    TRY(corpo, montarOrigem(run, Args(resto.begin() + 2, resto.end())));
+    TRY(origem, api.Cliente.SetProjectSource(ctx, projeto, corpo, {api.Organizacao}));
+    if (json) return emitirJSON(*run.Saida, origem);
+    mostrarOrigem(run, origem);
+    return {};
+  }
+  if (acao == "disconnect") {
+    TRYV(api.Cliente.DisconnectProjectSource(ctx, projeto, {api.Organizacao}));
+    // A sentence even with --json: the answer carries nothing a script could use.
+    *run.Saida << "origem desconectada; nenhuma publicação nova até configurar outra\n";
+    return {};
+  }
+  return usoInvalido("ação desconhecida: %q — use get, set ou disconnect", {acao});
+}
+
+}  // namespace
+
+void registrarOrigem() {
+  registrar({
+      .Nome = "source",
+      .Resumo = "de onde o projeto publica",
+      .Uso = "source <get|set|disconnect> <projeto> [opções] [--json]",
+      .Detalhe =
+          "  get <projeto>         mostra a origem, ou diz que não há\n"
+          "  set <projeto>         configura ou troca a origem\n"
+          "  disconnect <projeto>  desconecta\n"
+          "\n"
+          "A origem é do PROJETO. Todos os serviços dele publicam do mesmo repositório e\n"
+          "diferem apenas na pasta que constroem (`services create --subdir`).\n"
+          "Para publicar de outro repositório, crie outro projeto.\n"
+          "\n"
+          "Opções de set:\n"
+          "  --provider NOME    github, gitlab ou bitbucket. Obrigatório quando o\n"
+          "                     endereço não diz o host (`dono/repo`); quando diz, o host\n"
+          "                     decide, e um provedor diferente dele é recusado\n"
+          "  --repo ENDEREÇO    `dono/repo`, a URL completa ou o endereço SSH. GitHub e\n"
+          "                     Bitbucket são `dono/repositório`; o GitLab aceita subgrupos\n"
+          "                     (`grupo/subgrupo/projeto`). Guarda-se a forma canônica:\n"
+          "                     sem host, sem `.git`, em minúsculas\n"
+          "  --ref NOME         branch, tag ou commit; sem valor, `main`\n"
+          "  --account NOME     a identidade da credencial no provedor — não o dono do\n"
+          "                     repositório; opcional com token\n"
+          "  --kind git|image   `image` publica uma imagem já construída; sem valor, `git`\n"
+          "  --token            lê o token da ENTRADA PADRÃO\n"
+          "\n"
+          "O endereço é conferido pela API, com a mesma regra que a publicação usa: um\n"
+          "host fora de GitHub, GitLab e Bitbucket é `SOURCE_PROVIDER_NOT_ALLOWED`; um\n"
+          "endereço incompleto ou malformado volta com a frase do que falta.\n"
+          "\n"
+          "O token entra por stdin, nunca por argumento: o argumento inteiro fica no\n"
+          "histórico do shell e na lista de processos, onde qualquer usuário local o lê.\n"
+          "Sem token, a origem vale para repositório público.",
+      .Executar = executarSource,
+  });
+}
+
+}  // namespace tarv::cli

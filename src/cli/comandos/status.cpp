@@ -1,0 +1,46 @@
+// `tarv status`: one project's overview.
+#include <ostream>
+
+#include "cli/cliente_com_escopo.h"
+#include "cli/comandos.h"
+#include "cli/emitir_json.h"
+#include "cli/erros_de_uso.h"
+#include "cli/saida.h"
+#include "cli/texto.h"
+
+namespace tarv::cli {
+
+namespace {
+
+// The overview is shown as the platform composed it; without --json the document is the same,
+// only with "<", ">" and "&" escaped.
+constexpr OpcoesDeEscrita OpcoesDoRetrato{
+    .indentar = true, .escaparHTML = true, .novaLinhaFinal = true};
+
+Resultado<void> executarStatus(const Contexto& ctx, Execucao& run, Args args) {
+  auto [resto, json] = recortarFlagJSON(std::move(args));
+  if (resto.empty()) return usoInvalido("diga qual projeto: `tarv status <projeto>`");
+  TRY(api, clienteComEscopo(ctx, run));
+  const auto& [cliente, org, orgID] = api;
+  TRY(retrato, cliente.GetProjectOverview(ctx, resto[0], {org}));
+  if (json) return emitirJSON(*run.Saida, retrato);
+  // JSON escapes C0 but lets DEL and C1 through; for a person they go through `inerte`.
+  TRY(texto, paraJSON(retrato, OpcoesDoRetrato));
+  *run.Saida << inerte(texto);
+  if (const int f = falhaDaSaida(*run.Saida)) return falha(erroDeSaida(f));
+  return {};
+}
+
+}  // namespace
+
+void registrarStatus() {
+  registrar({
+      .Nome = "status",
+      .Resumo = "o retrato de um projeto: ambientes, serviços e o que está no ar",
+      .Uso = "status <projeto> [--json]",
+      .Detalhe = "",
+      .Executar = executarStatus,
+  });
+}
+
+}  // namespace tarv::cli

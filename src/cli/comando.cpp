@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <tuple>
+
+#include "cli/erros_de_uso.h"
 
 namespace tarv::cli {
 
@@ -36,6 +39,36 @@ void registrar(Comando cmd) {
     std::cerr << r.error().mensagem() << '\n';
     std::exit(1);
   }
+}
+
+}  // namespace tarv::cli
+
+namespace tarv::cli {
+
+namespace {
+
+const Subcomando* escolher(const Comando& cmd, std::string_view nome) {
+  for (const Subcomando& s : cmd.Subcomandos)
+    if (s.Nome == nome) return &s;
+  return nullptr;
+}
+
+}  // namespace
+
+Resultado<Lidos> lerComando(const Comando& cmd, Args palavras) {
+  bool json = false;
+  if (cmd.Json) std::tie(palavras, json) = recortarFlagJSON(std::move(palavras));
+  if (cmd.Preverificar) TRYV(cmd.Preverificar(palavras));
+  const Subcomando* sub = escolher(cmd, "");
+  if (!sub) {
+    if (palavras.empty()) return usoInvalido(cmd.SemSubcomando);
+    sub = escolher(cmd, palavras[0]);
+    if (!sub) return usoInvalido(cmd.SubcomandoDesconhecido, {palavras[0]});
+    palavras.erase(palavras.begin());
+  }
+  TRY(lidos, lerArgumentos(*sub, std::move(palavras)));
+  lidos.Json = json;
+  return lidos;
 }
 
 }  // namespace tarv::cli

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/declaracao.h"
 #include "cli/execucao.h"
 #include "tarv/contexto.h"
 #include "tarv/erro.h"
@@ -17,6 +18,7 @@ using Args = std::vector<std::string>;
 // The arguments without every exact "--json", and whether there was one.
 std::pair<Args, bool> recortarFlagJSON(Args args);
 using Manipulador = Resultado<void> (*)(const Contexto& ctx, Execucao& run, Args args);
+using Executor = Resultado<void> (*)(const Contexto& ctx, Execucao& run, const Lidos& lidos);
 
 struct Comando {
   std::string Nome;
@@ -24,7 +26,22 @@ struct Comando {
   std::string Uso;
   std::string Detalhe;
   Manipulador Executar = nullptr;
+  // The declaration: one entry with an empty name when the command has no subcommands.
+  std::vector<Subcomando> Subcomandos{};
+  // The word "--json" is taken out wherever it is, before anything else is read.
+  bool Json = false;
+  // Checks of the whole list of words (after "--json" is taken out) that come before the
+  // subcommand is chosen.
+  Resultado<void> (*Preverificar)(const Args& palavras) = nullptr;
+  // With subcommands: the usage errors of a missing and of an unknown one ("%q" is the word).
+  std::string SemSubcomando{};
+  std::string SubcomandoDesconhecido = "subcomando desconhecido: %q";
+  // Receives what the parser read by the declaration.
+  Executor Rodar = nullptr;
 };
+
+// Reads the words after the command's name by its declaration.
+Resultado<Lidos> lerComando(const Comando& cmd, Args palavras);
 
 // Keyed by `Nome`; it has no order of its own, so listings sort the names.
 using Tabela = std::unordered_map<std::string, Comando>;

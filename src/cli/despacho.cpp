@@ -56,6 +56,12 @@ int concluirSaida(Execucao& run, int codigo) {
   return codigo == SaidaOk ? SaidaFalha : codigo;
 }
 
+Resultado<void> executarComando(const Contexto& ctx, Execucao& run, const Comando& cmd, Args args) {
+  if (!cmd.Rodar) return cmd.Executar(ctx, run, std::move(args));
+  TRY(lidos, lerComando(cmd, std::move(args)));
+  return cmd.Rodar(ctx, run, lidos);
+}
+
 int despachar(const Tabela& tabela, const Contexto& ctx, Execucao& run) {
   if (run.Args.empty() || pedeAjuda(run.Args[0]) || run.Args[0] == "help") {
     ajudaGeralDe(tabela, run);
@@ -76,7 +82,7 @@ int despachar(const Tabela& tabela, const Contexto& ctx, Execucao& run) {
     ajudaDoComando(run, cmd);
     return SaidaOk;
   }
-  auto r = cmd.Executar(ctx, run, std::move(args));
+  auto r = executarComando(ctx, run, cmd, std::move(args));
   if (r) return SaidaOk;
   return relatar(run, cmd, r.error());
 }

@@ -31,10 +31,11 @@ std::string elegibilidadeDeRollback(const tarv::Release& r) {
 }
 
 Resultado<void> detalharRelease(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
-                                const tarv::CallOption& org, const Args& args, bool json) {
-  if (args.size() < 2) return usoInvalido("--get precisa do identificador da release");
-  TRY(release, cliente.GetRelease(ctx, args[1], {org}));
-  if (json) return emitirJSON(*run.Saida, release);
+                                const tarv::CallOption& org, const Lidos& lidos) {
+  const auto id = lidos.valor("--get");
+  if (!id) return usoInvalido("--get precisa do identificador da release");
+  TRY(release, cliente.GetRelease(ctx, *id, {org}));
+  if (lidos.Json) return emitirJSON(*run.Saida, release);
   *run.Saida << inerte(release.ID) << "  revisão " << release.Revision << "  "
              << inerte(release.Status) << '\n'
              << "rollback:  " << elegibilidadeDeRollback(release) << '\n'
@@ -60,14 +61,13 @@ Resultado<void> listarReleases(const Contexto& ctx, Execucao& run, const tarv::C
   return {};
 }
 
-Resultado<void> executarReleases(const Contexto& ctx, Execucao& run, Args args) {
-  auto [resto, json] = recortarFlagJSON(std::move(args));
-  if (resto.empty()) return usoInvalido("diga qual serviço: `tarv releases <serviço>`");
+Resultado<void> executarReleases(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  if (lidos.Posicionais.empty() && !lidos.tem("--get"))
+    return usoInvalido("diga qual serviço: `tarv releases <serviço>`");
   TRY(api, clienteComEscopo(ctx, run));
   const auto& [cliente, org, orgID] = api;
-  // --get counts only in first place: after a service it is just an ignored extra argument.
-  if (resto[0] == "--get") return detalharRelease(ctx, run, cliente, org, resto, json);
-  return listarReleases(ctx, run, cliente, org, resto[0], json);
+  if (lidos.tem("--get")) return detalharRelease(ctx, run, cliente, org, lidos);
+  return listarReleases(ctx, run, cliente, org, lidos.posicional(0), lidos.Json);
 }
 
 }  // namespace
@@ -79,7 +79,16 @@ void registrarReleases() {
       .Uso = "releases <serviço|--get id> [--json]",
       .Detalhe = "O histórico é append-only: uma release é um FATO, e o que ela diz nunca muda\n"
                  "depois de gravado — nem quando ela deixa de ser a ativa.",
-      .Executar = executarReleases,
+      // `--get` counts only in first place; the words after the service are ignored.
+      .Subcomandos = {{.Posicionais = {{"serviço", Lista::Servicos}},
+                       .Flags = {{.Nome = "--get",
+                                  .ComValor = true,
+                                  .Nomeia = Lista::Releases,
+                                  .SoNoComeco = true,
+                                  .ValorPodeFaltar = true}},
+                       .Leitura = Ordem::SoPosicionais}},
+      .Json = true,
+      .Rodar = executarReleases,
   });
 }
 

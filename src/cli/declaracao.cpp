@@ -1,0 +1,115 @@
+#include "cli/declaracao.h"
+
+#include <algorithm>
+
+#include "cli/erros_de_uso.h"
+
+namespace tarv::cli {
+
+bool Lidos::tem(std::string_view flag) const {
+  return std::ranges::any_of(Flags, [&](const Lida& l) { return l.flag == flag; });
+}
+
+std::optional<std::string> Lidos::valor(std::string_view flag) const {
+  for (auto it = Flags.rbegin(); it != Flags.rend(); ++it)
+    if (it->flag == flag && it->valor) return it->valor;
+  return std::nullopt;
+}
+
+std::vector<std::string> Lidos::valores(std::string_view flag) const {
+  std::vector<std::string> todos;
+  for (const Lida& l : Flags)
+    if (l.flag == flag && l.valor) todos.push_back(*l.valor);
+  return todos;
+}
+
+std::string Lidos::posicional(std::size_t i) const {
+  return i < Posicionais.size() ? Posicionais[i] : std::string();
+}
+
+const Flag* flagDe(const Subcomando& sub, std::string_view palavra) {
+  for (const Flag& f : sub.Flags) {
+    if (f.Nome == palavra || std::ranges::find(f.Sinonimos, palavra) != f.Sinonimos.end())
+      return &f;
+  }
+  return nullptr;
+}
+
+namespace {
+
+struct Encontrada {
+  const Flag* flag = nullptr;
+  // The value written in the same word, as in `--nome=valor`.
+  std::optional<std::string> igual;
+};
+
+Encontrada encontrar(const Subcomando& sub, const std::string& palavra, bool primeira) {
+  if (const Flag* f = flagDe(sub, palavra); f && (primeira || !f->SoNoComeco))
+    return {f, std::nullopt};
+  const auto igual = palavra.find('=');
+  if (!palavra.starts_with("--") || igual == std::string::npos) return {};
+  const Flag* f = flagDe(sub, std::string_view(palavra).substr(0, igual));
+  if (!f || !f->ComIgual || !f->ComValor || (f->SoNoComeco && !primeira)) return {};
+  return {f, palavra.substr(igual + 1)};
+}
+
+std::string semValor(const Flag* f) {
+  return f && !f->SemValor.empty() ? f->SemValor : "%s precisa de um valor";
+}
+
+Resultado<Lidos> lerSoPosicionais(const Subcomando& sub, std::vector<std::string> palavras) {
+  Lidos lidos;
+  lidos.Subcomando = sub.Nome;
+  if (palavras.empty()) return lidos;
+  if (auto [f, igual] = encontrar(sub, palavras[0], true); f) {
+    std::optional<std::string> valor = igual;
+    if (!valor && f->ComValor && palavras.size() > 1) valor = palavras[1];
+    if (f->ComValor && !valor && !f->ValorPodeFaltar)
+      return usoInvalido(semValor(f), {palavras[0]});
+    lidos.Flags.push_back({f->Nome, std::move(valor)});
+    return lidos;
+  }
+  for (std::size_t i = 0; i < palavras.size() && i < sub.Posicionais.size(); ++i)
+    lidos.Posicionais.push_back(palavras[i]);
+  return lidos;
+}
+
+}  // namespace
+
+Resultado<Lidos> lerArgumentos(const Subcomando& sub, std::vector<std::string> palavras) {
+  Lidos lidos;
+  lidos.Subcomando = sub.Nome;
+  std::size_t i = 0;
+  if (sub.Leitura == Ordem::SoPosicionais) return lerSoPosicionais(sub, std::move(palavras));
+  if (sub.Leitura == Ordem::PosicionaisPrimeiro)
+    for (; i < palavras.size() && lidos.Posicionais.size() < sub.Posicionais.size(); ++i)
+      lidos.Posicionais.push_back(palavras[i]);
+  for (; i < palavras.size(); ++i) {
+    const std::string& p = palavras[i];
+    const bool ultima = i + 1 == palavras.size();
+    auto [f, igual] = encontrar(sub, p, i == 0);
+    if (f && f->Recusar) return falha(f->Recusar(p, ultima ? "" : palavras[i + 1]));
+    if (f && !f->ComValor) {
+      lidos.Flags.push_back({f->Nome, std::nullopt});
+      continue;
+    }
+    if (!f && sub.Leitura == Ordem::Livre) {
+      if (p.starts_with("-")) return usoInvalido(sub.Desconhecido, {p});
+      lidos.Posicionais.push_back(p);
+      continue;
+    }
+    if (!f && !sub.FaltaAntesDoNome) return usoInvalido(sub.Desconhecido, {p});
+    if (!igual && ultima && f && f->ValorPodeFaltar) {
+      lidos.Flags.push_back({f->Nome, std::nullopt});
+      continue;
+    }
+    if (!igual && ultima) return usoInvalido(semValor(f), {p});
+    if (!f) return usoInvalido(sub.Desconhecido, {p});
+    std::string valor = igual ? std::move(*igual) : palavras[++i];
+    if (f->Validar) TRYV(f->Validar(p, valor));
+    lidos.Flags.push_back({f->Nome, std::move(valor)});
+  }
+  return lidos;
+}
+
+}  // namespace tarv::cli

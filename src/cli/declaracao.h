@@ -1,0 +1,99 @@
+// What a command accepts, declared once beside its entry in the table: its subcommands, and per
+// subcommand its positional arguments and its flags. The parser, the completion scripts and the
+// manual pages all read this declaration.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cache_de_nomes.h"
+#include "tarv/erro.h"
+
+namespace tarv::cli {
+
+// Checks a flag's value as it is met; an error stops the reading there.
+using Validador = Resultado<void> (*)(std::string_view flag, std::string_view valor);
+// A flag the command knows only to refuse it: the error, given the next word (empty at the end).
+using Recusa = tarv::Erro (*)(std::string_view flag, std::string_view proximo);
+
+struct Flag {
+  std::string Nome;
+  std::vector<std::string> Sinonimos{};
+  bool ComValor = false;
+  // The platform list the value names, for completion.
+  std::optional<Lista> Nomeia{};
+  // The fixed words the value is one of, for completion (the platform checks them).
+  std::vector<std::string> Palavras{};
+  // The usage error when the value is missing; "%s" is the flag as typed. Empty: the usual one.
+  std::string SemValor{};
+  // Also read as `--nome=valor`.
+  bool ComIgual = false;
+  Validador Validar = nullptr;
+  Recusa Recusar = nullptr;
+  // A flag only when it is the first word; anywhere else the word is read as any other.
+  bool SoNoComeco = false;
+  // A missing value is no usage error here: the flag is read without one, and the command
+  // tells what is missing when it comes to use it.
+  bool ValorPodeFaltar = false;
+};
+
+struct Posicional {
+  std::string Nome;
+  std::optional<Lista> Nomeia{};
+};
+
+// How the words after the subcommand are read.
+enum class Ordem {
+  // The positional arguments come first, taken as they are (even when they begin with "-");
+  // then only flags, where a word that is not a known flag without value needs a next word.
+  PosicionaisPrimeiro,
+  // Flags and positional arguments in any order; a word beginning with "-" that is no known
+  // flag is an unknown argument.
+  Livre,
+  // Only the positional arguments (or a first-word flag) are read; the words after them are
+  // ignored.
+  SoPosicionais,
+};
+
+struct Subcomando {
+  // Empty: the command itself, when it has no subcommands.
+  std::string Nome{};
+  std::vector<Posicional> Posicionais{};
+  std::vector<Flag> Flags{};
+  Ordem Leitura = Ordem::PosicionaisPrimeiro;
+  // PosicionaisPrimeiro only: a last word is a flag lacking its value before its name is checked.
+  bool FaltaAntesDoNome = false;
+  // The message of an unknown flag; "%q" or "%s" is the word.
+  std::string Desconhecido = "argumento desconhecido: %q";
+};
+
+// What the parser read, by the declaration's canonical flag names.
+struct Lidos {
+  std::string Subcomando;
+  std::vector<std::string> Posicionais;
+  bool Json = false;
+
+  bool tem(std::string_view flag) const;
+  // The last value given to `flag`.
+  std::optional<std::string> valor(std::string_view flag) const;
+  // Every value given to `flag`, in order.
+  std::vector<std::string> valores(std::string_view flag) const;
+  // The positional argument `i`, or empty.
+  std::string posicional(std::size_t i) const;
+
+  struct Lida {
+    std::string flag;
+    std::optional<std::string> valor;
+  };
+  std::vector<Lida> Flags;
+};
+
+// The flag of `sub` named `palavra`, by name or synonym.
+const Flag* flagDe(const Subcomando& sub, std::string_view palavra);
+
+// Reads `palavras` (the words after the subcommand) by `sub`.
+Resultado<Lidos> lerArgumentos(const Subcomando& sub, std::vector<std::string> palavras);
+
+}  // namespace tarv::cli

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -12,19 +11,13 @@
 #include "tarv/duracao.h"
 #include "tarv/endereco.h"
 #include "tarv/inerte.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv {
 
 namespace {
 
 constexpr std::string_view kOculto = "***";
-
-bool mesmoNome(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 bool ehEspaco(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -186,7 +179,8 @@ bool ehCredencial(std::string_view nome) {
       "access_token",  "refresh_token", "id_token", "token",       "credential",
       "client_secret", "password",      "secret",   "device_code", "authorization",
   };
-  return std::ranges::any_of(kNomes, [&](std::string_view n) { return mesmoNome(n, nome); });
+  return std::ranges::any_of(kNomes,
+                             [&](std::string_view n) { return iguaisSemCaixaASCII(n, nome); });
 }
 
 std::string ocultarNoJSON(std::string_view json) {
@@ -216,7 +210,7 @@ std::string ocultarNoFormulario(std::string_view formulario) {
 
 std::string ocultarNoCorpo(std::string_view tipo, std::string_view corpo) {
   const auto semParametros = tipo.substr(0, tipo.find(';'));
-  if (mesmoNome(semParametros, "application/x-www-form-urlencoded"))
+  if (iguaisSemCaixaASCII(semParametros, "application/x-www-form-urlencoded"))
     return ocultarNoFormulario(corpo);
   const bool json = semParametros.find("json") != std::string_view::npos ||
                     semParametros.find("JSON") != std::string_view::npos;
@@ -237,7 +231,7 @@ std::string ocultarNoEndereco(std::string_view url) {
 
 std::string ocultarNoCabecalho(std::string_view nome, std::string_view valor) {
   for (std::string_view secreto : {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"})
-    if (mesmoNome(nome, secreto)) return std::string(kOculto);
+    if (iguaisSemCaixaASCII(nome, secreto)) return std::string(kOculto);
   return std::string(valor);
 }
 
@@ -293,7 +287,7 @@ void Rastro::pedido(const PedidoHTTP& pedido) {
   linha('>', pedido.metodo + " " + ocultarNoEndereco(pedido.url));
   std::string tipo;
   for (const Cabecalho& c : pedido.cabecalhos) {
-    if (mesmoNome(c.nome, "Content-Type")) tipo = c.valor;
+    if (iguaisSemCaixaASCII(c.nome, "Content-Type")) tipo = c.valor;
     linha('>', c.nome + ": " + ocultarNoCabecalho(c.nome, c.valor));
   }
   if (!pedido.corpo || pedido.corpo->empty()) return;
@@ -311,7 +305,7 @@ void Rastro::resposta(int status, const Cabecalhos& cabecalhos, std::string_view
   if (!endereco.empty())
     linhaNossa('<', "(redirecionado para " + inerte(ocultarNoEndereco(endereco)) + ")");
   for (const Cabecalho& c : cabecalhos) {
-    if (mesmoNome(c.nome, "Content-Type")) tipo_ = c.valor;
+    if (iguaisSemCaixaASCII(c.nome, "Content-Type")) tipo_ = c.valor;
     linha('<', c.nome + ": " + ocultarNoCabecalho(c.nome, c.valor));
   }
   fluxo_ = std::string_view(tipo_).substr(0, tipo_.find(';')) == "text/event-stream";

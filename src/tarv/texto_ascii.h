@@ -17,6 +17,17 @@ constexpr bool ehDigitoASCII(char c) {
   return c >= '0' && c <= '9';
 }
 
+// Only A to Z change: other bytes, those of UTF-8 included, stay as they are.
+constexpr char minusculaASCII(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Equal but for the case of ASCII letters, as header names and media types compare.
+constexpr bool iguaisSemCaixaASCII(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b,
+                            [](char x, char y) { return minusculaASCII(x) == minusculaASCII(y); });
+}
+
 // Space, tab, line feed, vertical tab, form feed or carriage return.
 constexpr bool ehEspacoASCII(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

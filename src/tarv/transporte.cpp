@@ -47,16 +47,9 @@ std::string variavel(const char* nome) {
   return v ? v : "";
 }
 
-bool mesmoNome(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 std::string localDe(const Cabecalhos& bloco) {
   for (const Cabecalho& c : bloco)
-    if (mesmoNome(c.nome, "Location")) return c.valor;
+    if (iguaisSemCaixaASCII(c.nome, "Location")) return c.valor;
   return "";
 }
 
@@ -209,8 +202,8 @@ class Transferencia final : public OrigemDaResposta {
 
     bool temTipo = false, temAceita = false;
     for (const Cabecalho& c : pedido.cabecalhos) {
-      temTipo = temTipo || mesmoNome(c.nome, "Content-Type");
-      temAceita = temAceita || mesmoNome(c.nome, "Accept");
+      temTipo = temTipo || iguaisSemCaixaASCII(c.nome, "Content-Type");
+      temAceita = temAceita || iguaisSemCaixaASCII(c.nome, "Accept");
       // "Name;" is how curl sends a header whose value is empty.
       const std::string linha = c.valor.empty() ? c.nome + ";" : c.nome + ": " + c.valor;
       if (!acrescentar(linha)) return falha(naoSaiu("sem memória para os cabeçalhos"));
@@ -552,7 +545,7 @@ const Cabecalhos& RespostaHTTP::cabecalhos() const {
 
 std::string RespostaHTTP::cabecalho(std::string_view nome) const {
   for (const Cabecalho& c : cabecalhos())
-    if (mesmoNome(c.nome, nome)) return c.valor;
+    if (iguaisSemCaixaASCII(c.nome, nome)) return c.valor;
   return "";
 }
 

@@ -50,5 +50,21 @@ TEST(TextoASCII, LinhaDeCabecalhoHTTP) {
     EXPECT_EQ(apararLinhaHTTP(c.entrada), c.aparado) << testing::PrintToString(c.entrada);
 }
 
+TEST(TextoASCII, IgualdadeSemCaixaSoNasLetrasASCII) {
+  const struct {
+    std::string_view a, b;
+    bool iguais;
+  } casos[] = {
+      {"Content-Type", "content-type", true},
+      {"", "", true},
+      {"Accept", "Accepts", false},
+      {"@", "`", false},
+      {"[", "{", false},
+      {"\xc9", "\xe9", false},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(iguaisSemCaixaASCII(c.a, c.b), c.iguais) << c.a << " / " << c.b;
+}
+
 }  // namespace
 }  // namespace tarv

@@ -105,9 +105,7 @@ Resultado<std::string> esquemaDoEndereco(std::string_view endereco) {
     }
     if (c == ':') {
       if (i == 0) return falha("falta o esquema do endereço");
-      std::string esquema(endereco.substr(0, i));
-      for (char& x : esquema) x = static_cast<char>(std::tolower(static_cast<unsigned char>(x)));
-      return esquema;
+      return minusculasASCII(endereco.substr(0, i));
     }
     break;
   }

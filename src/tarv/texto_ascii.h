@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace tarv {
@@ -20,6 +21,16 @@ constexpr bool ehDigitoASCII(char c) {
 // Only A to Z change: other bytes, those of UTF-8 included, stay as they are.
 constexpr char minusculaASCII(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr char maiusculaASCII(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+inline std::string minusculasASCII(std::string_view s) {
+  std::string saida(s);
+  for (char& c : saida) c = minusculaASCII(c);
+  return saida;
 }
 
 // Equal but for the case of ASCII letters, as header names and media types compare.

@@ -87,8 +87,7 @@ std::optional<Origem> origemDe(const std::string& base, const std::string& desti
   Origem o;
   o.esquema = parteDaURL(u.get(), CURLUPART_SCHEME);
   o.host = parteDaURL(u.get(), CURLUPART_HOST);
-  for (std::string* s : {&o.esquema, &o.host})
-    for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string* s : {&o.esquema, &o.host}) *s = minusculasASCII(*s);
   o.porta = parteDaURL(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   o.texto = o.esquema + "://" + o.host;
   if (const std::string escrita = parteDaURL(u.get(), CURLUPART_PORT); !escrita.empty())

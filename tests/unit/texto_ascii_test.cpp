@@ -66,5 +66,14 @@ TEST(TextoASCII, IgualdadeSemCaixaSoNasLetrasASCII) {
     EXPECT_EQ(iguaisSemCaixaASCII(c.a, c.b), c.iguais) << c.a << " / " << c.b;
 }
 
+TEST(TextoASCII, CaixaMudaSoNasLetrasASCII) {
+  // '@' and '[' sit just outside A-Z, '`' and '{' just outside a-z; "É" is UTF-8 (0xC3 0x89)
+  // and 0xC9 is É in Latin-1: neither is an ASCII letter.
+  EXPECT_EQ(minusculasASCII("AZ@[`{azÉ\xc9-9"), "az@[`{azÉ\xc9-9");
+  std::string maiusculas;
+  for (const char c : std::string_view("az`{AZ\xe9")) maiusculas += maiusculaASCII(c);
+  EXPECT_EQ(maiusculas, "AZ`{AZ\xe9");
+}
+
 }  // namespace
 }  // namespace tarv

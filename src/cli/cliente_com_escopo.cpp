@@ -8,6 +8,7 @@
 #include "tarv/cifra.h"
 #include "tarv/erros_de_sessao.h"
 #include "tarv/fonte_de_sessao.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv::cli {
 
@@ -102,12 +103,8 @@ Resultado<ClienteComEscopo> clienteComEscopo(const Contexto& ctx, Execucao& run)
 std::string chaveDeIdempotencia() {
   auto bytes = tarv::BytesAleatorios(16);
   if (!bytes) return "";
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string chave = "cli-";
-  for (unsigned char b : *bytes) {
-    chave += kHex[b >> 4];
-    chave += kHex[b & 0xF];
-  }
+  for (unsigned char b : *bytes) chave += tarv::byteEmHex(b);
   return chave;
 }
 

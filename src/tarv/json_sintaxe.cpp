@@ -1,5 +1,7 @@
 #include "tarv/json_sintaxe.h"
 
+#include "tarv/texto_ascii.h"
+
 namespace tarv::json {
 namespace detalhe {
 
@@ -13,8 +15,7 @@ std::string descreverCaractere(std::string_view t, std::size_t pos) {
   if (pos >= t.size()) return "o fim do texto";
   unsigned char c = static_cast<unsigned char>(t[pos]);
   if (c >= 0x20 && c < 0x7f) return std::string("'") + static_cast<char>(c) + "'";
-  static constexpr char hex[] = "0123456789abcdef";
-  return std::string("o byte 0x") + hex[c >> 4] + hex[c & 0xf];
+  return "o byte 0x" + byteEmHex(c);
 }
 
 namespace {

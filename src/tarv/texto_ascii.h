@@ -18,6 +18,20 @@ constexpr bool ehDigitoASCII(char c) {
   return c >= '0' && c <= '9';
 }
 
+// The hex digit for the low four bits of `v`; upper case where percent-encoding wants it.
+constexpr char digitoHex(unsigned v) {
+  return "0123456789abcdef"[v & 0xF];
+}
+
+constexpr char digitoHexMaiusculo(unsigned v) {
+  return "0123456789ABCDEF"[v & 0xF];
+}
+
+// `b` as two lower-case hex digits.
+inline std::string byteEmHex(unsigned char b) {
+  return {digitoHex(b >> 4), digitoHex(b)};
+}
+
 // Only A to Z change: other bytes, those of UTF-8 included, stay as they are.
 constexpr char minusculaASCII(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

@@ -20,9 +20,6 @@ std::string descreverCaractere(std::string_view t, std::size_t pos) {
 
 namespace {
 
-bool ehHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 bool ehDigito(char c) {
   return c >= '0' && c <= '9';
 }
@@ -50,7 +47,7 @@ std::size_t fimDoTexto(std::string_view t, std::size_t pos, ErroDeSintaxe& erro)
           falhar(erro, t.size(), "fim inesperado do JSON");
           return std::string_view::npos;
         }
-        if (!ehHex(t[p + i])) {
+        if (valorHex(t[p + i]) < 0) {
           falhar(erro, p, "escape \\u sem quatro dígitos hexadecimais");
           return std::string_view::npos;
         }

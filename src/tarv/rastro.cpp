@@ -23,13 +23,6 @@ bool ehEspaco(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-int valorHex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Reads a JSON text once, copying it to `saida` and putting "***" in place of the value of
 // every member whose name is a credential. Tolerant: text cut short or no JSON at all is
 // copied as far as it goes.

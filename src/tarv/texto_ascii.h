@@ -27,6 +27,14 @@ constexpr char digitoHexMaiusculo(unsigned v) {
   return "0123456789ABCDEF"[v & 0xF];
 }
 
+// The value of a hex digit of either case; -1 for any other character.
+constexpr int valorHex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // `b` as two lower-case hex digits.
 inline std::string byteEmHex(unsigned char b) {
   return {digitoHex(b >> 4), digitoHex(b)};

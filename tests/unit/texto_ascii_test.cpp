@@ -75,5 +75,28 @@ TEST(TextoASCII, CaixaMudaSoNasLetrasASCII) {
   EXPECT_EQ(maiusculas, "AZ`{AZ\xe9");
 }
 
+TEST(TextoASCII, DigitosHex) {
+  // Written and read back, every byte; upper case only where asked for.
+  for (int b = 0; b < 256; ++b) {
+    const std::string escrito = byteEmHex(static_cast<unsigned char>(b));
+    ASSERT_EQ(escrito.size(), 2u);
+    EXPECT_EQ(valorHex(escrito[0]) * 16 + valorHex(escrito[1]), b) << escrito;
+    EXPECT_EQ(escrito, minusculasASCII(escrito));
+    const std::string maiusculo{digitoHexMaiusculo(static_cast<unsigned>(b) >> 4),
+                                digitoHexMaiusculo(static_cast<unsigned>(b))};
+    EXPECT_EQ(minusculasASCII(maiusculo), escrito);
+  }
+  EXPECT_EQ(byteEmHex(0x0a) + byteEmHex(0xff), "0aff");
+  EXPECT_EQ(
+      (std::string{digitoHexMaiusculo(0x9), digitoHexMaiusculo(0xa), digitoHexMaiusculo(0xff)}),
+      "9AF");
+  // Both cases read; the characters just beside each range of digits do not.
+  EXPECT_EQ(valorHex('A'), 10);
+  EXPECT_EQ(valorHex('F'), 15);
+  EXPECT_EQ(valorHex('a'), 10);
+  EXPECT_EQ(valorHex('f'), 15);
+  for (const char c : std::string_view("/:@G`g x\0\xff"sv)) EXPECT_EQ(valorHex(c), -1) << c;
+}
+
 }  // namespace
 }  // namespace tarv

@@ -11,6 +11,7 @@
 #include "tarv/duracao.h"
 #include "tarv/endereco.h"
 #include "tarv/inerte.h"
+#include "tarv/json_sintaxe.h"
 #include "tarv/texto_ascii.h"
 
 namespace tarv {
@@ -18,10 +19,6 @@ namespace tarv {
 namespace {
 
 constexpr std::string_view kOculto = "***";
-
-bool ehEspaco(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 // Reads a JSON text once, copying it to `saida` and putting "***" in place of the value of
 // every member whose name is a credential. Tolerant: text cut short or no JSON at all is
@@ -102,7 +99,7 @@ class Ocultador {
   // Skips the value after a credential's ':' (blank space kept), whatever its kind, and
   // writes "***" in its place.
   void ocultarValor() {
-    while (i_ < s_.size() && ehEspaco(s_[i_])) saida_ += s_[i_++];
+    while (i_ < s_.size() && json::ehEspacoJSON(s_[i_])) saida_ += s_[i_++];
     if (i_ >= s_.size()) {
       saida_ += kOculto;
       return;
@@ -123,7 +120,8 @@ class Ocultador {
         if ((d == '}' || d == ']') && --profundidade == 0) break;
       }
     } else {
-      while (i_ < s_.size() && s_[i_] != ',' && s_[i_] != '}' && s_[i_] != ']' && !ehEspaco(s_[i_]))
+      while (i_ < s_.size() && s_[i_] != ',' && s_[i_] != '}' && s_[i_] != ']' &&
+             !json::ehEspacoJSON(s_[i_]))
         ++i_;
     }
     saida_ += '"';

@@ -18,14 +18,6 @@ std::string descreverCaractere(std::string_view t, std::size_t pos) {
   return "o byte 0x" + byteEmHex(c);
 }
 
-namespace {
-
-bool ehDigito(char c) {
-  return c >= '0' && c <= '9';
-}
-
-}  // namespace
-
 std::size_t fimDoTexto(std::string_view t, std::size_t pos, ErroDeSintaxe& erro) {
   std::size_t p = pos + 1;
   while (p < t.size()) {
@@ -73,22 +65,22 @@ std::size_t fimDoNumero(std::string_view t, std::size_t pos, ErroDeSintaxe& erro
     return std::string_view::npos;
   };
   if (t[p] == '-') ++p;
-  if (p >= t.size() || !ehDigito(t[p])) return ruim();
+  if (p >= t.size() || !ehDigitoASCII(t[p])) return ruim();
   if (t[p] == '0') {
     ++p;
   } else {
-    while (p < t.size() && ehDigito(t[p])) ++p;
+    while (p < t.size() && ehDigitoASCII(t[p])) ++p;
   }
   if (p < t.size() && t[p] == '.') {
     ++p;
-    if (p >= t.size() || !ehDigito(t[p])) return ruim();
-    while (p < t.size() && ehDigito(t[p])) ++p;
+    if (p >= t.size() || !ehDigitoASCII(t[p])) return ruim();
+    while (p < t.size() && ehDigitoASCII(t[p])) ++p;
   }
   if (p < t.size() && (t[p] == 'e' || t[p] == 'E')) {
     ++p;
     if (p < t.size() && (t[p] == '+' || t[p] == '-')) ++p;
-    if (p >= t.size() || !ehDigito(t[p])) return ruim();
-    while (p < t.size() && ehDigito(t[p])) ++p;
+    if (p >= t.size() || !ehDigitoASCII(t[p])) return ruim();
+    while (p < t.size() && ehDigitoASCII(t[p])) ++p;
   }
   // A number runs into the next delimiter; anything glued to it ("1.2.3", "01") is malformed.
   if (p < t.size()) {

@@ -12,6 +12,7 @@
 #include "cli/nomes_da_plataforma.h"
 #include "cli/tempo.h"
 #include "cli/texto.h"
+#include "tarv/arquivos.h"
 #include "tarv/chaveiro.h"
 #include "tarv/cliente.h"
 #include "tarv/cofres.h"
@@ -51,15 +52,6 @@ void silenciar() {
   dup2(nulo, STDIN_FILENO);
   dup2(nulo, STDERR_FILENO);
   if (nulo > STDERR_FILENO) close(nulo);
-}
-
-void escrever(const std::string& s) {
-  std::size_t feito = 0;
-  while (feito < s.size()) {
-    const ssize_t n = write(STDOUT_FILENO, s.data() + feito, s.size() - feito);
-    if (n <= 0) return;
-    feito += static_cast<std::size_t>(n);
-  }
 }
 
 // Whether the command would have a credential, told without opening the session: the cache
@@ -167,7 +159,8 @@ int CompletarNomes(const Contexto& ctx, const std::vector<std::string>& args) {
   const std::string& shell = args[0];
   if (shell != "bash" && shell != "zsh" && shell != "fish") return 0;
   const std::vector<std::string> palavras(args.begin() + 1, args.end());
-  escrever(ofertas(nomesPara(ctx, palavras, prazo), shell, std::chrono::system_clock::now()));
+  tarv::escreverTudo(STDOUT_FILENO, ofertas(nomesPara(ctx, palavras, prazo), shell,
+                                            std::chrono::system_clock::now()));
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tarv/arquivos.h"
 #include "tarv/duracao.h"
 #include "tarv/endereco.h"
 #include "tarv/inerte.h"
@@ -249,13 +250,7 @@ void Rastro::escrever(char sentido, std::string_view texto) const {
   }
   l += '\n';
   // One write per line; a trace that cannot be written is let go.
-  std::string_view resto = l;
-  while (!resto.empty()) {
-    const ssize_t n = ::write(fd_, resto.data(), resto.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    resto.remove_prefix(static_cast<std::size_t>(n));
-  }
+  escreverTudo(fd_, l);
 }
 
 void Rastro::linhasDe(char sentido, std::string_view texto) const {

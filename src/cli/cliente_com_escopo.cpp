@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "cli/mensagem_de_erro.h"
 #include "cli/saida.h"
 #include "cli/texto.h"
 #include "tarv/cifra.h"
@@ -37,10 +38,10 @@ Erro sessaoFechada(const Erro& causa) {
 tarv::AvisoDeGravacao avisoDeGravacao(Execucao& run) {
   return [&run](const Erro& falha) {
     run.Saida->flush();
-    *run.SaidaDeErro << "atenção: a sessão renovada não pôde ser gravada ("
-                     << semControles(falha.mensagem())
-                     << "); o próximo comando pode pedir `tarv auth login`.\n"
-                     << std::flush;
+    escreverAtencao(*run.SaidaDeErro, "a sessão renovada não pôde ser gravada (" +
+                                          semControles(falha.mensagem()) +
+                                          "); o próximo comando pode pedir `tarv auth login`.");
+    run.SaidaDeErro->flush();
   };
 }
 

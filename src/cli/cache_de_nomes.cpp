@@ -15,6 +15,7 @@
 #include "tarv/cliente.h"
 #include "tarv/endereco.h"
 #include "tarv/json_leitura_impl.h"
+#include "tarv/texto_ascii.h"
 
 TARV_JSON_DECODIFICAVEL(tarv::cli::EntradaDeNomes);
 
@@ -54,9 +55,8 @@ std::string hash(std::string_view s) {
     h ^= c;
     h *= 1099511628211ull;
   }
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string r(16, '0');
-  for (int i = 15; i >= 0; --i, h >>= 4) r[static_cast<std::size_t>(i)] = kHex[h & 0xF];
+  for (int i = 15; i >= 0; --i, h >>= 4) r[static_cast<std::size_t>(i)] = tarv::digitoHex(h & 0xF);
   return r;
 }
 

@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <ostream>
 
+#include "cli/mensagem_de_erro.h"
 #include "cli/saida.h"
 #include "cli/texto.h"
 #include "tarv/cifra.h"
 #include "tarv/erros_de_sessao.h"
 #include "tarv/fonte_de_sessao.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv::cli {
 
@@ -36,10 +38,10 @@ Erro sessaoFechada(const Erro& causa) {
 tarv::AvisoDeGravacao avisoDeGravacao(Execucao& run) {
   return [&run](const Erro& falha) {
     run.Saida->flush();
-    *run.SaidaDeErro << "atenção: a sessão renovada não pôde ser gravada ("
-                     << semControles(falha.mensagem())
-                     << "); o próximo comando pode pedir `tarv auth login`.\n"
-                     << std::flush;
+    escreverAtencao(*run.SaidaDeErro, "a sessão renovada não pôde ser gravada (" +
+                                          semControles(falha.mensagem()) +
+                                          "); o próximo comando pode pedir `tarv auth login`.");
+    run.SaidaDeErro->flush();
   };
 }
 
@@ -103,12 +105,8 @@ Resultado<ClienteComEscopo> clienteComEscopo(const Contexto& ctx, Execucao& run)
 std::string chaveDeIdempotencia() {
   auto bytes = tarv::BytesAleatorios(16);
   if (!bytes) return "";
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string chave = "cli-";
-  for (unsigned char b : *bytes) {
-    chave += kHex[b >> 4];
-    chave += kHex[b & 0xF];
-  }
+  for (unsigned char b : *bytes) chave += tarv::byteEmHex(b);
   return chave;
 }
 

@@ -52,7 +52,7 @@ void completarStreams(const Contexto& ctx, Execucao& run) {
 int concluirSaida(Execucao& run, int codigo) {
   const int falha = falhaDaSaida(*run.Saida);
   if (falha == 0 || falha == EPIPE) return codigo;
-  *run.SaidaDeErro << "erro: " << mensagemDeErro(erroDeSaida(falha)) << '\n';
+  escreverErro(*run.SaidaDeErro, erroDeSaida(falha));
   return codigo == SaidaOk ? SaidaFalha : codigo;
 }
 
@@ -155,7 +155,7 @@ int relatar(Execucao& run, const Comando& cmd, const tarv::Erro& erro) {
     *run.SaidaDeErro << "\ninterrompido\n";
     return SaidaInterrompida;
   }
-  *run.SaidaDeErro << "erro: " << mensagemDeErro(erro) << '\n';
+  escreverErro(*run.SaidaDeErro, erro);
   return SaidaFalha;
 }
 

@@ -58,4 +58,12 @@ std::string mensagemDeErro(const tarv::Erro& erro) {
   return semControles(composta(erro));
 }
 
+void escreverErro(std::ostream& saida, const tarv::Erro& erro) {
+  saida << "erro: " << mensagemDeErro(erro) << '\n';
+}
+
+void escreverAtencao(std::ostream& saida, std::string_view texto) {
+  saida << "atenção: " << texto << '\n';
+}
+
 }  // namespace tarv::cli

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "tarv/arquivos.h"
+
 namespace tarv::cli {
 
 BufferDeDescritor::BufferDeDescritor(int fd) : fd_(fd), porLinha_(isatty(fd) == 1) {
@@ -13,16 +15,7 @@ BufferDeDescritor::BufferDeDescritor(int fd) : fd_(fd), porLinha_(isatty(fd) == 
 }
 
 bool BufferDeDescritor::escrever(const char* s, std::size_t n) {
-  while (n > 0 && falha_ == 0) {
-    const ssize_t w = write(fd_, s, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) {
-      falha_ = errno;
-      break;
-    }
-    s += w;
-    n -= static_cast<std::size_t>(w);
-  }
+  if (falha_ == 0) falha_ = tarv::escreverTudo(fd_, {s, n});
   return falha_ == 0;
 }
 

@@ -44,17 +44,11 @@ Resultado<void> gravarArquivo(int pasta, const std::string& caminho, std::string
   const int fd = criarExclusivo(pasta, caminho);
   if (fd < 0) return falha(erroDoSistema("open " + caminho, errno));
   // The umask may have taken bits off the creation mode; a wider one never applies.
-  bool ok = fchmod(fd, 0600) == 0;
-  while (ok && !dados.empty()) {
-    const ssize_t n = write(fd, dados.data(), dados.size());
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) dados.remove_prefix(static_cast<std::size_t>(n));
-  }
-  ok = ok && fsync(fd) == 0;
-  const int codigo = errno;
-  if (close(fd) != 0 && ok) return falha(erroDoSistema("close " + caminho, errno));
-  if (!ok) return falha(erroDoSistema("write " + caminho, codigo));
+  int codigo = fchmod(fd, 0600) == 0 ? 0 : errno;
+  if (codigo == 0) codigo = escreverTudo(fd, dados);
+  if (codigo == 0 && fsync(fd) != 0) codigo = errno;
+  if (close(fd) != 0 && codigo == 0) return falha(erroDoSistema("close " + caminho, errno));
+  if (codigo != 0) return falha(erroDoSistema("write " + caminho, codigo));
   return {};
 }
 
@@ -114,6 +108,17 @@ Resultado<void> CriarDiretorios(const std::filesystem::path& dir) {
 
 Erro erroDoSistema(const std::string& operacao, int codigo) {
   return Erro::comCarga(ErroDoSistema{codigo}, operacao + ": " + std::strerror(codigo));
+}
+
+int escreverTudo(int fd, std::string_view dados) {
+  while (!dados.empty()) {
+    const ssize_t n = write(fd, dados.data(), dados.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    dados.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
 }
 
 Resultado<std::optional<std::string>> LerArquivo(const std::string& caminho) {

@@ -20,6 +20,10 @@ struct ErroDoSistema {
 // "<operacao>: <the system's text>", carrying ErroDoSistema.
 Erro erroDoSistema(const std::string& operacao, int codigo);
 
+// All of `dados` to `fd`, going on after a short write and after a signal interrupted one.
+// 0, or the errno of the write that failed (EIO for one that took nothing).
+int escreverTudo(int fd, std::string_view dados);
+
 // A directory held open for work relative to it (openat, renameat, unlinkat): what was checked
 // about it is what gets used, even if its path is swapped meanwhile. Closed on scope exit.
 class PastaAberta {

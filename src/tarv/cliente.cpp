@@ -30,8 +30,7 @@ std::string nomeCanonico(std::string_view nome) {
   std::string saida(nome);
   bool maiuscula = true;
   for (char& c : saida) {
-    c = maiuscula ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
-                  : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    c = maiuscula ? maiusculaASCII(c) : minusculaASCII(c);
     maiuscula = c == '-';
   }
   return saida;

@@ -20,7 +20,6 @@ bool mantemNoSegmento(char c) {
 }
 
 std::string escapar(std::string_view s, bool (*mantem)(char), bool espacoComoMais) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string saida;
   saida.reserve(s.size());
   for (char c : s) {
@@ -31,8 +30,8 @@ std::string escapar(std::string_view s, bool (*mantem)(char), bool espacoComoMai
       saida += '+';
     } else {
       saida += '%';
-      saida += kHex[b >> 4];
-      saida += kHex[b & 0xF];
+      saida += digitoHexMaiusculo(b >> 4);
+      saida += digitoHexMaiusculo(b);
     }
   }
   return saida;
@@ -105,9 +104,7 @@ Resultado<std::string> esquemaDoEndereco(std::string_view endereco) {
     }
     if (c == ':') {
       if (i == 0) return falha("falta o esquema do endereço");
-      std::string esquema(endereco.substr(0, i));
-      for (char& x : esquema) x = static_cast<char>(std::tolower(static_cast<unsigned char>(x)));
-      return esquema;
+      return minusculasASCII(endereco.substr(0, i));
     }
     break;
   }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tarv/texto_ascii.h"
+
 namespace tarv {
 
 Runa decodificar(std::string_view s, std::size_t pos) {
@@ -39,7 +41,7 @@ Codificacao codificacaoDoCodeset(std::string_view codeset) {
   // Without the hyphen and in either case: "UTF-8", "utf8", "Utf-8".
   std::string nome;
   for (const char c : codeset)
-    if (c != '-') nome += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (c != '-') nome += minusculaASCII(c);
   return nome == "utf8" ? Codificacao::UTF8 : Codificacao::Outra;
 }
 

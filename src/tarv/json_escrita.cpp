@@ -5,12 +5,11 @@
 #include <cmath>
 
 #include "tarv/json_sintaxe.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv {
 
 namespace {
-
-constexpr char hex[] = "0123456789abcdef";
 
 // 0: copied as is; 1: needs a look (escape, control, non-ASCII); 2: escaped only for HTML.
 constexpr std::array<uint8_t, 256> classes = [] {
@@ -171,8 +170,7 @@ void EscritorJSON::escaparTexto(std::string_view s) {
         break;
       default:
         saida_ += "\\u00";
-        saida_ += hex[c >> 4];
-        saida_ += hex[c & 0xf];
+        saida_ += byteEmHex(c);
     }
     ++i;
     inicio = i;

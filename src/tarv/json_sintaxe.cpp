@@ -1,5 +1,7 @@
 #include "tarv/json_sintaxe.h"
 
+#include "tarv/texto_ascii.h"
+
 namespace tarv::json {
 namespace detalhe {
 
@@ -13,20 +15,8 @@ std::string descreverCaractere(std::string_view t, std::size_t pos) {
   if (pos >= t.size()) return "o fim do texto";
   unsigned char c = static_cast<unsigned char>(t[pos]);
   if (c >= 0x20 && c < 0x7f) return std::string("'") + static_cast<char>(c) + "'";
-  static constexpr char hex[] = "0123456789abcdef";
-  return std::string("o byte 0x") + hex[c >> 4] + hex[c & 0xf];
+  return "o byte 0x" + byteEmHex(c);
 }
-
-namespace {
-
-bool ehHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-bool ehDigito(char c) {
-  return c >= '0' && c <= '9';
-}
-
-}  // namespace
 
 std::size_t fimDoTexto(std::string_view t, std::size_t pos, ErroDeSintaxe& erro) {
   std::size_t p = pos + 1;
@@ -49,7 +39,7 @@ std::size_t fimDoTexto(std::string_view t, std::size_t pos, ErroDeSintaxe& erro)
           falhar(erro, t.size(), "fim inesperado do JSON");
           return std::string_view::npos;
         }
-        if (!ehHex(t[p + i])) {
+        if (valorHex(t[p + i]) < 0) {
           falhar(erro, p, "escape \\u sem quatro dígitos hexadecimais");
           return std::string_view::npos;
         }
@@ -75,22 +65,22 @@ std::size_t fimDoNumero(std::string_view t, std::size_t pos, ErroDeSintaxe& erro
     return std::string_view::npos;
   };
   if (t[p] == '-') ++p;
-  if (p >= t.size() || !ehDigito(t[p])) return ruim();
+  if (p >= t.size() || !ehDigitoASCII(t[p])) return ruim();
   if (t[p] == '0') {
     ++p;
   } else {
-    while (p < t.size() && ehDigito(t[p])) ++p;
+    while (p < t.size() && ehDigitoASCII(t[p])) ++p;
   }
   if (p < t.size() && t[p] == '.') {
     ++p;
-    if (p >= t.size() || !ehDigito(t[p])) return ruim();
-    while (p < t.size() && ehDigito(t[p])) ++p;
+    if (p >= t.size() || !ehDigitoASCII(t[p])) return ruim();
+    while (p < t.size() && ehDigitoASCII(t[p])) ++p;
   }
   if (p < t.size() && (t[p] == 'e' || t[p] == 'E')) {
     ++p;
     if (p < t.size() && (t[p] == '+' || t[p] == '-')) ++p;
-    if (p >= t.size() || !ehDigito(t[p])) return ruim();
-    while (p < t.size() && ehDigito(t[p])) ++p;
+    if (p >= t.size() || !ehDigitoASCII(t[p])) return ruim();
+    while (p < t.size() && ehDigitoASCII(t[p])) ++p;
   }
   // A number runs into the next delimiter; anything glued to it ("1.2.3", "01") is malformed.
   if (p < t.size()) {

@@ -4,38 +4,22 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
 
+#include "tarv/arquivos.h"
 #include "tarv/duracao.h"
 #include "tarv/endereco.h"
 #include "tarv/inerte.h"
+#include "tarv/json_sintaxe.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv {
 
 namespace {
 
 constexpr std::string_view kOculto = "***";
-
-bool mesmoNome(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-bool ehEspaco(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-int valorHex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Reads a JSON text once, copying it to `saida` and putting "***" in place of the value of
 // every member whose name is a credential. Tolerant: text cut short or no JSON at all is
@@ -116,7 +100,7 @@ class Ocultador {
   // Skips the value after a credential's ':' (blank space kept), whatever its kind, and
   // writes "***" in its place.
   void ocultarValor() {
-    while (i_ < s_.size() && ehEspaco(s_[i_])) saida_ += s_[i_++];
+    while (i_ < s_.size() && json::ehEspacoJSON(s_[i_])) saida_ += s_[i_++];
     if (i_ >= s_.size()) {
       saida_ += kOculto;
       return;
@@ -137,7 +121,8 @@ class Ocultador {
         if ((d == '}' || d == ']') && --profundidade == 0) break;
       }
     } else {
-      while (i_ < s_.size() && s_[i_] != ',' && s_[i_] != '}' && s_[i_] != ']' && !ehEspaco(s_[i_]))
+      while (i_ < s_.size() && s_[i_] != ',' && s_[i_] != '}' && s_[i_] != ']' &&
+             !json::ehEspacoJSON(s_[i_]))
         ++i_;
     }
     saida_ += '"';
@@ -186,7 +171,8 @@ bool ehCredencial(std::string_view nome) {
       "access_token",  "refresh_token", "id_token", "token",       "credential",
       "client_secret", "password",      "secret",   "device_code", "authorization",
   };
-  return std::ranges::any_of(kNomes, [&](std::string_view n) { return mesmoNome(n, nome); });
+  return std::ranges::any_of(kNomes,
+                             [&](std::string_view n) { return iguaisSemCaixaASCII(n, nome); });
 }
 
 std::string ocultarNoJSON(std::string_view json) {
@@ -216,7 +202,7 @@ std::string ocultarNoFormulario(std::string_view formulario) {
 
 std::string ocultarNoCorpo(std::string_view tipo, std::string_view corpo) {
   const auto semParametros = tipo.substr(0, tipo.find(';'));
-  if (mesmoNome(semParametros, "application/x-www-form-urlencoded"))
+  if (iguaisSemCaixaASCII(semParametros, "application/x-www-form-urlencoded"))
     return ocultarNoFormulario(corpo);
   const bool json = semParametros.find("json") != std::string_view::npos ||
                     semParametros.find("JSON") != std::string_view::npos;
@@ -237,7 +223,7 @@ std::string ocultarNoEndereco(std::string_view url) {
 
 std::string ocultarNoCabecalho(std::string_view nome, std::string_view valor) {
   for (std::string_view secreto : {"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"})
-    if (mesmoNome(nome, secreto)) return std::string(kOculto);
+    if (iguaisSemCaixaASCII(nome, secreto)) return std::string(kOculto);
   return std::string(valor);
 }
 
@@ -264,13 +250,7 @@ void Rastro::escrever(char sentido, std::string_view texto) const {
   }
   l += '\n';
   // One write per line; a trace that cannot be written is let go.
-  std::string_view resto = l;
-  while (!resto.empty()) {
-    const ssize_t n = ::write(fd_, resto.data(), resto.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    resto.remove_prefix(static_cast<std::size_t>(n));
-  }
+  escreverTudo(fd_, l);
 }
 
 void Rastro::linhasDe(char sentido, std::string_view texto) const {
@@ -293,7 +273,7 @@ void Rastro::pedido(const PedidoHTTP& pedido) {
   linha('>', pedido.metodo + " " + ocultarNoEndereco(pedido.url));
   std::string tipo;
   for (const Cabecalho& c : pedido.cabecalhos) {
-    if (mesmoNome(c.nome, "Content-Type")) tipo = c.valor;
+    if (iguaisSemCaixaASCII(c.nome, "Content-Type")) tipo = c.valor;
     linha('>', c.nome + ": " + ocultarNoCabecalho(c.nome, c.valor));
   }
   if (!pedido.corpo || pedido.corpo->empty()) return;
@@ -311,7 +291,7 @@ void Rastro::resposta(int status, const Cabecalhos& cabecalhos, std::string_view
   if (!endereco.empty())
     linhaNossa('<', "(redirecionado para " + inerte(ocultarNoEndereco(endereco)) + ")");
   for (const Cabecalho& c : cabecalhos) {
-    if (mesmoNome(c.nome, "Content-Type")) tipo_ = c.valor;
+    if (iguaisSemCaixaASCII(c.nome, "Content-Type")) tipo_ = c.valor;
     linha('<', c.nome + ": " + ocultarNoCabecalho(c.nome, c.valor));
   }
   fluxo_ = std::string_view(tipo_).substr(0, tipo_.find(';')) == "text/event-stream";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace tarv {
@@ -15,6 +16,49 @@ constexpr bool ehLetraASCII(char c) {
 
 constexpr bool ehDigitoASCII(char c) {
   return c >= '0' && c <= '9';
+}
+
+// The hex digit for the low four bits of `v`; upper case where percent-encoding wants it.
+constexpr char digitoHex(unsigned v) {
+  return "0123456789abcdef"[v & 0xF];
+}
+
+constexpr char digitoHexMaiusculo(unsigned v) {
+  return "0123456789ABCDEF"[v & 0xF];
+}
+
+// The value of a hex digit of either case; -1 for any other character.
+constexpr int valorHex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// `b` as two lower-case hex digits.
+inline std::string byteEmHex(unsigned char b) {
+  return {digitoHex(b >> 4), digitoHex(b)};
+}
+
+// Only A to Z change: other bytes, those of UTF-8 included, stay as they are.
+constexpr char minusculaASCII(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr char maiusculaASCII(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+inline std::string minusculasASCII(std::string_view s) {
+  std::string saida(s);
+  for (char& c : saida) c = minusculaASCII(c);
+  return saida;
+}
+
+// Equal but for the case of ASCII letters, as header names and media types compare.
+constexpr bool iguaisSemCaixaASCII(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b,
+                            [](char x, char y) { return minusculaASCII(x) == minusculaASCII(y); });
 }
 
 // Space, tab, line feed, vertical tab, form feed or carriage return.

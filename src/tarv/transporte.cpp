@@ -47,16 +47,9 @@ std::string variavel(const char* nome) {
   return v ? v : "";
 }
 
-bool mesmoNome(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 std::string localDe(const Cabecalhos& bloco) {
   for (const Cabecalho& c : bloco)
-    if (mesmoNome(c.nome, "Location")) return c.valor;
+    if (iguaisSemCaixaASCII(c.nome, "Location")) return c.valor;
   return "";
 }
 
@@ -94,8 +87,7 @@ std::optional<Origem> origemDe(const std::string& base, const std::string& desti
   Origem o;
   o.esquema = parteDaURL(u.get(), CURLUPART_SCHEME);
   o.host = parteDaURL(u.get(), CURLUPART_HOST);
-  for (std::string* s : {&o.esquema, &o.host})
-    for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string* s : {&o.esquema, &o.host}) *s = minusculasASCII(*s);
   o.porta = parteDaURL(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   o.texto = o.esquema + "://" + o.host;
   if (const std::string escrita = parteDaURL(u.get(), CURLUPART_PORT); !escrita.empty())
@@ -209,8 +201,8 @@ class Transferencia final : public OrigemDaResposta {
 
     bool temTipo = false, temAceita = false;
     for (const Cabecalho& c : pedido.cabecalhos) {
-      temTipo = temTipo || mesmoNome(c.nome, "Content-Type");
-      temAceita = temAceita || mesmoNome(c.nome, "Accept");
+      temTipo = temTipo || iguaisSemCaixaASCII(c.nome, "Content-Type");
+      temAceita = temAceita || iguaisSemCaixaASCII(c.nome, "Accept");
       // "Name;" is how curl sends a header whose value is empty.
       const std::string linha = c.valor.empty() ? c.nome + ";" : c.nome + ": " + c.valor;
       if (!acrescentar(linha)) return falha(naoSaiu("sem memória para os cabeçalhos"));
@@ -552,7 +544,7 @@ const Cabecalhos& RespostaHTTP::cabecalhos() const {
 
 std::string RespostaHTTP::cabecalho(std::string_view nome) const {
   for (const Cabecalho& c : cabecalhos())
-    if (mesmoNome(c.nome, nome)) return c.valor;
+    if (iguaisSemCaixaASCII(c.nome, nome)) return c.valor;
   return "";
 }
 

@@ -50,5 +50,53 @@ TEST(TextoASCII, LinhaDeCabecalhoHTTP) {
     EXPECT_EQ(apararLinhaHTTP(c.entrada), c.aparado) << testing::PrintToString(c.entrada);
 }
 
+TEST(TextoASCII, IgualdadeSemCaixaSoNasLetrasASCII) {
+  const struct {
+    std::string_view a, b;
+    bool iguais;
+  } casos[] = {
+      {"Content-Type", "content-type", true},
+      {"", "", true},
+      {"Accept", "Accepts", false},
+      {"@", "`", false},
+      {"[", "{", false},
+      {"\xc9", "\xe9", false},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(iguaisSemCaixaASCII(c.a, c.b), c.iguais) << c.a << " / " << c.b;
+}
+
+TEST(TextoASCII, CaixaMudaSoNasLetrasASCII) {
+  // '@' and '[' sit just outside A-Z, '`' and '{' just outside a-z; "É" is UTF-8 (0xC3 0x89)
+  // and 0xC9 is É in Latin-1: neither is an ASCII letter.
+  EXPECT_EQ(minusculasASCII("AZ@[`{azÉ\xc9-9"), "az@[`{azÉ\xc9-9");
+  std::string maiusculas;
+  for (const char c : std::string_view("az`{AZ\xe9")) maiusculas += maiusculaASCII(c);
+  EXPECT_EQ(maiusculas, "AZ`{AZ\xe9");
+}
+
+TEST(TextoASCII, DigitosHex) {
+  // Written and read back, every byte; upper case only where asked for.
+  for (int b = 0; b < 256; ++b) {
+    const std::string escrito = byteEmHex(static_cast<unsigned char>(b));
+    ASSERT_EQ(escrito.size(), 2u);
+    EXPECT_EQ(valorHex(escrito[0]) * 16 + valorHex(escrito[1]), b) << escrito;
+    EXPECT_EQ(escrito, minusculasASCII(escrito));
+    const std::string maiusculo{digitoHexMaiusculo(static_cast<unsigned>(b) >> 4),
+                                digitoHexMaiusculo(static_cast<unsigned>(b))};
+    EXPECT_EQ(minusculasASCII(maiusculo), escrito);
+  }
+  EXPECT_EQ(byteEmHex(0x0a) + byteEmHex(0xff), "0aff");
+  EXPECT_EQ(
+      (std::string{digitoHexMaiusculo(0x9), digitoHexMaiusculo(0xa), digitoHexMaiusculo(0xff)}),
+      "9AF");
+  // Both cases read; the characters just beside each range of digits do not.
+  EXPECT_EQ(valorHex('A'), 10);
+  EXPECT_EQ(valorHex('F'), 15);
+  EXPECT_EQ(valorHex('a'), 10);
+  EXPECT_EQ(valorHex('f'), 15);
+  for (const char c : std::string_view("/:@G`g x\0\xff"sv)) EXPECT_EQ(valorHex(c), -1) << c;
+}
+
 }  // namespace
 }  // namespace tarv

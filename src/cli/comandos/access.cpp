@@ -11,6 +11,7 @@
 #include "cli/erros_de_uso.h"
 #include "cli/saida.h"
 #include "cli/texto.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv::cli {
 
@@ -55,10 +56,7 @@ Resultado<bool> confirmarRevogacao(Execucao& run, std::string_view pessoa) {
   run.SaidaDeErro->flush();
   Linha resposta = run.LerLinha();
   if (resposta.erro && resposta.erro->contem(ErrCancelado)) return falha(*resposta.erro);
-  std::string r = std::move(resposta.texto);
-  std::ranges::transform(r, r.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
+  const std::string r = minusculasASCII(resposta.texto);
   return r == "s" || r == "sim";
 }
 

@@ -7,6 +7,7 @@
 #include "cli/cliente_com_escopo.h"
 #include "cli/comandos.h"
 #include "cli/erros_de_uso.h"
+#include "cli/mensagem_de_erro.h"
 #include "cli/sem_eco.h"
 #include "cli/texto.h"
 #include "tarv/arquivos.h"
@@ -174,8 +175,8 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Execucao& run, Config& cfg,
   tarv::Cofre& cofre = *recursos.cofre;
   TRY(emClaroPorque, cofre.GuardarNovaSessao(sessao));
   if (!emClaroPorque.empty())
-    *run.SaidaDeErro << "atenção: " << semControles(emClaroPorque)
-                     << "; a sessão fica em claro, no arquivo de modo 0600.\n";
+    escreverAtencao(*run.SaidaDeErro, semControles(emClaroPorque) +
+                                          "; a sessão fica em claro, no arquivo de modo 0600.");
   cfg.Token.clear();
   TRYV(cfg.Salvar());
   *run.SaidaDeErro << "\nsessão guardada em " << semControles(cofre.Onde()) << "\n";

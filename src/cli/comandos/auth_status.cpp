@@ -5,6 +5,7 @@
 #include "cli/cache_de_nomes.h"
 #include "cli/cliente_com_escopo.h"
 #include "cli/comandos/auth.h"
+#include "cli/mensagem_de_erro.h"
 #include "cli/texto.h"
 #include "tarv/credencial.h"
 #include "tarv/endereco.h"
@@ -84,9 +85,9 @@ Resultado<void> authLogout(const Contexto& ctx, Execucao& run, Config& cfg,
   if (!sessao && sessao.error().contem(ErrCancelado)) return falha(sessao.error());
   if (sessao) {
     if (auto encerrada = tarv::Encerrar(ctx, recursos.http.get(), *sessao); !encerrada)
-      *run.SaidaDeErro << "atenção: não foi possível encerrar a sessão no provedor ("
-                       << semControles(encerrada.error().mensagem())
-                       << ").\n         Ela continua guardada lá até expirar.\n";
+      escreverAtencao(*run.SaidaDeErro, "não foi possível encerrar a sessão no provedor (" +
+                                            semControles(encerrada.error().mensagem()) +
+                                            ").\n         Ela continua guardada lá até expirar.");
     else
       *run.SaidaDeErro << "sessão encerrada no provedor de identidade\n";
   }
@@ -94,7 +95,7 @@ Resultado<void> authLogout(const Contexto& ctx, Execucao& run, Config& cfg,
   const std::string onde = cofre.Onde();
   // The names completion kept belong to whoever was signed in.
   if (auto apagado = apagarCacheDeNomes(run.Variaveis); !apagado)
-    *run.SaidaDeErro << "atenção: " << semControles(apagado.error().mensagem()) << '\n';
+    escreverAtencao(*run.SaidaDeErro, semControles(apagado.error().mensagem()));
   TRYV(cofre.Apagar());
   if (!cfg.TokenColado().empty()) {
     cfg.Token.clear();
@@ -102,7 +103,8 @@ Resultado<void> authLogout(const Contexto& ctx, Execucao& run, Config& cfg,
   }
   *run.SaidaDeErro << "credencial removida de " << semControles(onde) << "\n";
   if (cfg.TokenDoAmbiente())
-    *run.SaidaDeErro << "atenção: TARV_TOKEN continua definida no ambiente e continua valendo.\n";
+    escreverAtencao(*run.SaidaDeErro,
+                    "TARV_TOKEN continua definida no ambiente e continua valendo.");
   return {};
 }
 

@@ -9,17 +9,14 @@
 #include "cli/saida.h"
 #include "cli/sem_eco.h"
 #include "cli/texto.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv::cli {
 
 namespace {
 
 std::string nomeDoProvedor(std::string_view valor) {
-  std::string nome(apararEspacosUnicode(valor));
-  std::ranges::transform(nome, nome.begin(), [](unsigned char c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  });
-  return nome;
+  return minusculasASCII(apararEspacosUnicode(valor));
 }
 
 // The token comes from standard input only: as an argument it would stay in the shell history

@@ -9,6 +9,7 @@
 #include "cli/comandos.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
+#include "cli/mensagem_de_erro.h"
 #include "cli/saida.h"
 #include "cli/texto.h"
 #include "tarv/json_leitura.h"
@@ -97,7 +98,7 @@ Resultado<void> listarUsuarios(const Contexto& ctx, Execucao& run, const tarv::C
   if (json) return emitirJSON(*run.Saida, pagina);
 
   if (!pagina.Directory.Available) {
-    *run.SaidaDeErro << "atenção: " << texto(pagina.Directory.Message) << '\n';
+    escreverAtencao(*run.SaidaDeErro, texto(pagina.Directory.Message));
     for (const auto& p : pagina.Directory.MissingPermissions)
       *run.SaidaDeErro << "  · falta ao Tarv no realm: " << inerte(p) << '\n';
     *run.SaidaDeErro << '\n';

@@ -1,7 +1,7 @@
-// A publication from request to result: the refusal of repository flags, finding the
-// deployment that an operation registered, and what deploy and promote share once the
-// deployment exists: following its event stream live and the final report whose exit code is
-// the deployment's result.
+// A publication from request to result: the check of --timeout and the refusal of repository
+// flags, finding the deployment that an operation registered, and what deploy and promote share
+// once the deployment exists: following its event stream live and the final report whose exit
+// code is the deployment's result.
 #pragma once
 
 #include <string>
@@ -16,6 +16,9 @@ namespace tarv::cli {
 // The usage error for `--repo` or `--image` given to deploy, with the `source set` command to
 // use instead; `valor` is the argument after the flag (empty when it was last).
 tarv::Erro recusarRepositorioNaPublicacao(std::string_view flag, std::string_view valor);
+
+// `--timeout` as a flag's check: a text that is no duration stops the reading.
+Resultado<void> validarTimeout(std::string_view flag, std::string_view valor);
 
 // The deployment that the operation registered, looked for once a second for at most 10
 // minutes (the pauses are the run's); fails as soon as the operation ends without one, and

@@ -72,16 +72,9 @@ Resultado<void> executarDeploy(const Contexto& ctx, Execucao& run, const Lidos& 
                                 formatar("a publicação (operação %s)", {ref.OperationID}),
                                 comoVerOServico));
   const std::string& implantacao = *achada;
-  *run.Saida << inerte(implantacao) << '\n';
-  run.Saida->flush();
-  *run.SaidaDeErro << formatar("publicação %s — acompanhando ao vivo\n\n", {inerte(implantacao)});
-  auto seguida = acompanharPublicacao(ctx, run, cliente, implantacao, org, espera);
-  if (seguida)
-    seguida = relatarPublicacao(ctx, run, cliente, implantacao, org, "publicação", espera);
-  if (!seguida)
-    return falha(espera.relatar(std::move(seguida.error()), "a publicação " + implantacao,
-                                "tarv logs " + implantacao + " --follow"));
-  return {};
+  return seguirAteOFim(ctx, run, cliente, implantacao, org, "publicação",
+                       formatar("publicação %s — acompanhando ao vivo\n\n", {inerte(implantacao)}),
+                       espera);
 }
 
 }  // namespace

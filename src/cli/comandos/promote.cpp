@@ -134,20 +134,14 @@ Resultado<void> executarPromote(const Contexto& ctx, Execucao& run, const Lidos&
   if (lidos.Json)
     return emitirJSON(*run.Saida, Promocao{artefato.id, implantacao, artefato.digest,
                                            ref.OperationID, pedido.destino});
-  *run.Saida << inerte(implantacao) << '\n';
-  run.Saida->flush();
   if (pedido.desacoplar) {
+    *run.Saida << inerte(implantacao) << '\n';
+    run.Saida->flush();
     *run.SaidaDeErro << formatar("promoção %s enfileirada (operação %s).\n",
                                  {inerte(implantacao), inerte(ref.OperationID)});
     return {};
   }
-  *run.SaidaDeErro << '\n';
-  auto seguida = acompanharPublicacao(ctx, run, cliente, implantacao, org, espera);
-  if (seguida) seguida = relatarPublicacao(ctx, run, cliente, implantacao, org, "promoção", espera);
-  if (!seguida)
-    return falha(espera.relatar(std::move(seguida.error()), "a promoção " + implantacao,
-                                "tarv logs " + implantacao + " --follow"));
-  return {};
+  return seguirAteOFim(ctx, run, cliente, implantacao, org, "promoção", "\n", espera);
 }
 
 }  // namespace

@@ -43,4 +43,12 @@ Resultado<void> relatarPublicacao(const Contexto& ctx, Execucao& run, const tarv
                                   std::string_view implantacao, const tarv::CallOption& organizacao,
                                   std::string_view oQueTerminou, const LimiteDaEspera& espera);
 
+// The end of a publication (`oQue`: "publicação", "promoção") once its deployment is known:
+// prints the deployment on standard output and `abertura` on standard error, follows it live
+// and reports it; past `espera`'s bound, says that it goes on and how to follow it again.
+Resultado<void> seguirAteOFim(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
+                              const std::string& implantacao, const tarv::CallOption& organizacao,
+                              std::string_view oQue, std::string_view abertura,
+                              const LimiteDaEspera& espera);
+
 }  // namespace tarv::cli

@@ -15,12 +15,12 @@ namespace tarv::cli {
 
 namespace {
 
-Resultado<void> executarArtifacts(const Contexto& ctx, Execucao& run, Args args) {
-  auto [resto, json] = recortarFlagJSON(std::move(args));
-  if (resto.empty()) return usoInvalido("diga qual serviço: `tarv artifacts <serviço>`");
+Resultado<void> executarArtifacts(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  if (lidos.Posicionais.empty())
+    return usoInvalido("diga qual serviço: `tarv artifacts <serviço>`");
   TRY(escopo, clienteComEscopo(ctx, run));
-  TRY(resposta, escopo.Cliente.ListReleases(ctx, resto[0], {escopo.Organizacao}));
-  if (json) return emitirJSON(*run.Saida, resposta.Items);
+  TRY(resposta, escopo.Cliente.ListReleases(ctx, lidos.posicional(0), {escopo.Organizacao}));
+  if (lidos.Json) return emitirJSON(*run.Saida, resposta.Items);
   if (resposta.Items.empty()) {
     *run.SaidaDeErro << "nenhuma versão publicada ainda: não há o que promover.\n";
     return {};
@@ -47,7 +47,12 @@ void registrarArtefatos() {
           "O artefato é a unidade de promoção. O digest é a identidade REAL da imagem —\n"
           "uma tag é um ponteiro que alguém pode mover, e por isso a plataforma nunca a usa\n"
           "para decidir o que executar.",
-      .Executar = executarArtifacts,
+      // The first word is the service, whatever it looks like; the words after it are ignored.
+      .Subcomandos = {{.Posicionais = {{"serviço", Lista::Servicos}},
+                       .Flags = {{.Nome = "--json"}},
+                       .Leitura = Ordem::SoPosicionais}},
+      .Json = true,
+      .Rodar = executarArtifacts,
   });
 }
 

@@ -23,41 +23,25 @@ struct PedidoDePublicacao {
   std::chrono::seconds timeout{0};
 };
 
-Resultado<PedidoDePublicacao> lerPedido(const Args& args) {
-  if (args.empty()) return usoInvalido("diga qual serviço: `tarv deploy <serviço>`");
+Resultado<PedidoDePublicacao> lerPedido(const Lidos& lidos) {
+  if (lidos.Posicionais.empty()) return usoInvalido("diga qual serviço: `tarv deploy <serviço>`");
   PedidoDePublicacao p;
-  p.servico = args[0];
+  p.servico = lidos.posicional(0);
+  p.desacoplar = lidos.tem("--detach");
   tarv::SourceAdjustment origem;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--detach") {
-      p.desacoplar = true;
-      continue;
-    }
-    if (a == "--repo" || a == "--image")
-      return falha(recusarRepositorioNaPublicacao(a, i + 1 < args.size() ? args[i + 1] : ""));
-    // Checked before the name: a stray last word is taken for a flag that lacks its value.
-    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {a});
-    const std::string& valor = args[++i];
-    if (a == "--ref" || a == "--branch")
-      origem.Branch = valor;
-    else if (a == "--subdir")
-      origem.Subdirectory = valor;
-    else if (a == "--reason")
-      p.corpo.Reason = valor;
-    else if (a == "--timeout") {
-      TRY(d, lerTimeout(valor));
-      p.timeout = d;
-    } else
-      return usoInvalido("argumento desconhecido: %q", {a});
+  origem.Branch = lidos.valor("--ref");
+  origem.Subdirectory = lidos.valor("--subdir");
+  p.corpo.Reason = lidos.valor("--reason");
+  if (const auto timeout = lidos.valor("--timeout")) {
+    TRY(d, lerTimeout(*timeout));
+    p.timeout = d;
   }
   if (origem.Branch || origem.Subdirectory) p.corpo.Source = origem;
   return p;
 }
 
-Resultado<void> executarDeploy(const Contexto& ctx, Execucao& run, Args args) {
-  auto [resto, json] = recortarFlagJSON(std::move(args));
-  TRY(pedido, lerPedido(resto));
+Resultado<void> executarDeploy(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(pedido, lerPedido(lidos));
   // The bound covers the whole command, the publication request and the final read included.
   const auto espera = LimiteDaEspera::aPartirDeAgora(pedido.timeout);
   TRY(api, clienteComEscopo(ctx, run));
@@ -70,7 +54,7 @@ Resultado<void> executarDeploy(const Contexto& ctx, Execucao& run, Args args) {
         espera.relatar(espera.visto(std::move(pedida.error())), "a publicação", comoVerOServico));
   const tarv::OperationRef& ref = *pedida;
   esquecerNomes(run.Variaveis, {Lista::Implantacoes, Lista::Releases, Lista::Artefatos});
-  if (json) return emitirJSON(*run.Saida, ref);
+  if (lidos.Json) return emitirJSON(*run.Saida, ref);
   if (pedido.desacoplar) {
     *run.Saida << inerte(ref.OperationID) << '\n';
     run.Saida->flush();
@@ -88,16 +72,9 @@ Resultado<void> executarDeploy(const Contexto& ctx, Execucao& run, Args args) {
                                 formatar("a publicação (operação %s)", {ref.OperationID}),
                                 comoVerOServico));
   const std::string& implantacao = *achada;
-  *run.Saida << inerte(implantacao) << '\n';
-  run.Saida->flush();
-  *run.SaidaDeErro << formatar("publicação %s — acompanhando ao vivo\n\n", {inerte(implantacao)});
-  auto seguida = acompanharPublicacao(ctx, run, cliente, implantacao, org, espera);
-  if (seguida)
-    seguida = relatarPublicacao(ctx, run, cliente, implantacao, org, "publicação", espera);
-  if (!seguida)
-    return falha(espera.relatar(std::move(seguida.error()), "a publicação " + implantacao,
-                                "tarv logs " + implantacao + " --follow"));
-  return {};
+  return seguirAteOFim(ctx, run, cliente, implantacao, org, "publicação",
+                       formatar("publicação %s — acompanhando ao vivo\n\n", {inerte(implantacao)}),
+                       espera);
 }
 
 }  // namespace
@@ -134,7 +111,20 @@ void registrarDeploy() {
           "O código de saída reflete o RESULTADO: 0 quando a publicação fica `ready`,\n"
           "1 quando ela falha. É o que permite encadear `tarv deploy … && …` num\n"
           "pipeline sem inspecionar a saída.",
-      .Executar = executarDeploy,
+      // The service comes first, whatever it looks like; a stray last word is taken for a flag
+      // that lacks its value before its name is checked.
+      .Subcomandos = {{.Posicionais = {{"serviço", Lista::Servicos}},
+                       .Flags = {{.Nome = "--ref", .Sinonimos = {"--branch"}, .ComValor = true},
+                                 {.Nome = "--subdir", .ComValor = true},
+                                 {.Nome = "--reason", .ComValor = true},
+                                 {.Nome = "--timeout", .ComValor = true, .Validar = validarTimeout},
+                                 {.Nome = "--detach"},
+                                 {.Nome = "--json"},
+                                 {.Nome = "--repo", .Recusar = recusarRepositorioNaPublicacao},
+                                 {.Nome = "--image", .Recusar = recusarRepositorioNaPublicacao}},
+                       .FaltaAntesDoNome = true}},
+      .Json = true,
+      .Rodar = executarDeploy,
   });
 }
 

@@ -25,29 +25,15 @@ struct PedidoDeLogs {
   bool json = false;
 };
 
-Resultado<PedidoDeLogs> lerPedido(Args args) {
-  auto [resto, json] = recortarFlagJSON(std::move(args));
+// The last deployment named is the one read.
+Resultado<PedidoDeLogs> lerPedido(const Lidos& lidos) {
   PedidoDeLogs p;
-  p.json = json;
-  for (std::size_t i = 0; i < resto.size(); ++i) {
-    const std::string& a = resto[i];
-    const bool temValor = i + 1 < resto.size();
-    if (a == "--build") {
-      p.build = true;
-    } else if (a == "--follow") {
-      p.seguir = true;
-    } else if (a == "--since") {
-      if (!temValor) return usoInvalido("--since precisa do identificador do evento");
-      p.desde = resto[++i];
-    } else if (a == "--project") {
-      if (!temValor) return usoInvalido("--project precisa do identificador");
-      p.projeto = resto[++i];
-    } else if (a.starts_with("-")) {
-      return usoInvalido("argumento desconhecido: %q", {a});
-    } else {
-      p.implantacao = a;
-    }
-  }
+  p.json = lidos.Json;
+  if (!lidos.Posicionais.empty()) p.implantacao = lidos.Posicionais.back();
+  p.projeto = lidos.valor("--project").value_or("");
+  p.desde = lidos.valor("--since");
+  p.build = lidos.tem("--build");
+  p.seguir = lidos.tem("--follow");
   if (p.implantacao.empty() && p.projeto.empty())
     return usoInvalido("diga de onde: `tarv logs <deployment>` ou `tarv logs --project <id>`");
   return p;
@@ -140,8 +126,8 @@ Resultado<void> acompanhar(const Contexto& ctx, Execucao& run, const tarv::Clien
   return escrita(saida);
 }
 
-Resultado<void> executarLogs(const Contexto& ctx, Execucao& run, Args args) {
-  TRY(p, lerPedido(std::move(args)));
+Resultado<void> executarLogs(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(p, lerPedido(lidos));
   TRY(api, clienteComEscopo(ctx, run));
   const auto& [cliente, org, orgID] = api;
   if (!p.projeto.empty()) return saidaDaAplicacao(ctx, run, cliente, org, p);
@@ -169,7 +155,20 @@ void registrarLogs() {
           "\n"
           "  --follow   acompanha ao vivo, por SSE, até a publicação terminar\n"
           "  --since ID retoma de um evento específico (o `id` da linha anterior)",
-      .Executar = executarLogs,
+      .Subcomandos = {{.Posicionais = {{"deployment", Lista::Implantacoes}},
+                       .Flags = {{.Nome = "--project",
+                                  .ComValor = true,
+                                  .Nomeia = Lista::Projetos,
+                                  .SemValor = "%s precisa do identificador"},
+                                 {.Nome = "--build"},
+                                 {.Nome = "--follow"},
+                                 {.Nome = "--since",
+                                  .ComValor = true,
+                                  .SemValor = "%s precisa do identificador do evento"},
+                                 {.Nome = "--json"}},
+                       .Leitura = Ordem::Livre}},
+      .Json = true,
+      .Rodar = executarLogs,
   });
 }
 

@@ -48,31 +48,18 @@ struct Artefato {
   std::string digest;
 };
 
-Resultado<PedidoDePromocao> lerPedido(const Args& args) {
-  if (args.empty())
+Resultado<PedidoDePromocao> lerPedido(const Lidos& lidos) {
+  if (lidos.Posicionais.empty())
     return usoInvalido("diga o serviço de destino: `tarv promote <serviço> --from <serviço>`");
   PedidoDePromocao p;
-  p.destino = args[0];
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--detach") {
-      p.desacoplar = true;
-      continue;
-    }
-    // Checked before the name: a stray last word is taken for a flag that lacks its value.
-    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {a});
-    const std::string& valor = args[++i];
-    if (a == "--from")
-      p.origem = valor;
-    else if (a == "--release")
-      p.release = valor;
-    else if (a == "--artifact")
-      p.artefato = valor;
-    else if (a == "--timeout") {
-      TRY(d, lerTimeout(valor));
-      p.timeout = d;
-    } else
-      return usoInvalido("argumento desconhecido: %q", {a});
+  p.destino = lidos.posicional(0);
+  p.desacoplar = lidos.tem("--detach");
+  p.origem = lidos.valor("--from").value_or("");
+  p.release = lidos.valor("--release").value_or("");
+  p.artefato = lidos.valor("--artifact").value_or("");
+  if (const auto timeout = lidos.valor("--timeout")) {
+    TRY(d, lerTimeout(*timeout));
+    p.timeout = d;
   }
   if (p.artefato.empty() && p.origem.empty() && p.release.empty())
     return usoInvalido(
@@ -105,9 +92,8 @@ Resultado<Artefato> artefatoDaOrigem(const Contexto& ctx, const tarv::Client& cl
                {origem, origem}));
 }
 
-Resultado<void> executarPromote(const Contexto& ctx, Execucao& run, Args args) {
-  auto [resto, json] = recortarFlagJSON(std::move(args));
-  TRY(pedido, lerPedido(resto));
+Resultado<void> executarPromote(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(pedido, lerPedido(lidos));
   // The bound covers the whole command, the promotion request and the final read included.
   const auto espera = LimiteDaEspera::aPartirDeAgora(pedido.timeout);
   TRY(escopo, clienteComEscopo(ctx, run));
@@ -145,23 +131,17 @@ Resultado<void> executarPromote(const Contexto& ctx, Execucao& run, Args args) {
         "com `tarv logs`",
         {ref.OperationID}));
   const std::string& implantacao = *ref.ResourceID;
-  if (json)
+  if (lidos.Json)
     return emitirJSON(*run.Saida, Promocao{artefato.id, implantacao, artefato.digest,
                                            ref.OperationID, pedido.destino});
-  *run.Saida << inerte(implantacao) << '\n';
-  run.Saida->flush();
   if (pedido.desacoplar) {
+    *run.Saida << inerte(implantacao) << '\n';
+    run.Saida->flush();
     *run.SaidaDeErro << formatar("promoção %s enfileirada (operação %s).\n",
                                  {inerte(implantacao), inerte(ref.OperationID)});
     return {};
   }
-  *run.SaidaDeErro << '\n';
-  auto seguida = acompanharPublicacao(ctx, run, cliente, implantacao, org, espera);
-  if (seguida) seguida = relatarPublicacao(ctx, run, cliente, implantacao, org, "promoção", espera);
-  if (!seguida)
-    return falha(espera.relatar(std::move(seguida.error()), "a promoção " + implantacao,
-                                "tarv logs " + implantacao + " --follow"));
-  return {};
+  return seguirAteOFim(ctx, run, cliente, implantacao, org, "promoção", "\n", espera);
 }
 
 }  // namespace
@@ -198,7 +178,19 @@ void registrarPromover() {
           "    tarv promote svc_prod --from svc_staging\n"
           "    tarv promote svc_prod --artifact art_01J8...\n"
           "    tarv promote svc_prod --from svc_staging --release rel_01J8...",
-      .Executar = executarPromote,
+      // The target service comes first, whatever it looks like; a stray last word is taken for
+      // a flag that lacks its value before its name is checked.
+      .Subcomandos =
+          {{.Posicionais = {{"serviço", Lista::Servicos}},
+            .Flags = {{.Nome = "--from", .ComValor = true, .Nomeia = Lista::Servicos},
+                      {.Nome = "--release", .ComValor = true, .Nomeia = Lista::Releases},
+                      {.Nome = "--artifact", .ComValor = true, .Nomeia = Lista::Artefatos},
+                      {.Nome = "--timeout", .ComValor = true, .Validar = validarTimeout},
+                      {.Nome = "--detach"},
+                      {.Nome = "--json"}},
+            .FaltaAntesDoNome = true}},
+      .Json = true,
+      .Rodar = executarPromote,
   });
 }
 

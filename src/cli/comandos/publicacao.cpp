@@ -97,6 +97,23 @@ Resultado<void> relatarPublicacao(const Contexto& ctx, Execucao& run, const tarv
   return falha(formatar("a %s terminou em %q", {oQueTerminou, implantado.Status}));
 }
 
+Resultado<void> seguirAteOFim(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
+                              const std::string& implantacao, const tarv::CallOption& organizacao,
+                              std::string_view oQue, std::string_view abertura,
+                              const LimiteDaEspera& espera) {
+  *run.Saida << inerte(implantacao) << '\n';
+  run.Saida->flush();
+  *run.SaidaDeErro << abertura;
+  auto seguida = acompanharPublicacao(ctx, run, cliente, implantacao, organizacao, espera);
+  if (seguida)
+    seguida = relatarPublicacao(ctx, run, cliente, implantacao, organizacao, oQue, espera);
+  if (!seguida)
+    return falha(espera.relatar(std::move(seguida.error()),
+                                "a " + std::string(oQue) + " " + implantacao,
+                                "tarv logs " + implantacao + " --follow"));
+  return {};
+}
+
 tarv::Erro recusarRepositorioNaPublicacao(std::string_view flag, std::string_view valor) {
   const bool comValor = flag == "--repo" && !vazioOuEspacos(valor) && !valor.starts_with("-");
   const std::string sugestao = comValor ? formatar("`tarv source set <projeto> --repo %s`", {valor})
@@ -108,6 +125,12 @@ tarv::Erro recusarRepositorioNaPublicacao(std::string_view flag, std::string_vie
              "      A publicação só ajusta a referência (--ref) e a pasta (--subdir).",
              {flag, sugestao})
       .error();
+}
+
+Resultado<void> validarTimeout(std::string_view, std::string_view valor) {
+  auto duracao = lerTimeout(valor);
+  if (!duracao) return falha(std::move(duracao.error()));
+  return {};
 }
 
 Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, Execucao& run,

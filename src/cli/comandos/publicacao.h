@@ -1,7 +1,7 @@
-// A publication from request to result: the refusal of repository flags, finding the
-// deployment that an operation registered, and what deploy and promote share once the
-// deployment exists: following its event stream live and the final report whose exit code is
-// the deployment's result.
+// A publication from request to result: the check of --timeout and the refusal of repository
+// flags, finding the deployment that an operation registered, and what deploy and promote share
+// once the deployment exists: following its event stream live and the final report whose exit
+// code is the deployment's result.
 #pragma once
 
 #include <string>
@@ -16,6 +16,9 @@ namespace tarv::cli {
 // The usage error for `--repo` or `--image` given to deploy, with the `source set` command to
 // use instead; `valor` is the argument after the flag (empty when it was last).
 tarv::Erro recusarRepositorioNaPublicacao(std::string_view flag, std::string_view valor);
+
+// `--timeout` as a flag's check: a text that is no duration stops the reading.
+Resultado<void> validarTimeout(std::string_view flag, std::string_view valor);
 
 // The deployment that the operation registered, looked for once a second for at most 10
 // minutes (the pauses are the run's); fails as soon as the operation ends without one, and
@@ -39,5 +42,13 @@ Resultado<void> acompanharPublicacao(const Contexto& ctx, Execucao& run,
 Resultado<void> relatarPublicacao(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
                                   std::string_view implantacao, const tarv::CallOption& organizacao,
                                   std::string_view oQueTerminou, const LimiteDaEspera& espera);
+
+// The end of a publication (`oQue`: "publicação", "promoção") once its deployment is known:
+// prints the deployment on standard output and `abertura` on standard error, follows it live
+// and reports it; past `espera`'s bound, says that it goes on and how to follow it again.
+Resultado<void> seguirAteOFim(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
+                              const std::string& implantacao, const tarv::CallOption& organizacao,
+                              std::string_view oQue, std::string_view abertura,
+                              const LimiteDaEspera& espera);
 
 }  // namespace tarv::cli

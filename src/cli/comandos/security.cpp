@@ -74,31 +74,15 @@ struct PedidoDeAnalise {
   std::string Severidade, Cursor, Limite;
 };
 
-Resultado<PedidoDeAnalise> lerArgumentos(const Args& args) {
+// The last service named is the one read.
+Resultado<PedidoDeAnalise> lerPedido(const Lidos& lidos) {
   PedidoDeAnalise p;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    std::string* destino = nullptr;
-    if (arg == "--findings") {
-      p.Achados = true;
-      continue;
-    }
-    if (arg == "--severity")
-      destino = &p.Severidade;
-    else if (arg == "--limit")
-      destino = &p.Limite;
-    else if (arg == "--cursor")
-      destino = &p.Cursor;
-    else if (arg.starts_with("-"))
-      return usoInvalido("opção desconhecida: %s", {arg});
-    if (!destino) {
-      p.Servico = arg;
-      continue;
-    }
-    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {arg});
-    *destino = args[++i];
-  }
+  if (!lidos.Posicionais.empty()) p.Servico = lidos.Posicionais.back();
   if (p.Servico.empty()) return usoInvalido("diga qual serviço: `tarv security <serviço>`");
+  p.Achados = lidos.tem("--findings");
+  p.Severidade = lidos.valor("--severity").value_or("");
+  p.Limite = lidos.valor("--limit").value_or("");
+  p.Cursor = lidos.valor("--cursor").value_or("");
   return p;
 }
 
@@ -182,9 +166,9 @@ Resultado<void> listarAchados(const Contexto& ctx, Execucao& run, const tarv::Cl
   return {};
 }
 
-Resultado<void> executarSecurity(const Contexto& ctx, Execucao& run, Args args) {
-  auto [resto, json] = recortarFlagJSON(std::move(args));
-  TRY(pedido, lerArgumentos(resto));
+Resultado<void> executarSecurity(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(pedido, lerPedido(lidos));
+  const bool json = lidos.Json;
   TRY(api, clienteComEscopo(ctx, run));
   const auto& [cliente, org, orgID] = api;
   if (pedido.Achados)
@@ -221,7 +205,18 @@ void registrarSeguranca() {
           "  --severity NÍVEL   critical, high, medium, low ou unknown\n"
           "  --limit N          quantos por página (1 a 200; padrão 50)\n"
           "  --cursor MARCADOR  continua da página anterior",
-      .Executar = executarSecurity,
+      .Subcomandos = {{.Posicionais = {{"serviço", Lista::Servicos}},
+                       .Flags = {{.Nome = "--findings"},
+                                 {.Nome = "--severity",
+                                  .ComValor = true,
+                                  .Palavras = {"critical", "high", "medium", "low", "unknown"}},
+                                 {.Nome = "--limit", .ComValor = true},
+                                 {.Nome = "--cursor", .ComValor = true},
+                                 {.Nome = "--json"}},
+                       .Leitura = Ordem::Livre,
+                       .Desconhecido = "opção desconhecida: %s"}},
+      .Json = true,
+      .Rodar = executarSecurity,
   });
 }
 

@@ -17,13 +17,12 @@ namespace {
 constexpr OpcoesDeEscrita OpcoesDoRetrato{
     .indentar = true, .escaparHTML = true, .novaLinhaFinal = true};
 
-Resultado<void> executarStatus(const Contexto& ctx, Execucao& run, Args args) {
-  auto [resto, json] = recortarFlagJSON(std::move(args));
-  if (resto.empty()) return usoInvalido("diga qual projeto: `tarv status <projeto>`");
+Resultado<void> executarStatus(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  if (lidos.Posicionais.empty()) return usoInvalido("diga qual projeto: `tarv status <projeto>`");
   TRY(api, clienteComEscopo(ctx, run));
   const auto& [cliente, org, orgID] = api;
-  TRY(retrato, cliente.GetProjectOverview(ctx, resto[0], {org}));
-  if (json) return emitirJSON(*run.Saida, retrato);
+  TRY(retrato, cliente.GetProjectOverview(ctx, lidos.posicional(0), {org}));
+  if (lidos.Json) return emitirJSON(*run.Saida, retrato);
   // JSON escapes C0 but lets DEL and C1 through; for a person they go through `inerte`.
   TRY(texto, paraJSON(retrato, OpcoesDoRetrato));
   *run.Saida << inerte(texto);
@@ -39,7 +38,12 @@ void registrarStatus() {
       .Resumo = "o retrato de um projeto: ambientes, serviços e o que está no ar",
       .Uso = "status <projeto> [--json]",
       .Detalhe = "",
-      .Executar = executarStatus,
+      // The first word is the project, whatever it looks like; the words after it are ignored.
+      .Subcomandos = {{.Posicionais = {{"projeto", Lista::Projetos}},
+                       .Flags = {{.Nome = "--json"}},
+                       .Leitura = Ordem::SoPosicionais}},
+      .Json = true,
+      .Rodar = executarStatus,
   });
 }
 

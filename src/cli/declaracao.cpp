@@ -53,6 +53,18 @@ Encontrada encontrar(const Subcomando& sub, const std::string& palavra, bool pri
   return {f, palavra.substr(igual + 1)};
 }
 
+// The flag refusing a value that `palavras[i]`, no flag here, was written as; `inicio` is where
+// the flags begin.
+const Flag* valorRecusado(const Subcomando& sub, const std::vector<std::string>& palavras,
+                          std::size_t i, std::size_t inicio) {
+  const std::string& p = palavras[i];
+  const Flag* f = nullptr;
+  if (const auto igual = p.find('='); p.starts_with("--") && igual != std::string::npos)
+    f = flagDe(sub, std::string_view(p).substr(0, igual));
+  if ((!f || f->ValorRecusado.empty()) && i > inicio) f = flagDe(sub, palavras[i - 1]);
+  return f && !f->ValorRecusado.empty() ? f : nullptr;
+}
+
 std::string semValor(const Flag* f) {
   return f && !f->SemValor.empty() ? f->SemValor : "%s precisa de um valor";
 }
@@ -84,11 +96,15 @@ Resultado<Lidos> lerArgumentos(const Subcomando& sub, std::vector<std::string> p
   if (sub.Leitura == Ordem::PosicionaisPrimeiro)
     for (; i < palavras.size() && lidos.Posicionais.size() < sub.Posicionais.size(); ++i)
       lidos.Posicionais.push_back(palavras[i]);
+  const std::size_t inicio = i;
   for (; i < palavras.size(); ++i) {
     const std::string& p = palavras[i];
     const bool ultima = i + 1 == palavras.size();
     auto [f, igual] = encontrar(sub, p, i == 0);
-    if (f && f->Recusar) return falha(f->Recusar(p, ultima ? "" : palavras[i + 1]));
+    if (const Flag* r = f ? nullptr : valorRecusado(sub, palavras, i, inicio))
+      return usoInvalido(r->ValorRecusado);
+    if (f && f->Recusar && !(ultima && f->ValorAntesDaRecusa))
+      return falha(f->Recusar(p, ultima ? "" : palavras[i + 1]));
     if (f && !f->ComValor) {
       lidos.Flags.push_back({f->Nome, std::nullopt});
       continue;

@@ -32,11 +32,16 @@ struct Flag {
   bool ComIgual = false;
   Validador Validar = nullptr;
   Recusa Recusar = nullptr;
+  // With `Recusar`: as the last word the flag lacks its value first; refused only with one.
+  bool ValorAntesDaRecusa = false;
   // A flag only when it is the first word; anywhere else the word is read as any other.
   bool SoNoComeco = false;
   // A missing value is no usage error here: the flag is read without one, and the command
   // tells what is missing when it comes to use it.
   bool ValorPodeFaltar = false;
+  // A flag without value that refuses one: the usage error of `--nome=valor`, and of a word
+  // right after the flag that is no flag here (a secret typed where it would be seen).
+  std::string ValorRecusado{};
 };
 
 struct Posicional {

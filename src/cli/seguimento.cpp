@@ -42,6 +42,11 @@ tarv::Erro LimiteDaEspera::visto(tarv::Erro erro) const {
   return ErrEsperaEsgotada;
 }
 
+Resultado<void> validarTimeout(std::string_view, std::string_view valor) {
+  TRYV(lerTimeout(valor));
+  return {};
+}
+
 Resultado<std::chrono::seconds> lerTimeout(std::string_view valor) {
   if (auto d = tarv::lerDuracao(valor)) return *d;
   return usoInvalido("--timeout precisa de uma duração como 90s, 10m ou 1h, e não %q", {valor});

@@ -46,6 +46,8 @@ struct LimiteDaEspera {
 
 // The value given to `--timeout`; a text that is no duration is a usage error.
 Resultado<std::chrono::seconds> lerTimeout(std::string_view valor);
+// `--timeout` as a flag's check: a text that is no duration stops the reading.
+Resultado<void> validarTimeout(std::string_view flag, std::string_view valor);
 
 struct Seguimento {
   // Opens the stream after the event `ultimoEvento` (empty: from its beginning).

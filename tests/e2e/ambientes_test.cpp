@@ -52,9 +52,10 @@ class Ambientes : public PlataformaObservada {
   }
 };
 
-// Without a subcommand nothing is loaded: a configuration that cannot be read is not noticed.
-// With one, even a wrong one, configuration, credential and organization come first.
-TEST_F(Ambientes, SubcomandoFaltandoNadaCarregaEDesconhecidoSoDepoisDoEscopo) {
+// Without a subcommand, or with an unknown one, nothing is loaded: a configuration that cannot
+// be read is not noticed. A known one checks what its words say after configuration, credential
+// and organization.
+TEST_F(Ambientes, SubcomandoFaltandoOuDesconhecidoNadaCarrega) {
   const auto quebrada = home() / "quebrada.json";
   std::ofstream(quebrada) << "{";
   const Rodada configQuebrada = comAmbiente({"TARV_CONFIG=" + quebrada.string()});
@@ -66,28 +67,27 @@ TEST_F(Ambientes, SubcomandoFaltandoNadaCarregaEDesconhecidoSoDepoisDoEscopo) {
     EXPECT_EQ(ex.saida, AjudaDoEnvironments);
     EXPECT_EQ(ex.codigo, 2);
   }
+  auto desconhecido = tarv({"environments", "delete", "x"}, configQuebrada);
+  EXPECT_EQ(desconhecido.erro, "tarv environments: subcomando desconhecido: \"delete\"\n\n");
+  EXPECT_EQ(desconhecido.saida, AjudaDoEnvironments);
+  EXPECT_EQ(desconhecido.codigo, 2);
 
-  auto config = tarv({"environments", "delete", "x"}, configQuebrada);
+  auto config = tarv({"environments", "list"}, configQuebrada);
   EXPECT_EQ(config.erro,
             "erro: " + quebrada.string() + " não é JSON válido: fim inesperado do JSON\n");
   EXPECT_EQ(config.codigo, 1);
 
-  auto semCredencial = tarv({"environments", "delete", "x"});
+  auto semCredencial = tarv({"environments", "list"});
   EXPECT_EQ(semCredencial.erro,
             "erro: nenhuma credencial configurada.\n"
             "      Rode `tarv auth login`, ou defina TARV_TOKEN.\n");
   EXPECT_EQ(semCredencial.codigo, 1);
 
-  auto semEscopo = tarvNaPlataforma({"environments", "delete", "x"});
+  auto semEscopo = tarvNaPlataforma({"environments", "list"});
   EXPECT_EQ(semEscopo.erro,
             "erro: nenhuma organização em escopo.\n"
             "      Rode `tarv orgs list` para ver as suas e `tarv orgs use <id>` para escolher.\n");
   EXPECT_EQ(semEscopo.codigo, 1);
-
-  auto desconhecido = environments({"delete", "x"});
-  EXPECT_EQ(desconhecido.erro, "tarv environments: subcomando desconhecido: \"delete\"\n\n");
-  EXPECT_EQ(desconhecido.saida, AjudaDoEnvironments);
-  EXPECT_EQ(desconhecido.codigo, 2);
   EXPECT_TRUE(requisicoes().empty());
 }
 

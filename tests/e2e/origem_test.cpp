@@ -171,8 +171,13 @@ TEST_F(Origem, ErrosDeUsoNadaPedemNemLeem) {
   }
   EXPECT_TRUE(requisicoes().empty());
 
-  // With two arguments, the scope comes before the action is looked at.
-  auto semEscopo = tarvNaPlataforma({"source", "sync", "blog"});
+  // With two arguments the words are read before the scope is looked for; what they say is
+  // checked after it.
+  auto desconhecida = tarvNaPlataforma({"source", "sync", "blog"});
+  EXPECT_EQ(desconhecida.erro,
+            "tarv source: ação desconhecida: \"sync\" — use get, set ou disconnect\n\n");
+  EXPECT_EQ(desconhecida.codigo, 2);
+  auto semEscopo = tarvNaPlataforma({"source", "set", "blog"});
   EXPECT_EQ(semEscopo.erro,
             "erro: nenhuma organização em escopo.\n"
             "      Rode `tarv orgs list` para ver as suas e `tarv orgs use <id>` para escolher.\n");

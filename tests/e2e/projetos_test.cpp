@@ -298,8 +298,12 @@ TEST_F(Projetos, ErrosDeUsoNadaPedemAPlataforma) {
   }
   EXPECT_TRUE(requisicoes().empty());
 
-  // Every subcommand, an unknown one included, first needs an organization in scope.
-  auto semEscopo = tarvNaPlataforma({"projects", "frobnicate"});
+  // An unknown subcommand is a usage error even without an organization in scope; what the
+  // words say is checked once there is one.
+  auto desconhecido = tarvNaPlataforma({"projects", "frobnicate"});
+  EXPECT_EQ(desconhecido.erro, "tarv projects: subcomando desconhecido: \"frobnicate\"\n\n");
+  EXPECT_EQ(desconhecido.codigo, 2);
+  auto semEscopo = tarvNaPlataforma({"projects", "create"});
   EXPECT_EQ(semEscopo.saida, "");
   EXPECT_EQ(semEscopo.erro,
             "erro: nenhuma organização em escopo.\n"

@@ -153,8 +153,12 @@ TEST_F(Servicos, ErrosDeUsoNadaPedemAPlataforma) {
   }
   EXPECT_TRUE(requisicoes().empty());
 
-  // Configuration, credential and organization come before the subcommand is looked at.
-  auto semCredencial = tarv({"services", "frobnicate"});
+  // The words are read before the credential is looked for; the checks of what they say come
+  // after it and after the organization.
+  auto desconhecido = tarv({"services", "frobnicate"});
+  EXPECT_EQ(desconhecido.erro, "tarv services: subcomando desconhecido: \"frobnicate\"\n\n");
+  EXPECT_EQ(desconhecido.codigo, 2);
+  auto semCredencial = tarv({"services", "create", "api"});
   EXPECT_EQ(semCredencial.erro,
             "erro: nenhuma credencial configurada.\n"
             "      Rode `tarv auth login`, ou defina TARV_TOKEN.\n");

@@ -158,8 +158,11 @@ TEST_F(Pausas, ExclusaoComRotuloQueNaoMudaEStatusDesconhecido) {
     EXPECT_EQ(p.url, "http://api.teste/api/v1/operations/op-f");
     return json(200, sondas[sondagens++]);
   });
-  auto r =
-      excluirProjeto(ctx_, amb_, cliente(), WithOrganization("org-1"), {"blog", "--yes"}, false);
+  auto r = excluirProjeto(ctx_, amb_, cliente(), WithOrganization("org-1"),
+                          Lidos{.Subcomando = "delete",
+                                .Posicionais = {"blog"},
+                                .Json = false,
+                                .Flags = {{"--yes", std::nullopt}}});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().mensagem(),
             "a exclusão de \"blog\" falhou: a operação não disse por quê\n\n"

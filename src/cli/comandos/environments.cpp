@@ -15,11 +15,12 @@ namespace tarv::cli {
 namespace {
 
 Resultado<void> listarAmbientes(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
-                                const Args& args, bool json) {
-  if (args.size() < 2) return usoInvalido("environments list precisa do identificador do projeto");
-  TRY(projeto, api.Cliente.GetProject(ctx, args[1], {api.Organizacao}));
+                                const Lidos& lidos) {
+  if (lidos.Posicionais.empty())
+    return usoInvalido("environments list precisa do identificador do projeto");
+  TRY(projeto, api.Cliente.GetProject(ctx, lidos.Posicionais[0], {api.Organizacao}));
   const std::vector<tarv::Environment>& ambientes = projeto.Environments;
-  if (json) return emitirJSON(*run.Saida, ambientes);
+  if (lidos.Json) return emitirJSON(*run.Saida, ambientes);
   if (ambientes.empty()) {
     *run.SaidaDeErro << "nenhum ambiente. Rode `tarv environments create <nome> --project "
                      << inerte(projeto.ID) << "`.\n";
@@ -32,22 +33,13 @@ Resultado<void> listarAmbientes(const Contexto& ctx, Execucao& run, const Client
 }
 
 Resultado<void> criarAmbiente(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
-                              const Args& args, bool json) {
-  if (args.size() < 2) return usoInvalido("environments create precisa do nome do ambiente");
+                              const Lidos& lidos) {
+  if (lidos.Posicionais.empty())
+    return usoInvalido("environments create precisa do nome do ambiente");
   tarv::EnvironmentCreate corpo;
-  corpo.Name = args[1];
-  std::string projeto;
-  for (std::size_t i = 2; i < args.size(); ++i) {
-    const std::string& flag = args[i];
-    if (flag != "--kind" && flag != "--project")
-      return usoInvalido("argumento desconhecido: %q", {flag});
-    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {flag});
-    const std::string& valor = args[++i];
-    if (flag == "--kind")
-      corpo.Kind = valor;
-    else
-      projeto = valor;
-  }
+  corpo.Name = lidos.Posicionais[0];
+  if (auto tipo = lidos.valor("--kind")) corpo.Kind = std::move(*tipo);
+  const std::string projeto = lidos.valor("--project").value_or("");
   if (corpo.Kind == "preview")
     return usoInvalido(
         "ambiente de preview nasce de um pull request na origem do projeto, não deste comando");
@@ -55,7 +47,7 @@ Resultado<void> criarAmbiente(const Contexto& ctx, Execucao& run, const ClienteC
     return usoInvalido("--project é obrigatório: o ambiente nasce dentro de um projeto");
   const tarv::Opcoes opcoes = comIdempotencia(api.Organizacao);
   TRY(ambiente, api.Cliente.CreateEnvironment(ctx, projeto, corpo, opcoes));
-  if (json) return emitirJSON(*run.Saida, ambiente);
+  if (lidos.Json) return emitirJSON(*run.Saida, ambiente);
   *run.Saida << inerte(ambiente.ID) << '\n';
   run.Saida->flush();
   *run.SaidaDeErro << "ambiente " << citar(ambiente.Name) << " criado — "
@@ -66,10 +58,11 @@ Resultado<void> criarAmbiente(const Contexto& ctx, Execucao& run, const ClienteC
 }
 
 Resultado<void> detalharAmbiente(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
-                                 const Args& args, bool json) {
-  if (args.size() < 2) return usoInvalido("environments get precisa do identificador do ambiente");
-  TRY(ambiente, api.Cliente.GetEnvironment(ctx, args[1], {api.Organizacao}));
-  if (json) return emitirJSON(*run.Saida, ambiente);
+                                 const Lidos& lidos) {
+  if (lidos.Posicionais.empty())
+    return usoInvalido("environments get precisa do identificador do ambiente");
+  TRY(ambiente, api.Cliente.GetEnvironment(ctx, lidos.Posicionais[0], {api.Organizacao}));
+  if (lidos.Json) return emitirJSON(*run.Saida, ambiente);
   *run.Saida << inerte(ambiente.ID) << '\n';
   run.Saida->flush();
   std::ostream& erro = *run.SaidaDeErro;
@@ -85,11 +78,11 @@ Resultado<void> detalharAmbiente(const Contexto& ctx, Execucao& run, const Clien
 // The address comes only from the platform's answer: composing one from names would announce a
 // route that nobody reserved.
 Resultado<void> rotaDoAmbiente(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
-                               const Args& args, bool json) {
-  if (args.size() < 2)
+                               const Lidos& lidos) {
+  if (lidos.Posicionais.empty())
     return usoInvalido("environments route precisa do identificador do ambiente");
-  TRY(rota, api.Cliente.GetEnvironmentRoute(ctx, args[1], {api.Organizacao}));
-  if (json) return emitirJSON(*run.Saida, rota);
+  TRY(rota, api.Cliente.GetEnvironmentRoute(ctx, lidos.Posicionais[0], {api.Organizacao}));
+  if (lidos.Json) return emitirJSON(*run.Saida, rota);
   // A blank hostname is no address either; standard output stays empty for scripts.
   const bool temEndereco = rota.Hostname && !vazioOuEspacos(*rota.Hostname);
   if (temEndereco) {
@@ -108,19 +101,14 @@ Resultado<void> rotaDoAmbiente(const Contexto& ctx, Execucao& run, const Cliente
   return {};
 }
 
-Resultado<void> executarEnvironments(const Contexto& ctx, Execucao& run, Args args) {
-  auto [resto, json] = recortarFlagJSON(std::move(args));
-  if (resto.empty())
-    return usoInvalido("environments precisa de um subcomando: list, create, get ou route");
+Resultado<void> executarEnvironments(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(api, clienteComEscopo(ctx, run));
-  const std::string& sub = resto[0];
-  if (sub == "list") return listarAmbientes(ctx, run, api, resto, json);
+  const std::string& sub = lidos.Subcomando;
+  if (sub == "list") return listarAmbientes(ctx, run, api, lidos);
   if (sub == "create")
-    return esquecendoNomes(run.Variaveis, criarAmbiente(ctx, run, api, resto, json),
-                           {Lista::Ambientes});
-  if (sub == "get") return detalharAmbiente(ctx, run, api, resto, json);
-  if (sub == "route") return rotaDoAmbiente(ctx, run, api, resto, json);
-  return usoInvalido("subcomando desconhecido: %q", {sub});
+    return esquecendoNomes(run.Variaveis, criarAmbiente(ctx, run, api, lidos), {Lista::Ambientes});
+  if (sub == "get") return detalharAmbiente(ctx, run, api, lidos);
+  return rotaDoAmbiente(ctx, run, api, lidos);
 }
 
 }  // namespace
@@ -157,7 +145,29 @@ void registrarAmbientes() {
                  "mediu.\n"
                  "\n"
                  "Não existe `delete`: o servidor não serve a exclusão de ambiente.",
-      .Executar = executarEnvironments,
+      // list, get and route ignore the words after their argument.
+      .Subcomandos = {{.Nome = "list",
+                       .Posicionais = {{"projeto", Lista::Projetos}},
+                       .Flags = {{.Nome = "--json"}},
+                       .Leitura = Ordem::SoPosicionais},
+                      {.Nome = "create",
+                       .Posicionais = {{"nome"}},
+                       .Flags = {{.Nome = "--project", .ComValor = true, .Nomeia = Lista::Projetos},
+                                 {.Nome = "--kind",
+                                  .ComValor = true,
+                                  .Palavras = {"development", "staging", "production"}},
+                                 {.Nome = "--json"}}},
+                      {.Nome = "get",
+                       .Posicionais = {{"id", Lista::Ambientes}},
+                       .Flags = {{.Nome = "--json"}},
+                       .Leitura = Ordem::SoPosicionais},
+                      {.Nome = "route",
+                       .Posicionais = {{"id", Lista::Ambientes}},
+                       .Flags = {{.Nome = "--json"}},
+                       .Leitura = Ordem::SoPosicionais}},
+      .Json = true,
+      .SemSubcomando = "environments precisa de um subcomando: list, create, get ou route",
+      .Rodar = executarEnvironments,
   });
 }
 

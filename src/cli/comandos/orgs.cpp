@@ -30,9 +30,9 @@ Resultado<void> listarOrgs(const Contexto& ctx, Execucao& run, const Config& cfg
   return {};
 }
 
-Resultado<void> usarOrg(const Contexto& ctx, Execucao& run, Config& cfg, const Args& args) {
-  if (args.size() < 2) return usoInvalido("diga qual organização: `tarv orgs use <id>`");
-  const std::string& alvo = args[1];
+Resultado<void> usarOrg(const Contexto& ctx, Execucao& run, Config& cfg, const Lidos& lidos) {
+  if (lidos.Posicionais.empty()) return usoInvalido("diga qual organização: `tarv orgs use <id>`");
+  const std::string& alvo = lidos.Posicionais[0];
   TRY(cliente, clienteDe(ctx, run, cfg));
   TRY(resposta, cliente.ListOrganizations(ctx));
   const Organization* escolhida = nullptr;
@@ -64,15 +64,12 @@ Resultado<void> orgAtual(Execucao& run, const Config& cfg, bool json) {
   return {};
 }
 
-Resultado<void> executarOrgs(const Contexto& ctx, Execucao& run, Args args) {
-  auto [resto, json] = recortarFlagJSON(std::move(args));
-  if (resto.empty()) resto.push_back("list");
+Resultado<void> executarOrgs(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(cfg, CarregarConfig(run.Variaveis));
-  const std::string& sub = resto[0];
-  if (sub == "list") return listarOrgs(ctx, run, cfg, json);
-  if (sub == "use") return usarOrg(ctx, run, cfg, resto);
-  if (sub == "current") return orgAtual(run, cfg, json);
-  return usoInvalido("subcomando desconhecido: %q", {sub});
+  const std::string& sub = lidos.Subcomando;
+  if (sub == "use") return usarOrg(ctx, run, cfg, lidos);
+  if (sub == "current") return orgAtual(run, cfg, lidos.Json);
+  return listarOrgs(ctx, run, cfg, lidos.Json);
 }
 
 }  // namespace
@@ -89,7 +86,16 @@ void registrarOrgs() {
                  "Toda chamada da API carrega o escopo de tenant. A única que não carrega é a\n"
                  "listagem — ela responde justamente \"de quais organizações eu faço parte?\", e\n"
                  "exigir escopo nela seria exigir a resposta como pergunta.",
-      .Executar = executarOrgs,
+      // Words after the ones read are ignored.
+      .Subcomandos =
+          {{.Nome = "list", .Flags = {{.Nome = "--json"}}, .Leitura = Ordem::SoPosicionais},
+           {.Nome = "use",
+            .Posicionais = {{"id", Lista::Organizacoes}},
+            .Leitura = Ordem::SoPosicionais},
+           {.Nome = "current", .Flags = {{.Nome = "--json"}}, .Leitura = Ordem::SoPosicionais}},
+      .Json = true,
+      .SubcomandoPadrao = "list",
+      .Rodar = executarOrgs,
   });
 }
 

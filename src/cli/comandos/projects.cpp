@@ -8,6 +8,7 @@
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/saida.h"
+#include "cli/seguimento.h"
 #include "cli/tempo.h"
 #include "cli/texto.h"
 
@@ -44,27 +45,16 @@ Resultado<void> listarProjetos(const Contexto& ctx, Execucao& run, const tarv::C
 }
 
 Resultado<void> criarProjeto(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
-                             const tarv::CallOption& org, const Args& args, bool json) {
-  if (args.size() < 2) return usoInvalido("diga o nome: `tarv projects create <nome>`");
+                             const tarv::CallOption& org, const Lidos& lidos) {
+  if (lidos.Posicionais.empty()) return usoInvalido("diga o nome: `tarv projects create <nome>`");
   tarv::ProjectCreate corpo;
-  corpo.Name = args[1];
-  for (std::size_t i = 2; i < args.size(); ++i) {
-    const std::string& flag = args[i];
-    std::optional<std::string>* destino = nullptr;
-    if (flag == "--display-name")
-      destino = &corpo.DisplayName;
-    else if (flag == "--description")
-      destino = &corpo.Description;
-    else if (flag == "--hostname")
-      destino = &corpo.HostnameLabel;
-    else
-      return usoInvalido("argumento desconhecido: %q", {flag});
-    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {flag});
-    *destino = args[++i];
-  }
+  corpo.Name = lidos.Posicionais[0];
+  corpo.DisplayName = lidos.valor("--display-name");
+  corpo.Description = lidos.valor("--description");
+  corpo.HostnameLabel = lidos.valor("--hostname");
   const tarv::Opcoes opcoes = comIdempotencia(org);
   TRY(projeto, cliente.CreateProject(ctx, corpo, opcoes));
-  if (json) return emitirJSON(*run.Saida, projeto);
+  if (lidos.Json) return emitirJSON(*run.Saida, projeto);
   *run.Saida << inerte(projeto.ID) << '\n';
   run.Saida->flush();
   *run.SaidaDeErro << "projeto " << citar(projeto.Name) << " criado.\n";
@@ -75,10 +65,10 @@ Resultado<void> criarProjeto(const Contexto& ctx, Execucao& run, const tarv::Cli
 }
 
 Resultado<void> detalharProjeto(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
-                                const tarv::CallOption& org, const Args& args, bool json) {
-  if (args.size() < 2) return usoInvalido("diga qual projeto: `tarv projects get <id>`");
-  TRY(projeto, cliente.GetProject(ctx, args[1], {org}));
-  if (json) return emitirJSON(*run.Saida, projeto);
+                                const tarv::CallOption& org, const Lidos& lidos) {
+  if (lidos.Posicionais.empty()) return usoInvalido("diga qual projeto: `tarv projects get <id>`");
+  TRY(projeto, cliente.GetProject(ctx, lidos.Posicionais[0], {org}));
+  if (lidos.Json) return emitirJSON(*run.Saida, projeto);
   *run.Saida << inerte(projeto.ID) << "  " << inerte(projeto.Name) << '\n';
   if (const std::string rotulo = situacaoDoProjeto(projeto.LifecycleState); !rotulo.empty())
     *run.Saida << "situação: " << rotulo << " (operação "
@@ -93,24 +83,27 @@ Resultado<void> detalharProjeto(const Contexto& ctx, Execucao& run, const tarv::
   return {};
 }
 
-Resultado<void> executarProjects(const Contexto& ctx, Execucao& run, Args args) {
-  auto [resto, json] = recortarFlagJSON(std::move(args));
-  if (resto.empty()) resto.push_back("list");
+// Deletion names its project before its flags are read: a flag in its place is no project.
+Resultado<void> projetoAntesDasFlags(const Args& palavras) {
+  if (palavras.empty() || palavras[0] != "delete") return {};
+  if (palavras.size() < 2 || palavras[1].starts_with("-"))
+    return usoInvalido("diga qual projeto: `tarv projects delete <projeto>`");
+  return {};
+}
+
+Resultado<void> executarProjects(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(api, clienteComEscopo(ctx, run));
   const auto& [cliente, org, orgID] = api;
-  const std::string& sub = resto[0];
-  if (sub == "list") return listarProjetos(ctx, run, cliente, org, json);
+  const std::string& sub = lidos.Subcomando;
   if (sub == "create")
-    return esquecendoNomes(run.Variaveis, criarProjeto(ctx, run, cliente, org, resto, json),
+    return esquecendoNomes(run.Variaveis, criarProjeto(ctx, run, cliente, org, lidos),
                            {Lista::Projetos, Lista::Ambientes});
-  if (sub == "get") return detalharProjeto(ctx, run, cliente, org, resto, json);
+  if (sub == "get") return detalharProjeto(ctx, run, cliente, org, lidos);
   if (sub == "delete")
-    return esquecendoNomes(
-        run.Variaveis,
-        excluirProjeto(ctx, run, cliente, org, Args(resto.begin() + 1, resto.end()), json),
-        {Lista::Projetos, Lista::Ambientes, Lista::Servicos, Lista::Implantacoes, Lista::Releases,
-         Lista::Artefatos});
-  return usoInvalido("subcomando desconhecido: %q", {sub});
+    return esquecendoNomes(run.Variaveis, excluirProjeto(ctx, run, cliente, org, lidos),
+                           {Lista::Projetos, Lista::Ambientes, Lista::Servicos, Lista::Implantacoes,
+                            Lista::Releases, Lista::Artefatos});
+  return listarProjetos(ctx, run, cliente, org, lidos.Json);
 }
 
 }  // namespace
@@ -152,7 +145,31 @@ void registrarProjetos() {
           "publicações passadas. Sem `--yes`, a CLI pede o NOME do projeto,\n"
           "digitado. A exclusão é assíncrona, e o código de saída reflete o RESULTADO:\n"
           "0 quando ela termina, 1 quando falha — repetir o comando tenta de novo.",
-      .Executar = executarProjects,
+      // list and get ignore the words after their argument.
+      .Subcomandos =
+          {{.Nome = "list", .Flags = {{.Nome = "--json"}}, .Leitura = Ordem::SoPosicionais},
+           {.Nome = "create",
+            .Posicionais = {{"nome"}},
+            .Flags = {{.Nome = "--display-name", .ComValor = true},
+                      {.Nome = "--description", .ComValor = true},
+                      {.Nome = "--hostname", .ComValor = true},
+                      {.Nome = "--json"}}},
+           {.Nome = "get",
+            .Posicionais = {{"id", Lista::Projetos}},
+            .Flags = {{.Nome = "--json"}},
+            .Leitura = Ordem::SoPosicionais},
+           {.Nome = "delete",
+            .Posicionais = {{"projeto", Lista::Projetos}},
+            .Flags =
+                {{.Nome = "--reason", .ComValor = true, .SemValor = "--reason precisa de um texto"},
+                 {.Nome = "--yes"},
+                 {.Nome = "--detach"},
+                 {.Nome = "--timeout", .ComValor = true, .Validar = validarTimeout},
+                 {.Nome = "--json"}}}},
+      .Json = true,
+      .Preverificar = projetoAntesDasFlags,
+      .SubcomandoPadrao = "list",
+      .Rodar = executarProjects,
   });
 }
 

@@ -18,7 +18,7 @@ std::string situacaoDoProjeto(std::string_view lifecycleState);
 
 // `tarv projects delete`: confirms, deletes and follows the operation to its end.
 Resultado<void> excluirProjeto(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
-                               const tarv::CallOption& organizacao, const Args& args, bool json);
+                               const tarv::CallOption& organizacao, const Lidos& lidos);
 
 // No error when the user typed the project's name at the prompt.
 Resultado<void> confirmarExclusao(Execucao& run, const tarv::Project& projeto);

@@ -19,34 +19,11 @@ namespace {
 
 constexpr std::chrono::seconds kIntervaloDeSondagem{2};
 
-struct OpcoesDeExclusao {
-  bool sim = false;
-  bool desacoplar = false;
-  std::optional<std::string> motivo;
-  // Zero: the follow has no bound.
-  std::chrono::seconds timeout{0};
-};
-
-Resultado<OpcoesDeExclusao> lerOpcoes(const Args& args) {
-  OpcoesDeExclusao o;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--yes") {
-      o.sim = true;
-    } else if (a == "--detach") {
-      o.desacoplar = true;
-    } else if (a == "--reason") {
-      if (i + 1 == args.size()) return usoInvalido("--reason precisa de um texto");
-      o.motivo = args[++i];
-    } else if (a == "--timeout") {
-      if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {a});
-      TRY(d, lerTimeout(args[++i]));
-      o.timeout = d;
-    } else {
-      return usoInvalido("argumento desconhecido: %q", {a});
-    }
-  }
-  return o;
+// Zero when no bound was given: the follow has none.
+Resultado<std::chrono::seconds> limiteDoSeguimento(const Lidos& lidos) {
+  const auto valor = lidos.valor("--timeout");
+  if (!valor) return std::chrono::seconds{0};
+  return lerTimeout(*valor);
 }
 
 // Why a failed operation failed, worded like any API error but without a request id.
@@ -114,18 +91,17 @@ Resultado<tarv::Operation> acompanharOperacao(const Contexto& ctx, Execucao& run
 }
 
 Resultado<void> excluirProjeto(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
-                               const tarv::CallOption& organizacao, const Args& args, bool json) {
-  if (args.empty() || args[0].starts_with("-"))
-    return usoInvalido("diga qual projeto: `tarv projects delete <projeto>`");
-  TRY(opcoes, lerOpcoes(args));
-  TRY(projeto, cliente.GetProject(ctx, args[0], {organizacao}));
+                               const tarv::CallOption& organizacao, const Lidos& lidos) {
+  TRY(timeout, limiteDoSeguimento(lidos));
+  TRY(projeto, cliente.GetProject(ctx, lidos.posicional(0), {organizacao}));
   TRYV(tarv::identificadorDaResposta("o projeto", projeto.ID));
-  if (!opcoes.sim) TRYV(confirmarExclusao(run, projeto));
+  if (!lidos.tem("--yes")) TRYV(confirmarExclusao(run, projeto));
 
   std::optional<tarv::ProjectDeleteRequest> pedido;
-  if (opcoes.motivo) pedido = tarv::ProjectDeleteRequest{.Reason = opcoes.motivo};
+  if (const auto motivo = lidos.valor("--reason"))
+    pedido = tarv::ProjectDeleteRequest{.Reason = motivo};
   // Counted from the confirmation on: a person typing the name is not the platform's wait.
-  const auto espera = LimiteDaEspera::aPartirDeAgora(opcoes.timeout);
+  const auto espera = LimiteDaEspera::aPartirDeAgora(timeout);
   const std::string oQue = formatar("a exclusão de %q", {projeto.Name});
   const std::string comoVer = "tarv projects get " + projeto.ID;
   auto pedida =
@@ -133,7 +109,8 @@ Resultado<void> excluirProjeto(const Contexto& ctx, Execucao& run, const tarv::C
   if (!pedida) return falha(espera.relatar(espera.visto(std::move(pedida.error())), oQue, comoVer));
   const tarv::OperationRef& ref = *pedida;
 
-  if (opcoes.desacoplar) {
+  const bool json = lidos.Json;
+  if (lidos.tem("--detach")) {
     if (json) return emitirJSON(*run.Saida, ref);
     *run.Saida << inerte(ref.OperationID) << '\n';
     run.Saida->flush();

@@ -127,12 +127,6 @@ tarv::Erro recusarRepositorioNaPublicacao(std::string_view flag, std::string_vie
       .error();
 }
 
-Resultado<void> validarTimeout(std::string_view, std::string_view valor) {
-  auto duracao = lerTimeout(valor);
-  if (!duracao) return falha(std::move(duracao.error()));
-  return {};
-}
-
 Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, Execucao& run,
                                             const tarv::Client& cliente, std::string_view servico,
                                             std::string_view operacao,

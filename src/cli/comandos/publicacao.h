@@ -17,9 +17,6 @@ namespace tarv::cli {
 // use instead; `valor` is the argument after the flag (empty when it was last).
 tarv::Erro recusarRepositorioNaPublicacao(std::string_view flag, std::string_view valor);
 
-// `--timeout` as a flag's check: a text that is no duration stops the reading.
-Resultado<void> validarTimeout(std::string_view flag, std::string_view valor);
-
 // The deployment that the operation registered, looked for once a second for at most 10
 // minutes (the pauses are the run's); fails as soon as the operation ends without one, and
 // past `espera`'s bound.

@@ -15,16 +15,13 @@ namespace tarv::cli {
 namespace {
 
 Resultado<void> listarServicos(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
-                               const Args& args, bool json) {
+                               const Lidos& lidos) {
   tarv::Opcoes opcoes{api.Organizacao};
-  for (std::size_t i = 1; i < args.size(); i += 2) {
-    if (args[i] != "--env") return usoInvalido("argumento desconhecido: %q", {args[i]});
-    if (i + 1 == args.size()) return usoInvalido("--env precisa do identificador do ambiente");
-    opcoes.push_back(tarv::WithQuery("environment_id", args[i + 1]));
-  }
+  for (const std::string& ambiente : lidos.valores("--env"))
+    opcoes.push_back(tarv::WithQuery("environment_id", ambiente));
   TRY(resposta, api.Cliente.ListServices(ctx, opcoes));
   const auto& servicos = resposta.Items;
-  if (json) return emitirJSON(*run.Saida, servicos);
+  if (lidos.Json) return emitirJSON(*run.Saida, servicos);
   if (servicos.empty()) {
     *run.SaidaDeErro << "nenhum serviço ainda. Rode `tarv services create <nome> --env <id>`.\n";
     return {};
@@ -38,39 +35,29 @@ Resultado<void> listarServicos(const Contexto& ctx, Execucao& run, const Cliente
 }
 
 // The repository belongs to the project; these flags used to name one per service.
-bool flagDeRepositorio(std::string_view flag) {
-  return flag == "--repo" || flag == "--image" || flag == "--branch";
+tarv::Erro repositorioSaiu(std::string_view flag, std::string_view) {
+  return usoInvalido(
+             "%s saiu: o repositório é do PROJETO, não do serviço.\n"
+             "      Configure com `tarv source set <projeto> --repo …`.\n"
+             "      Para publicar de outro repositório, crie outro projeto.",
+             {flag})
+      .error();
 }
 
 Resultado<void> criarServico(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
-                             const Args& args, bool json) {
-  if (args.size() < 2) return usoInvalido("diga o nome: `tarv services create <nome> --env <id>`");
+                             const Lidos& lidos) {
+  if (lidos.Posicionais.empty())
+    return usoInvalido("diga o nome: `tarv services create <nome> --env <id>`");
   tarv::ServiceCreate corpo;
-  corpo.Name = args[1];
-  for (std::size_t i = 2; i < args.size(); i += 2) {
-    const std::string& flag = args[i];
-    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {flag});
-    const std::string& valor = args[i + 1];
-    if (flag == "--env")
-      corpo.EnvironmentID = valor;
-    else if (flag == "--type")
-      corpo.Type = valor;
-    else if (flag == "--subdir")
-      corpo.SourcePath = valor;
-    else if (flagDeRepositorio(flag))
-      return usoInvalido(
-          "%s saiu: o repositório é do PROJETO, não do serviço.\n"
-          "      Configure com `tarv source set <projeto> --repo …`.\n"
-          "      Para publicar de outro repositório, crie outro projeto.",
-          {flag});
-    else
-      return usoInvalido("argumento desconhecido: %q", {flag});
-  }
+  corpo.Name = lidos.Posicionais[0];
+  corpo.EnvironmentID = lidos.valor("--env").value_or("");
+  if (auto tipo = lidos.valor("--type")) corpo.Type = std::move(*tipo);
+  if (auto pasta = lidos.valor("--subdir")) corpo.SourcePath = std::move(*pasta);
   if (vazioOuEspacos(corpo.EnvironmentID))
     return usoInvalido("--env é obrigatório: o serviço nasce dentro de um ambiente");
   const tarv::Opcoes opcoes = comIdempotencia(api.Organizacao);
   TRY(servico, api.Cliente.CreateService(ctx, corpo, opcoes));
-  if (json) return emitirJSON(*run.Saida, servico);
+  if (lidos.Json) return emitirJSON(*run.Saida, servico);
   *run.Saida << inerte(servico.ID) << '\n';
   run.Saida->flush();
   *run.SaidaDeErro << "serviço " << citar(servico.Name) << " criado — nada foi publicado ainda.\n";
@@ -81,10 +68,10 @@ Resultado<void> criarServico(const Contexto& ctx, Execucao& run, const ClienteCo
 }
 
 Resultado<void> detalharServico(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
-                                const Args& args, bool json) {
-  if (args.size() < 2) return usoInvalido("diga qual serviço: `tarv services get <id>`");
-  TRY(servico, api.Cliente.GetService(ctx, args[1], {api.Organizacao}));
-  if (json) return emitirJSON(*run.Saida, servico);
+                                const Lidos& lidos) {
+  if (lidos.Posicionais.empty()) return usoInvalido("diga qual serviço: `tarv services get <id>`");
+  TRY(servico, api.Cliente.GetService(ctx, lidos.Posicionais[0], {api.Organizacao}));
+  if (lidos.Json) return emitirJSON(*run.Saida, servico);
   std::ostream& saida = *run.Saida;
   saida << inerte(servico.ID) << "  " << inerte(servico.Name) << " (" << inerte(servico.Type)
         << ")\n";
@@ -100,17 +87,13 @@ Resultado<void> detalharServico(const Contexto& ctx, Execucao& run, const Client
   return {};
 }
 
-Resultado<void> executarServices(const Contexto& ctx, Execucao& run, Args args) {
-  auto [resto, json] = recortarFlagJSON(std::move(args));
-  if (resto.empty()) resto.push_back("list");
+Resultado<void> executarServices(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(api, clienteComEscopo(ctx, run));
-  const std::string& sub = resto[0];
-  if (sub == "list") return listarServicos(ctx, run, api, resto, json);
+  const std::string& sub = lidos.Subcomando;
   if (sub == "create")
-    return esquecendoNomes(run.Variaveis, criarServico(ctx, run, api, resto, json),
-                           {Lista::Servicos});
-  if (sub == "get") return detalharServico(ctx, run, api, resto, json);
-  return usoInvalido("subcomando desconhecido: %q", {sub});
+    return esquecendoNomes(run.Variaveis, criarServico(ctx, run, api, lidos), {Lista::Servicos});
+  if (sub == "get") return detalharServico(ctx, run, api, lidos);
+  return listarServicos(ctx, run, api, lidos);
 }
 
 }  // namespace
@@ -139,7 +122,43 @@ void registrarServicos() {
                  "O repositório é do PROJETO, e todos os serviços dele publicam do mesmo.\n"
                  "Configure em `tarv source set <projeto>`. Para publicar de outro\n"
                  "repositório, crie outro projeto.",
-      .Executar = executarServices,
+      .Subcomandos =
+          {{.Nome = "list",
+            .Flags = {{.Nome = "--env",
+                       .ComValor = true,
+                       .Nomeia = Lista::Ambientes,
+                       .SemValor = "--env precisa do identificador do ambiente"},
+                      {.Nome = "--json"}}},
+           // Flags come in pairs: a last word lacks its value before its name is checked.
+           {.Nome = "create",
+            .Posicionais = {{"nome"}},
+            .Flags = {{.Nome = "--env", .ComValor = true, .Nomeia = Lista::Ambientes},
+                      {.Nome = "--type",
+                       .ComValor = true,
+                       .Palavras = {"web", "private_service", "worker", "scheduled_job"}},
+                      {.Nome = "--subdir", .ComValor = true},
+                      {.Nome = "--repo",
+                       .ComValor = true,
+                       .Recusar = repositorioSaiu,
+                       .ValorAntesDaRecusa = true},
+                      {.Nome = "--image",
+                       .ComValor = true,
+                       .Recusar = repositorioSaiu,
+                       .ValorAntesDaRecusa = true},
+                      {.Nome = "--branch",
+                       .ComValor = true,
+                       .Recusar = repositorioSaiu,
+                       .ValorAntesDaRecusa = true},
+                      {.Nome = "--json"}},
+            .FaltaAntesDoNome = true},
+           // Words after the service are ignored.
+           {.Nome = "get",
+            .Posicionais = {{"id", Lista::Servicos}},
+            .Flags = {{.Nome = "--json"}},
+            .Leitura = Ordem::SoPosicionais}},
+      .Json = true,
+      .SubcomandoPadrao = "list",
+      .Rodar = executarServices,
   });
 }
 

@@ -36,41 +36,16 @@ Resultado<std::string> lerToken(Execucao& run) {
   return std::move(linha.texto);
 }
 
-Resultado<tarv::ProjectSourceInput> montarOrigem(Execucao& run, const Args& args) {
+Resultado<tarv::ProjectSourceInput> montarOrigem(Execucao& run, const Lidos& lidos) {
   tarv::ProjectSourceInput corpo;
-  bool comToken = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& flag = args[i];
-    if (flag == "--token") {
-      comToken = true;
-      continue;
-    }
-    const bool conhecida = flag == "--repo" || flag == "--provider" || flag == "--ref" ||
-                           flag == "--account" || flag == "--kind";
-    // After --token, what is not an option is the token typed where it does not belong: named
-    // in a message, it would reach the screen.
-    if (flag.starts_with("--token=") || (!conhecida && i > 0 && args[i - 1] == "--token"))
-      return usoInvalido(
-          "o token não entra por argumento: ele ficaria no histórico do shell e na lista de "
-          "processos.\n"
-          "      Use `--token` e mande o token pela entrada padrão.");
-    if (!conhecida) return usoInvalido("argumento desconhecido: %q", {flag});
-    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {flag});
-    const std::string& valor = args[++i];
-    if (flag == "--repo")
-      corpo.Repository = valor;
-    else if (flag == "--provider")
-      corpo.Provider = nomeDoProvedor(valor);
-    else if (flag == "--ref")
-      corpo.Ref = valor;
-    else if (flag == "--account")
-      corpo.Account = valor;
-    else
-      corpo.Kind = valor;
-  }
+  corpo.Repository = lidos.valor("--repo").value_or("");
+  if (auto provedor = lidos.valor("--provider")) corpo.Provider = nomeDoProvedor(*provedor);
+  if (auto ref = lidos.valor("--ref")) corpo.Ref = std::move(*ref);
+  if (auto conta = lidos.valor("--account")) corpo.Account = std::move(*conta);
+  if (auto tipo = lidos.valor("--kind")) corpo.Kind = std::move(*tipo);
   if (vazioOuEspacos(corpo.Repository))
     return usoInvalido("--repo é obrigatório: é ele que diz de onde o projeto publica");
-  if (comToken) {
+  if (lidos.tem("--token")) {
     TRY(token, lerToken(run));
     corpo.Credential = std::move(token);
   }
@@ -94,33 +69,34 @@ void mostrarOrigem(Execucao& run, const tarv::ProjectSource& origem) {
         << (origem.Authenticated.value_or(false) ? "sim" : "não (repositório público)") << '\n';
 }
 
-Resultado<void> executarSource(const Contexto& ctx, Execucao& run, Args args) {
-  auto [resto, json] = recortarFlagJSON(std::move(args));
-  if (resto.size() < 2)
+// The action and the project come before anything else is looked at, whatever the action.
+Resultado<void> acaoEProjeto(const Args& palavras) {
+  if (palavras.size() < 2)
     return usoInvalido("informe a ação e o projeto: source <get|set|disconnect> <projeto>");
+  return {};
+}
+
+Resultado<void> executarSource(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(api, clienteComEscopo(ctx, run));
-  const std::string& acao = resto[0];
-  const std::string& projeto = resto[1];
+  const std::string& acao = lidos.Subcomando;
+  const std::string& projeto = lidos.Posicionais[0];
   if (acao == "get") {
     TRY(origem, api.Cliente.GetProjectSource(ctx, projeto, {api.Organizacao}));
-    if (json) return emitirJSON(*run.Saida, origem);
+    if (lidos.Json) return emitirJSON(*run.Saida, origem);
     mostrarOrigem(run, origem);
     return {};
   }
   if (acao == "set") {
-    TRY(corpo, montarOrigem(run, Args(resto.begin() + 2, resto.end())));
+    TRY(corpo, montarOrigem(run, lidos));
     TRY(origem, api.Cliente.SetProjectSource(ctx, projeto, corpo, {api.Organizacao}));
-    if (json) return emitirJSON(*run.Saida, origem);
+    if (lidos.Json) return emitirJSON(*run.Saida, origem);
     mostrarOrigem(run, origem);
     return {};
   }
-  if (acao == "disconnect") {
-    TRYV(api.Cliente.DisconnectProjectSource(ctx, projeto, {api.Organizacao}));
-    // A sentence even with --json: the answer carries nothing a script could use.
-    *run.Saida << "origem desconectada; nenhuma publicação nova até configurar outra\n";
-    return {};
-  }
-  return usoInvalido("ação desconhecida: %q — use get, set ou disconnect", {acao});
+  TRYV(api.Cliente.DisconnectProjectSource(ctx, projeto, {api.Organizacao}));
+  // A sentence even with --json: the answer carries nothing a script could use.
+  *run.Saida << "origem desconectada; nenhuma publicação nova até configurar outra\n";
+  return {};
 }
 
 }  // namespace
@@ -160,7 +136,36 @@ void registrarOrigem() {
           "O token entra por stdin, nunca por argumento: o argumento inteiro fica no\n"
           "histórico do shell e na lista de processos, onde qualquer usuário local o lê.\n"
           "Sem token, a origem vale para repositório público.",
-      .Executar = executarSource,
+      // get and disconnect ignore the words after the project.
+      .Subcomandos =
+          {{.Nome = "get",
+            .Posicionais = {{"projeto", Lista::Projetos}},
+            .Flags = {{.Nome = "--json"}},
+            .Leitura = Ordem::SoPosicionais},
+           {.Nome = "set",
+            .Posicionais = {{"projeto", Lista::Projetos}},
+            .Flags = {{.Nome = "--provider",
+                       .ComValor = true,
+                       .Palavras = {"github", "gitlab", "bitbucket"}},
+                      {.Nome = "--repo", .ComValor = true},
+                      {.Nome = "--ref", .ComValor = true},
+                      {.Nome = "--account", .ComValor = true},
+                      {.Nome = "--kind", .ComValor = true, .Palavras = {"git", "image"}},
+                      // A token typed after the flag would reach the screen if named in a
+                      // message.
+                      {.Nome = "--token",
+                       .ValorRecusado =
+                           "o token não entra por argumento: ele ficaria no histórico do shell e "
+                           "na lista de processos.\n"
+                           "      Use `--token` e mande o token pela entrada padrão."},
+                      {.Nome = "--json"}}},
+           {.Nome = "disconnect",
+            .Posicionais = {{"projeto", Lista::Projetos}},
+            .Leitura = Ordem::SoPosicionais}},
+      .Json = true,
+      .Preverificar = acaoEProjeto,
+      .SubcomandoDesconhecido = "ação desconhecida: %q — use get, set ou disconnect",
+      .Rodar = executarSource,
   });
 }
 

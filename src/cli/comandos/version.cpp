@@ -15,11 +15,10 @@ std::string ouDesconhecida(const std::string& valor) {
   return vazioOuEspacos(valor) ? "desconhecida" : valor;
 }
 
-Resultado<void> executarVersion(const Contexto&, Execucao& run, Args args) {
-  const auto [resto, json] = recortarFlagJSON(std::move(args));
+Resultado<void> executarVersion(const Contexto&, Execucao& run, const Lidos& lidos) {
   const std::string versao = ouDesconhecida(run.Versao);
   const std::string revisao = ouDesconhecida(run.Revisao);
-  if (json) {
+  if (lidos.Json) {
     // Keys in ascending order, as every ad-hoc object is printed.
     return emitirJSON(*run.Saida, ObjetoJSON{{{"revisao", revisao}, {"versao", versao}}});
   }
@@ -35,7 +34,10 @@ void registrarVersao() {
       .Resumo = "a procedência deste binário",
       .Uso = "version [--json]",
       .Detalhe = "",
-      .Executar = executarVersion,
+      // Any other word is ignored.
+      .Subcomandos = {{.Flags = {{.Nome = "--json"}}, .Leitura = Ordem::SoPosicionais}},
+      .Json = true,
+      .Rodar = executarVersion,
   });
 }
 

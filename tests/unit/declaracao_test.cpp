@@ -1,0 +1,84 @@
+#include "cli/declaracao.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/comando.h"
+
+namespace tarv::cli {
+namespace {
+
+std::string erroDe(const Resultado<Lidos>& r) {
+  return r ? std::string("(sem erro)") : r.error().mensagem();
+}
+
+// `--token` takes no value and refuses one wherever it would be seen: glued with "=", or as the
+// word right after it; a flag after it, or the same word elsewhere, is read as usual.
+TEST(Declaracao, ValorRecusado) {
+  const Subcomando sub{
+      .Posicionais = {{"projeto"}},
+      .Flags = {{.Nome = "--token", .ValorRecusado = "o token vem pela entrada"},
+                {.Nome = "--repo", .ComValor = true}},
+  };
+  for (const std::vector<std::string>& palavras :
+       std::vector<std::vector<std::string>>{{"p", "--token=abc"},
+                                             {"p", "--token", "abc"},
+                                             {"p", "--token", "--bogus"},
+                                             {"p", "--repo", "--token", "abc"}})
+    EXPECT_EQ(erroDe(lerArgumentos(sub, palavras)), "o token vem pela entrada") << palavras.back();
+
+  auto lidos = lerArgumentos(sub, {"p", "--token", "--repo", "x/y"});
+  ASSERT_TRUE(lidos) << lidos.error().mensagem();
+  EXPECT_TRUE(lidos->tem("--token"));
+  EXPECT_EQ(lidos->valor("--repo"), "x/y");
+  // The positional argument is no flag, even when it is spelled like one.
+  EXPECT_EQ(erroDe(lerArgumentos(sub, {"--token", "abc"})), "argumento desconhecido: \"abc\"");
+  EXPECT_EQ(erroDe(lerArgumentos(sub, {"p", "--tokenx=1"})),
+            "argumento desconhecido: \"--tokenx=1\"");
+  EXPECT_EQ(erroDe(lerArgumentos(sub, {"p", "abc", "--token"})), "argumento desconhecido: \"abc\"");
+}
+
+tarv::Erro saiu(std::string_view flag, std::string_view proximo) {
+  return tarv::Erro::novo(std::string(flag) + " saiu (" + std::string(proximo) + ")");
+}
+
+// A refused flag with `ValorAntesDaRecusa` lacks its value as the last word, even in place of
+// the name check; with a value (an empty one too) it is refused; without the property, always.
+TEST(Declaracao, ValorAntesDaRecusa) {
+  Subcomando sub{
+      .Posicionais = {{"nome"}},
+      .Flags = {{.Nome = "--repo", .ComValor = true, .Recusar = saiu, .ValorAntesDaRecusa = true}},
+      .FaltaAntesDoNome = true,
+  };
+  EXPECT_EQ(erroDe(lerArgumentos(sub, {"w", "--repo"})), "--repo precisa de um valor");
+  EXPECT_EQ(erroDe(lerArgumentos(sub, {"w", "--repo", ""})), "--repo saiu ()");
+  EXPECT_EQ(erroDe(lerArgumentos(sub, {"w", "--repo", "x", "--bogus", "y"})), "--repo saiu (x)");
+  sub.Flags[0].ValorAntesDaRecusa = false;
+  EXPECT_EQ(erroDe(lerArgumentos(sub, {"w", "--repo"})), "--repo saiu ()");
+}
+
+// Without words the default subcommand is read; any word, even an unknown one, is read as usual.
+TEST(Declaracao, SubcomandoPadrao) {
+  Comando cmd{.Nome = "x",
+              .Resumo = "",
+              .Uso = "",
+              .Detalhe = "",
+              .Subcomandos = {{.Nome = "list"}, {.Nome = "get", .Posicionais = {{"id"}}}},
+              .Json = true,
+              .SemSubcomando = "diga o subcomando",
+              .SubcomandoPadrao = "list"};
+  for (const Args& palavras : {Args{}, Args{"--json"}}) {
+    auto lidos = lerComando(cmd, palavras);
+    ASSERT_TRUE(lidos) << lidos.error().mensagem();
+    EXPECT_EQ(lidos->Subcomando, "list");
+    EXPECT_EQ(lidos->Json, !palavras.empty());
+  }
+  EXPECT_EQ(erroDe(lerComando(cmd, {"frob"})), "subcomando desconhecido: \"frob\"");
+  auto get = lerComando(cmd, {"get", "a"});
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->Subcomando, "get");
+  cmd.SubcomandoPadrao.clear();
+  EXPECT_EQ(erroDe(lerComando(cmd, {})), "diga o subcomando");
+}
+
+}  // namespace
+}  // namespace tarv::cli

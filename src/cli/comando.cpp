@@ -61,6 +61,7 @@ Resultado<Lidos> lerComando(const Comando& cmd, Args palavras) {
   if (cmd.Preverificar) TRYV(cmd.Preverificar(palavras));
   const Subcomando* sub = escolher(cmd, "");
   if (!sub) {
+    if (palavras.empty() && !cmd.SubcomandoPadrao.empty()) palavras.push_back(cmd.SubcomandoPadrao);
     if (palavras.empty()) return usoInvalido(cmd.SemSubcomando);
     sub = escolher(cmd, palavras[0]);
     if (!sub) return usoInvalido(cmd.SubcomandoDesconhecido, {palavras[0]});

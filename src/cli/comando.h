@@ -36,6 +36,8 @@ struct Comando {
   // With subcommands: the usage errors of a missing and of an unknown one ("%q" is the word).
   std::string SemSubcomando{};
   std::string SubcomandoDesconhecido = "subcomando desconhecido: %q";
+  // With subcommands: the one read when no word is given; empty, that is a usage error.
+  std::string SubcomandoPadrao{};
   // Receives what the parser read by the declaration.
   Executor Rodar = nullptr;
 };

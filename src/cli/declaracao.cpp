@@ -49,12 +49,46 @@ Encontrada encontrar(const Subcomando& sub, const std::string& palavra, bool pri
   const auto igual = palavra.find('=');
   if (!palavra.starts_with("--") || igual == std::string::npos) return {};
   const Flag* f = flagDe(sub, std::string_view(palavra).substr(0, igual));
-  if (!f || !f->ComIgual || !f->ComValor || (f->SoNoComeco && !primeira)) return {};
+  if (!f || (f->SoNoComeco && !primeira)) return {};
+  if (!(f->ComIgual && f->ComValor) && !f->RecusarValor) return {};
   return {f, palavra.substr(igual + 1)};
 }
 
 std::string semValor(const Flag* f) {
   return f && !f->SemValor.empty() ? f->SemValor : "%s precisa de um valor";
+}
+
+// The error of the unknown word `i`: the refusal of the flag typed right before it, when that
+// flag refuses values, or the subcommand's unknown-argument message.
+std::unexpected<tarv::Erro> desconhecida(const Subcomando& sub,
+                                         const std::vector<std::string>& palavras, std::size_t i) {
+  if (i > 0)
+    if (const Flag* antes = flagDe(sub, palavras[i - 1]); antes && antes->RecusarValor)
+      return falha(antes->RecusarValor(palavras[i - 1], palavras[i]));
+  return usoInvalido(sub.Desconhecido, {palavras[i]});
+}
+
+// Takes the flags read before the others, with their values, out of the words from `desde` on.
+Resultado<void> tirarAsPrimeiras(const Subcomando& sub, std::vector<std::string>& palavras,
+                                 std::size_t desde, Lidos& lidos) {
+  std::vector<std::string> resto(palavras.begin(), palavras.begin() + desde);
+  for (std::size_t j = desde; j < palavras.size(); ++j) {
+    auto [f, igual] = encontrar(sub, palavras[j], j == 0);
+    if (!f || !f->AntesDasOutras) {
+      resto.push_back(palavras[j]);
+      continue;
+    }
+    const std::string& digitada = palavras[j];
+    std::optional<std::string> valor = std::move(igual);
+    if (f->ComValor && !valor) {
+      if (j + 1 == palavras.size()) return usoInvalido(semValor(f), {digitada});
+      valor = palavras[++j];
+    }
+    if (valor && f->Validar) TRYV(f->Validar(digitada, *valor));
+    lidos.Flags.push_back({f->Nome, std::move(valor)});
+  }
+  palavras = std::move(resto);
+  return {};
 }
 
 Resultado<Lidos> lerSoPosicionais(const Subcomando& sub, std::vector<std::string> palavras) {
@@ -84,27 +118,30 @@ Resultado<Lidos> lerArgumentos(const Subcomando& sub, std::vector<std::string> p
   if (sub.Leitura == Ordem::PosicionaisPrimeiro)
     for (; i < palavras.size() && lidos.Posicionais.size() < sub.Posicionais.size(); ++i)
       lidos.Posicionais.push_back(palavras[i]);
+  TRYV(tirarAsPrimeiras(sub, palavras, i, lidos));
   for (; i < palavras.size(); ++i) {
     const std::string& p = palavras[i];
     const bool ultima = i + 1 == palavras.size();
     auto [f, igual] = encontrar(sub, p, i == 0);
     if (f && f->Recusar) return falha(f->Recusar(p, ultima ? "" : palavras[i + 1]));
+    if (f && igual && f->RecusarValor)
+      return falha(f->RecusarValor(p, ultima ? "" : palavras[i + 1]));
     if (f && !f->ComValor) {
       lidos.Flags.push_back({f->Nome, std::nullopt});
       continue;
     }
     if (!f && sub.Leitura == Ordem::Livre) {
-      if (p.starts_with("-")) return usoInvalido(sub.Desconhecido, {p});
+      if (p.starts_with("-")) return desconhecida(sub, palavras, i);
       lidos.Posicionais.push_back(p);
       continue;
     }
-    if (!f && !sub.FaltaAntesDoNome) return usoInvalido(sub.Desconhecido, {p});
+    if (!f && !sub.FaltaAntesDoNome) return desconhecida(sub, palavras, i);
     if (!igual && ultima && f && f->ValorPodeFaltar) {
       lidos.Flags.push_back({f->Nome, std::nullopt});
       continue;
     }
     if (!igual && ultima) return usoInvalido(semValor(f), {p});
-    if (!f) return usoInvalido(sub.Desconhecido, {p});
+    if (!f) return desconhecida(sub, palavras, i);
     std::string valor = igual ? std::move(*igual) : palavras[++i];
     if (f->Validar) TRYV(f->Validar(p, valor));
     lidos.Flags.push_back({f->Nome, std::move(valor)});

@@ -37,6 +37,12 @@ struct Flag {
   // A missing value is no usage error here: the flag is read without one, and the command
   // tells what is missing when it comes to use it.
   bool ValorPodeFaltar = false;
+  // Taken out with its value before the other flags are read, wherever it is, even where it
+  // would be another flag's value.
+  bool AntesDasOutras = false;
+  // A flag without value: a value given to it, as `--nome=valor` or as an unknown word right
+  // after it as typed (even when it was itself another flag's value), is refused with this.
+  Recusa RecusarValor = nullptr;
 };
 
 struct Posicional {

@@ -49,7 +49,8 @@ Encontrada encontrar(const Subcomando& sub, const std::string& palavra, bool pri
   const auto igual = palavra.find('=');
   if (!palavra.starts_with("--") || igual == std::string::npos) return {};
   const Flag* f = flagDe(sub, std::string_view(palavra).substr(0, igual));
-  if (!f || !f->ComIgual || !f->ComValor || (f->SoNoComeco && !primeira)) return {};
+  if (!f || (f->SoNoComeco && !primeira)) return {};
+  if (!f->ComIgual || !f->ComValor) return {};
   return {f, palavra.substr(igual + 1)};
 }
 
@@ -67,6 +68,29 @@ const Flag* valorRecusado(const Subcomando& sub, const std::vector<std::string>&
 
 std::string semValor(const Flag* f) {
   return f && !f->SemValor.empty() ? f->SemValor : "%s precisa de um valor";
+}
+
+// Takes the flags read before the others, with their values, out of the words from `desde` on.
+Resultado<void> tirarAsPrimeiras(const Subcomando& sub, std::vector<std::string>& palavras,
+                                 std::size_t desde, Lidos& lidos) {
+  std::vector<std::string> resto(palavras.begin(), palavras.begin() + desde);
+  for (std::size_t j = desde; j < palavras.size(); ++j) {
+    auto [f, igual] = encontrar(sub, palavras[j], j == 0);
+    if (!f || !f->AntesDasOutras) {
+      resto.push_back(palavras[j]);
+      continue;
+    }
+    const std::string& digitada = palavras[j];
+    std::optional<std::string> valor = std::move(igual);
+    if (f->ComValor && !valor) {
+      if (j + 1 == palavras.size()) return usoInvalido(semValor(f), {digitada});
+      valor = palavras[++j];
+    }
+    if (valor && f->Validar) TRYV(f->Validar(digitada, *valor));
+    lidos.Flags.push_back({f->Nome, std::move(valor)});
+  }
+  palavras = std::move(resto);
+  return {};
 }
 
 Resultado<Lidos> lerSoPosicionais(const Subcomando& sub, std::vector<std::string> palavras) {
@@ -97,6 +121,7 @@ Resultado<Lidos> lerArgumentos(const Subcomando& sub, std::vector<std::string> p
     for (; i < palavras.size() && lidos.Posicionais.size() < sub.Posicionais.size(); ++i)
       lidos.Posicionais.push_back(palavras[i]);
   const std::size_t inicio = i;
+  TRYV(tirarAsPrimeiras(sub, palavras, i, lidos));
   for (; i < palavras.size(); ++i) {
     const std::string& p = palavras[i];
     const bool ultima = i + 1 == palavras.size();

@@ -42,6 +42,9 @@ struct Flag {
   // A flag without value that refuses one: the usage error of `--nome=valor`, and of a word
   // right after the flag that is no flag here (a secret typed where it would be seen).
   std::string ValorRecusado{};
+  // Taken out with its value before the other flags are read, wherever it is, even where it
+  // would be another flag's value.
+  bool AntesDasOutras = false;
 };
 
 struct Posicional {

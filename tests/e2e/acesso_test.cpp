@@ -133,16 +133,19 @@ TEST_F(Acesso, ErrosDeUsoNadaPedemAPlataforma) {
   EXPECT_TRUE(requisicoes().empty());
   EXPECT_EQ(acessoDe("usr-ana").State, "granted");
 
-  // Saying what and with whom comes before the credential; the rest after it.
+  // The words are read before the credential is looked for; what they lack, after it.
   auto semCredencial = tarv({"access", "get"});
   EXPECT_EQ(semCredencial.erro, "tarv access: " + dizer + "\n\n");
   EXPECT_EQ(semCredencial.codigo, 2);
   auto desconhecido = tarv({"access", "frobnicate", "usr-ana"});
-  EXPECT_EQ(desconhecido.saida, "");
-  EXPECT_EQ(desconhecido.erro,
+  EXPECT_EQ(desconhecido.erro, "tarv access: subcomando desconhecido: \"frobnicate\"\n\n");
+  EXPECT_EQ(desconhecido.codigo, 2);
+  auto semPapel = tarv({"access", "grant", "usr-ana"});
+  EXPECT_EQ(semPapel.saida, "");
+  EXPECT_EQ(semPapel.erro,
             "erro: nenhuma credencial configurada.\n"
             "      Rode `tarv auth login`, ou defina TARV_TOKEN.\n");
-  EXPECT_EQ(desconhecido.codigo, 1);
+  EXPECT_EQ(semPapel.codigo, 1);
 }
 
 TEST_F(Acesso, ConcedeEAltera) {

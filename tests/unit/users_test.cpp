@@ -69,17 +69,21 @@ TEST(EstadoNoRealm, HabilitadaESenha) {
   }
 }
 
-TEST(OpcoesDeAcesso, PapelProjetosEResto) {
-  auto r = opcoesDeAcesso({"--email", "e@x", "--project", "b", "--role", "admin", "--project", "a",
-                           "--role", "member", "solto", "--project", "--role"});
-  ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(r->Acesso.Role, "member");
+TEST(FlagsDeAcesso, LidasAntesDasOutras) {
+  Subcomando sub{.Flags = flagsDeAcesso()};
+  sub.Flags.push_back({.Nome = "--email", .ComValor = true});
+  auto lidos = lerArgumentos(sub, {"--email", "--project", "b", "e@x", "--role", "admin",
+                                   "--project", "a", "--role", "member", "--project", "--role"});
+  ASSERT_TRUE(lidos.has_value()) << lidos.error().mensagem();
+  const UserAccessInput acesso = acessoDe(*lidos);
+  EXPECT_EQ(acesso.Role, "member");
   // A flag's value is taken whatever it looks like.
-  EXPECT_EQ(r->Acesso.ProjectIds, (std::vector<std::string>{"b", "a", "--role"}));
-  EXPECT_EQ(r->Resto, (Args{"--email", "e@x", "solto"}));
+  EXPECT_EQ(acesso.ProjectIds, (std::vector<std::string>{"b", "a", "--role"}));
+  EXPECT_EQ(lidos->valor("--email"), "e@x");
+  EXPECT_EQ(acessoDe(Lidos{}).Role, "");
 
   for (const char* flag : {"--role", "--project"}) {
-    auto erro = opcoesDeAcesso({"--role", "admin", flag});
+    auto erro = lerArgumentos(sub, {"--bogus", "--role", "admin", flag});
     ASSERT_FALSE(erro.has_value());
     const auto* uso = erro.error().como<ErroDeUso>();
     ASSERT_NE(uso, nullptr);

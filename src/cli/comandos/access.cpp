@@ -33,18 +33,16 @@ Resultado<void> mostrarAcesso(Execucao& run, const tarv::UserAccess& acesso, boo
 }
 
 Resultado<void> concederOuAlterar(const Contexto& ctx, Execucao& run, const Alvo& alvo,
-                                  const std::string& sub, const Args& args, bool json) {
-  TRY(opcoes, opcoesDeAcesso(args));
-  if (!opcoes.Resto.empty()) return usoInvalido("argumento desconhecido: %q", {opcoes.Resto[0]});
-  if (opcoes.Acesso.Role.empty()) return usoInvalido("%s precisa de --role", {sub});
-  const bool conceder = sub == "grant";
+                                  const Lidos& lidos) {
+  const tarv::UserAccessInput entrada = acessoDe(lidos);
+  if (entrada.Role.empty()) return usoInvalido("%s precisa de --role", {lidos.Subcomando});
+  const bool conceder = lidos.Subcomando == "grant";
   TRY(acesso,
-      conceder
-          ? alvo.cliente.GrantUserAccess(ctx, alvo.org, alvo.pessoa, opcoes.Acesso, alvo.escopo)
-          : alvo.cliente.UpdateUserAccess(ctx, alvo.org, alvo.pessoa, opcoes.Acesso, alvo.escopo));
-  if (conceder && !json)
+      conceder ? alvo.cliente.GrantUserAccess(ctx, alvo.org, alvo.pessoa, entrada, alvo.escopo)
+               : alvo.cliente.UpdateUserAccess(ctx, alvo.org, alvo.pessoa, entrada, alvo.escopo));
+  if (conceder && !lidos.Json)
     *run.SaidaDeErro << "acesso concedido — vale na próxima entrada da pessoa, sem aceite.\n";
-  return mostrarAcesso(run, acesso, json);
+  return mostrarAcesso(run, acesso, lidos.Json);
 }
 
 // Only "s" or "sim", in any letter case, confirm; anything else, the end of input included, is
@@ -60,10 +58,8 @@ Resultado<bool> confirmarRevogacao(Execucao& run, std::string_view pessoa) {
   return r == "s" || r == "sim";
 }
 
-Resultado<void> revogar(const Contexto& ctx, Execucao& run, const Alvo& alvo, const Args& args) {
-  for (const auto& a : args)
-    if (a != "--yes") return usoInvalido("argumento desconhecido: %q", {a});
-  if (args.empty()) {
+Resultado<void> revogar(const Contexto& ctx, Execucao& run, const Alvo& alvo, const Lidos& lidos) {
+  if (!lidos.tem("--yes")) {
     TRY(confirmou, confirmarRevogacao(run, alvo.pessoa));
     if (!confirmou) {
       *run.SaidaDeErro << "nada foi revogado.\n";
@@ -75,31 +71,51 @@ Resultado<void> revogar(const Contexto& ctx, Execucao& run, const Alvo& alvo, co
   return {};
 }
 
-Resultado<void> executarAccess(const Contexto& ctx, Execucao& run, Args args) {
-  auto [resto, json] = recortarFlagJSON(std::move(args));
-  if (resto.size() < 2)
+// The subcommand and the person come before anything else is looked at.
+Resultado<void> subcomandoEPessoa(const Args& palavras) {
+  if (palavras.size() < 2)
     return usoInvalido("diga o que fazer e com quem: `tarv access <get|grant|update|revoke> <id>`");
+  return {};
+}
+
+Resultado<void> executarAccess(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(api, clienteComEscopo(ctx, run));
   const auto& [cliente, escopo, orgID] = api;
-  const std::string& sub = resto[0];
-  const Alvo alvo{cliente, orgID, resto[1], {escopo}};
-  const Args opcoes(resto.begin() + 2, resto.end());
+  const std::string& sub = lidos.Subcomando;
+  const std::string pessoa = lidos.posicional(0);
+  const Alvo alvo{cliente, orgID, pessoa, {escopo}};
   if (sub == "get") {
     TRY(acesso, cliente.GetUserAccess(ctx, alvo.org, alvo.pessoa, alvo.escopo));
-    return mostrarAcesso(run, acesso, json);
+    return mostrarAcesso(run, acesso, lidos.Json);
   }
   if (sub == "grant" || sub == "update")
-    return esquecendoNomes(run.Variaveis, concederOuAlterar(ctx, run, alvo, sub, opcoes, json),
+    return esquecendoNomes(run.Variaveis, concederOuAlterar(ctx, run, alvo, lidos),
                            {Lista::Pessoas});
   if (sub == "revoke")
-    return esquecendoNomes(run.Variaveis, revogar(ctx, run, alvo, opcoes), {Lista::Pessoas});
-  if (sub == "resend-notification") {
-    TRY(aviso, cliente.ResendAccessNotification(ctx, alvo.org, alvo.pessoa, alvo.escopo));
-    if (json) return emitirJSON(*run.Saida, aviso);
-    *run.SaidaDeErro << "o aviso de acesso voltou para a fila de envio.\n";
-    return {};
-  }
-  return usoInvalido("subcomando desconhecido: %q", {sub});
+    return esquecendoNomes(run.Variaveis, revogar(ctx, run, alvo, lidos), {Lista::Pessoas});
+  TRY(aviso, cliente.ResendAccessNotification(ctx, alvo.org, alvo.pessoa, alvo.escopo));
+  if (lidos.Json) return emitirJSON(*run.Saida, aviso);
+  *run.SaidaDeErro << "o aviso de acesso voltou para a fila de envio.\n";
+  return {};
+}
+
+// The subcommands, in the order of the help, each on one person; words after the person are
+// not read by get and resend-notification.
+std::vector<Subcomando> subcomandosDeAccess() {
+  const Flag json{.Nome = "--json"};
+  const Posicional pessoa{"id", Lista::Pessoas};
+  std::vector<Flag> acesso = flagsDeAcesso();
+  acesso.push_back(json);
+  return {
+      {.Nome = "get", .Posicionais = {pessoa}, .Flags = {json}, .Leitura = Ordem::SoPosicionais},
+      {.Nome = "grant", .Posicionais = {pessoa}, .Flags = acesso},
+      {.Nome = "update", .Posicionais = {pessoa}, .Flags = acesso},
+      {.Nome = "revoke", .Posicionais = {pessoa}, .Flags = {{.Nome = "--yes"}}},
+      {.Nome = "resend-notification",
+       .Posicionais = {pessoa},
+       .Flags = {json},
+       .Leitura = Ordem::SoPosicionais},
+  };
 }
 
 }  // namespace
@@ -126,7 +142,10 @@ void registrarAcesso() {
           "Conceder não tem aceite: a próxima entrada da pessoa já cai na organização. O\n"
           "e-mail que vai depois é aviso, e não o que dá acesso — falhar o envio não\n"
           "desfaz nada. Conta desabilitada no realm não recebe acesso.",
-      .Executar = executarAccess,
+      .Subcomandos = subcomandosDeAccess(),
+      .Json = true,
+      .Preverificar = subcomandoEPessoa,
+      .Rodar = executarAccess,
   });
 }
 

@@ -184,46 +184,22 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Execucao& run, Config& cfg,
   return authStatus(ctx, run, cfg, recursos);
 }
 
-std::unexpected<Erro> tokenPorArgumento() {
+// Named, the token would reach the screen: the refusal never repeats the word.
+Erro issuerNaoExisteMais(std::string_view, std::string_view) {
   return usoInvalido(
-      "o token não entra por argumento: ele ficaria no histórico do shell e na lista de "
-      "processos.\n      Use `echo \"$TOKEN\" | tarv auth login --token`.");
+             "`--issuer` não existe mais, e você não precisa dele.\n"
+             "      Rode `tarv auth login` e informe só o seu e-mail: o Tarv descobre\n"
+             "      o provedor de identidade por dentro, como o console sempre fez.")
+      .error();
 }
 
 }  // namespace
 
-Resultado<void> authLogin(const Contexto& ctx, Execucao& run, Config& cfg,
-                          const std::vector<std::string>& args,
+Resultado<void> authLogin(const Contexto& ctx, Execucao& run, Config& cfg, const Lidos& lidos,
                           const RecursosDaExecucao& recursos) {
-  std::string api, email;
-  bool token = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--api") {
-      if (i + 1 >= args.size()) return usoInvalido("--api precisa do endereço");
-      api = args[++i];
-    } else if (a == "--email") {
-      if (i + 1 >= args.size()) return usoInvalido("--email precisa do seu e-mail");
-      email = args[++i];
-    } else if (a.starts_with("--email=")) {
-      email = a.substr(8);
-    } else if (a == "--token") {
-      token = true;
-    } else if (a.starts_with("--token=")) {
-      return tokenPorArgumento();
-    } else if (a == "--issuer" || a.starts_with("--issuer=")) {
-      return usoInvalido(
-          "`--issuer` não existe mais, e você não precisa dele.\n"
-          "      Rode `tarv auth login` e informe só o seu e-mail: o Tarv descobre\n"
-          "      o provedor de identidade por dentro, como o console sempre fez.");
-    } else if (i > 0 && args[i - 1] == "--token") {
-      // Not an option: the token itself, typed where it does not belong. Named, it would
-      // reach the screen.
-      return tokenPorArgumento();
-    } else {
-      return usoInvalido("argumento desconhecido: %q", {a});
-    }
-  }
+  const std::string api = lidos.valor("--api").value_or("");
+  const std::string email = lidos.valor("--email").value_or("");
+  const bool token = lidos.tem("--token");
   if (!api.empty()) {
     // Saved as given, a typo would break every later command.
     if (!tarv::ehEnderecoHTTP(api))
@@ -242,16 +218,42 @@ Resultado<void> authLogin(const Contexto& ctx, Execucao& run, Config& cfg,
   return loginPorEmail(ctx, run, cfg, email, recursos);
 }
 
-Resultado<void> executarAuth(const Contexto& ctx, Execucao& run, Args args) {
-  if (args.empty()) return usoInvalido("diga o que fazer: login, status ou logout");
+Resultado<void> executarAuth(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(cfg, CarregarConfig(run.Variaveis));
   TRY(recursos, recursosDaExecucao(ctx, run, cfg));
-  const std::string& sub = args[0];
-  if (sub == "login") return authLogin(ctx, run, cfg, {args.begin() + 1, args.end()}, recursos);
+  const std::string& sub = lidos.Subcomando;
+  if (sub == "login") return authLogin(ctx, run, cfg, lidos, recursos);
   if (sub == "status") return authStatus(ctx, run, cfg, recursos);
-  if (sub == "logout") return authLogout(ctx, run, cfg, recursos);
-  return usoInvalido("subcomando desconhecido: %q", {sub});
+  return authLogout(ctx, run, cfg, recursos);
 }
+
+namespace {
+
+// No "--json" here: after `--token` it is the token typed where it does not belong. Status and
+// logout read no words.
+std::vector<Subcomando> subcomandosDeAuth() {
+  return {
+      {.Nome = "login",
+       .Flags = {{.Nome = "--email",
+                  .ComValor = true,
+                  .SemValor = "--email precisa do seu e-mail",
+                  .ComIgual = true},
+                 // Checked when the sign-in starts, after every word was read.
+                 {.Nome = "--api", .ComValor = true, .SemValor = "--api precisa do endereço"},
+                 {.Nome = "--token",
+                  .ValorRecusado = "o token não entra por argumento: ele ficaria no histórico do "
+                                   "shell e na lista de processos.\n      Use `echo \"$TOKEN\" | "
+                                   "tarv auth login --token`."},
+                 {.Nome = "--issuer",
+                  .ComValor = true,
+                  .ComIgual = true,
+                  .Recusar = issuerNaoExisteMais}}},
+      {.Nome = "status", .Leitura = Ordem::SoPosicionais},
+      {.Nome = "logout", .Leitura = Ordem::SoPosicionais},
+  };
+}
+
+}  // namespace
 
 void registrarAuth() {
   registrar({
@@ -290,7 +292,9 @@ void registrarAuth() {
           "A variável `TARV_TOKEN` tem precedência sobre tudo e NÃO é gravada. Ela é o\n"
           "modo de CI: um pipeline que gravasse a credencial a deixaria no disco do\n"
           "runner, onde ela sobrevive ao job.",
-      .Executar = executarAuth,
+      .Subcomandos = subcomandosDeAuth(),
+      .SemSubcomando = "diga o que fazer: login, status ou logout",
+      .Rodar = executarAuth,
   });
 }
 

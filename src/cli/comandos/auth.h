@@ -10,6 +10,7 @@
 #include "cli/cliente_com_escopo.h"
 #include "cli/comando.h"
 #include "cli/config.h"
+#include "cli/declaracao.h"
 #include "cli/execucao.h"
 #include "tarv/renovacao.h"
 #include "tarv/sessao.h"
@@ -26,10 +27,10 @@ inline const tarv::Erro errCodigoExpirou = tarv::Erro::fixo("o código expirou a
 inline const tarv::Erro errSemEntradaPorEmail =
     tarv::Erro::fixo("esta instalação do Tarv não oferece entrada por e-mail");
 
-Resultado<void> executarAuth(const Contexto& ctx, Execucao& run, Args args);
+Resultado<void> executarAuth(const Contexto& ctx, Execucao& run, const Lidos& lidos);
 // Each subcommand works through the run's one HTTP client and one vault.
-Resultado<void> authLogin(const Contexto& ctx, Execucao& run, Config& cfg,
-                          const std::vector<std::string>& args, const RecursosDaExecucao& recursos);
+Resultado<void> authLogin(const Contexto& ctx, Execucao& run, Config& cfg, const Lidos& lidos,
+                          const RecursosDaExecucao& recursos);
 Resultado<void> authStatus(const Contexto& ctx, Execucao& run, const Config& cfg,
                            const RecursosDaExecucao& recursos);
 Resultado<void> authLogout(const Contexto& ctx, Execucao& run, Config& cfg,

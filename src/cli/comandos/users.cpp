@@ -16,21 +16,21 @@
 
 namespace tarv::cli {
 
-Resultado<OpcoesDeAcesso> opcoesDeAcesso(const Args& args) {
-  OpcoesDeAcesso o;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a != "--role" && a != "--project") {
-      o.Resto.push_back(a);
-      continue;
-    }
-    if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {a});
-    if (a == "--role")
-      o.Acesso.Role = args[++i];
-    else
-      o.Acesso.ProjectIds.push_back(args[++i]);
-  }
-  return o;
+std::vector<Flag> flagsDeAcesso() {
+  return {
+      {.Nome = "--role",
+       .ComValor = true,
+       .Palavras = {"admin", "operator", "member"},
+       .AntesDasOutras = true},
+      {.Nome = "--project", .ComValor = true, .Nomeia = Lista::Projetos, .AntesDasOutras = true}};
+}
+
+tarv::UserAccessInput acessoDe(const Lidos& lidos) {
+  tarv::UserAccessInput acesso;
+  acesso.Role = lidos.valor("--role").value_or("");
+  for (std::string& projeto : lidos.valores("--project"))
+    acesso.ProjectIds.push_back(std::move(projeto));
+  return acesso;
 }
 
 std::string descreverAcesso(const tarv::UserAccess& acesso) {
@@ -75,27 +75,25 @@ std::optional<int64_t> naoNegativo(std::string_view s) {
   return n;
 }
 
+Resultado<void> numeroNaoNegativo(std::string_view flag, std::string_view valor) {
+  if (!naoNegativo(valor)) return usoInvalido("%s precisa de um número", {flag});
+  return {};
+}
+
 Resultado<void> listarUsuarios(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
-                               std::string_view org, const Args& args, bool json) {
+                               std::string_view org, const Lidos& lidos) {
   tarv::Opcoes consulta;
-  std::size_t i = 1;
-  if (args[0] == "search") {
-    if (args.size() < 2) return usoInvalido("diga o que procurar: `tarv users search <termo>`");
-    consulta.push_back(tarv::WithQuery("q", std::optional<std::string>(args[1])));
-    i = 2;
+  if (lidos.Subcomando == "search") {
+    if (lidos.Posicionais.empty())
+      return usoInvalido("diga o que procurar: `tarv users search <termo>`");
+    consulta.push_back(tarv::WithQuery("q", std::optional<std::string>(lidos.posicional(0))));
   }
-  for (; i < args.size(); ++i) {
-    const std::string& flag = args[i];
-    if (flag != "--first" && flag != "--max")
-      return usoInvalido("argumento desconhecido: %q", {flag});
-    std::optional<int64_t> n;
-    if (i + 1 < args.size()) n = naoNegativo(args[++i]);
-    if (!n) return usoInvalido("%s precisa de um número", {flag});
-    // A later repetition of the flag replaces the value that went before.
-    consulta.push_back(tarv::WithQuery(flag.substr(2), n));
-  }
+  // In the order typed: a later repetition of a flag replaces the value that went before.
+  for (const Lidos::Lida& l : lidos.Flags)
+    if (l.flag == "--first" || l.flag == "--max")
+      consulta.push_back(tarv::WithQuery(l.flag.substr(2), naoNegativo(*l.valor)));
   TRY(pagina, cliente.ListRealmUsers(ctx, org, consulta));
-  if (json) return emitirJSON(*run.Saida, pagina);
+  if (lidos.Json) return emitirJSON(*run.Saida, pagina);
 
   if (!pagina.Directory.Available) {
     escreverAtencao(*run.SaidaDeErro, texto(pagina.Directory.Message));
@@ -119,10 +117,10 @@ Resultado<void> listarUsuarios(const Contexto& ctx, Execucao& run, const tarv::C
 }
 
 Resultado<void> detalharUsuario(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
-                                std::string_view org, const Args& args, bool json) {
-  if (args.size() < 2) return usoInvalido("diga quem: `tarv users get <id>`");
-  TRY(u, cliente.GetRealmUser(ctx, org, args[1]));
-  if (json) return emitirJSON(*run.Saida, u);
+                                std::string_view org, const Lidos& lidos) {
+  if (lidos.Posicionais.empty()) return usoInvalido("diga quem: `tarv users get <id>`");
+  TRY(u, cliente.GetRealmUser(ctx, org, lidos.posicional(0)));
+  if (lidos.Json) return emitirJSON(*run.Saida, u);
   *run.Saida << inerte(u.ID) << "  " << nomeDaPessoa(u) << '\n'
              << "e-mail:      " << texto(u.Email) << '\n'
              << "usuário:     " << ouVazio(u.Username) << '\n'
@@ -133,10 +131,11 @@ Resultado<void> detalharUsuario(const Contexto& ctx, Execucao& run, const tarv::
 }
 
 Resultado<void> reenviarSenha(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
-                              std::string_view org, const Args& args, bool json) {
-  if (args.size() < 2) return usoInvalido("diga quem: `tarv users resend-password-setup <id>`");
-  TRY(pedido, cliente.ResendPasswordSetup(ctx, org, args[1]));
-  if (json) return emitirJSON(*run.Saida, pedido);
+                              std::string_view org, const Lidos& lidos) {
+  if (lidos.Posicionais.empty())
+    return usoInvalido("diga quem: `tarv users resend-password-setup <id>`");
+  TRY(pedido, cliente.ResendPasswordSetup(ctx, org, lidos.posicional(0)));
+  if (lidos.Json) return emitirJSON(*run.Saida, pedido);
   *run.SaidaDeErro
       << "o provedor de identidade aceitou enviar de novo o e-mail de definição de senha.\n";
   return {};
@@ -149,30 +148,16 @@ std::string feitoOuPendente(bool feito) {
 }  // namespace
 
 Resultado<void> criarUsuario(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
-                             std::string_view org, const Args& args, bool json) {
-  TRY(acesso, opcoesDeAcesso(args));
+                             std::string_view org, const Lidos& lidos) {
+  const tarv::UserAccessInput acesso = acessoDe(lidos);
   tarv::RealmUserCreate corpo;
-  corpo.Role = acesso.Acesso.Role;
-  corpo.ProjectIds = acesso.Acesso.ProjectIds;
-  std::string chave;
-  const Args& resto = acesso.Resto;
-  for (std::size_t i = 0; i < resto.size(); ++i) {
-    const std::string& flag = resto[i];
-    if (i + 1 == resto.size()) return usoInvalido("%s precisa de um valor", {flag});
-    const std::string& valor = resto[++i];
-    if (flag == "--email")
-      corpo.Email = valor;
-    else if (flag == "--first-name")
-      corpo.FirstName = valor;
-    else if (flag == "--last-name")
-      corpo.LastName = valor;
-    else if (flag == "--username")
-      corpo.Username = valor;
-    else if (flag == "--idempotency-key")
-      chave = valor;
-    else
-      return usoInvalido("argumento desconhecido: %q", {flag});
-  }
+  corpo.Role = acesso.Role;
+  corpo.ProjectIds = acesso.ProjectIds;
+  corpo.Email = lidos.valor("--email").value_or("");
+  corpo.FirstName = lidos.valor("--first-name").value_or("");
+  corpo.LastName = lidos.valor("--last-name").value_or("");
+  corpo.Username = lidos.valor("--username");
+  std::string chave = lidos.valor("--idempotency-key").value_or("");
   if (corpo.Email.empty() || corpo.FirstName.empty() || corpo.LastName.empty() ||
       corpo.Role.empty())
     return usoInvalido("create precisa de --email, --first-name, --last-name e --role");
@@ -181,7 +166,7 @@ Resultado<void> criarUsuario(const Contexto& ctx, Execucao& run, const tarv::Cli
   tarv::Opcoes opcoes;
   if (!chave.empty()) opcoes.push_back(tarv::WithIdempotencyKey(chave));
   TRY(prov, cliente.CreateRealmUser(ctx, org, corpo, opcoes));
-  if (json) return emitirJSON(*run.Saida, prov);
+  if (lidos.Json) return emitirJSON(*run.Saida, prov);
 
   const auto& passos = prov.Steps;
   const std::string usuario = texto(prov.UserID);
@@ -207,22 +192,53 @@ Resultado<void> criarUsuario(const Contexto& ctx, Execucao& run, const tarv::Cli
 
 namespace {
 
-Resultado<void> executarUsers(const Contexto& ctx, Execucao& run, Args args) {
-  auto [resto, json] = recortarFlagJSON(std::move(args));
-  if (resto.empty()) resto.push_back("list");
+Resultado<void> executarUsers(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(api, clienteComEscopo(ctx, run));
   const tarv::Client& cliente = api.Cliente;
   const std::string& org = api.OrganizacaoID;
-  const std::string& sub = resto[0];
-  if (sub == "list" || sub == "search") return listarUsuarios(ctx, run, cliente, org, resto, json);
-  if (sub == "get") return detalharUsuario(ctx, run, cliente, org, resto, json);
+  const std::string& sub = lidos.Subcomando;
+  if (sub == "list" || sub == "search") return listarUsuarios(ctx, run, cliente, org, lidos);
+  if (sub == "get") return detalharUsuario(ctx, run, cliente, org, lidos);
   if (sub == "create")
-    return esquecendoNomes(
-        run.Variaveis,
-        criarUsuario(ctx, run, cliente, org, Args(resto.begin() + 1, resto.end()), json),
-        {Lista::Pessoas});
-  if (sub == "resend-password-setup") return reenviarSenha(ctx, run, cliente, org, resto, json);
-  return usoInvalido("subcomando desconhecido: %q", {sub});
+    return esquecendoNomes(run.Variaveis, criarUsuario(ctx, run, cliente, org, lidos),
+                           {Lista::Pessoas});
+  return reenviarSenha(ctx, run, cliente, org, lidos);
+}
+
+// A count of people: the platform pages them.
+Flag flagDeContagem(std::string nome) {
+  return {.Nome = std::move(nome),
+          .ComValor = true,
+          .SemValor = "%s precisa de um número",
+          .Validar = numeroNaoNegativo};
+}
+
+Flag flagComValor(std::string nome) {
+  return {.Nome = std::move(nome), .ComValor = true};
+}
+
+// The subcommands, in the order of the help; a word after a person's id is not read.
+std::vector<Subcomando> subcomandosDeUsers() {
+  const Flag json{.Nome = "--json"};
+  const Posicional pessoa{"id", Lista::Pessoas};
+  std::vector<Flag> criacao = flagsDeAcesso();
+  for (const char* nome :
+       {"--email", "--first-name", "--last-name", "--username", "--idempotency-key"})
+    criacao.push_back(flagComValor(nome));
+  criacao.push_back(json);
+  return {
+      {.Nome = "list", .Flags = {flagDeContagem("--first"), flagDeContagem("--max"), json}},
+      {.Nome = "search",
+       .Posicionais = {{"termo"}},
+       .Flags = {flagDeContagem("--first"), flagDeContagem("--max"), json}},
+      {.Nome = "get", .Posicionais = {pessoa}, .Flags = {json}, .Leitura = Ordem::SoPosicionais},
+      // Every flag takes a value: a last word is one lacking it, known or not.
+      {.Nome = "create", .Flags = std::move(criacao), .FaltaAntesDoNome = true},
+      {.Nome = "resend-password-setup",
+       .Posicionais = {pessoa},
+       .Flags = {json},
+       .Leitura = Ordem::SoPosicionais},
+  };
 }
 
 }  // namespace
@@ -262,7 +278,10 @@ void registrarUsuarios() {
           "\n"
           "O reenvio do e-mail de senha só vale para quem o Tarv criou nesta organização e\n"
           "ainda não definiu a senha. Conceder acesso nunca redefine a senha de ninguém.",
-      .Executar = executarUsers,
+      .Subcomandos = subcomandosDeUsers(),
+      .Json = true,
+      .SubcomandoPadrao = "list",
+      .Rodar = executarUsers,
   });
 }
 

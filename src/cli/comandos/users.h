@@ -1,4 +1,4 @@
-// What the users and access commands share: reading a role and its projects, and the short
+// What the users and access commands share: the flags of a role and its projects, and the short
 // texts that describe a person, an access and the access notice e-mail.
 #pragma once
 
@@ -7,20 +7,19 @@
 #include <vector>
 
 #include "cli/comando.h"
+#include "cli/declaracao.h"
 #include "cli/execucao.h"
 #include "tarv/cliente.h"
 #include "tarv/registros_usuarios.h"
 
 namespace tarv::cli {
 
-struct OpcoesDeAcesso {
-  tarv::UserAccessInput Acesso;
-  // The arguments that are not --role or --project, in their order.
-  Args Resto;
-};
+// `--role PAPEL` and `--project ID`, as users create and access grant/update take them: read
+// before the other flags, wherever they are.
+std::vector<Flag> flagsDeAcesso();
 
-// Takes `--role PAPEL` (the last one counts) and every `--project ID` (in order) out of `args`.
-Resultado<OpcoesDeAcesso> opcoesDeAcesso(const Args& args);
+// The role (the last `--role`) and the Spaces (every `--project`, in order) that were read.
+tarv::UserAccessInput acessoDe(const Lidos& lidos);
 
 // Texts ready to show: what the platform sent is passed through `inerte`, our words are not.
 
@@ -37,6 +36,6 @@ std::string estadoNoRealm(const tarv::RealmUser& pessoa);
 
 // `tarv users create`: provisions the person with the given idempotency key, or a fresh one.
 Resultado<void> criarUsuario(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
-                             std::string_view org, const Args& args, bool json);
+                             std::string_view org, const Lidos& lidos);
 
 }  // namespace tarv::cli

@@ -42,10 +42,11 @@ int main(int argc, char** argv) {
   tarv::Contexto ctx;
   tarv::Contexto::capturarSinais(ctx);
 
+  // The table is read by the completion too: the declarations say what each word names.
+  tarv::cli::registrarComandos();
   // The completion scripts' entry point: hidden, outside the command table.
   if (argc > 1 && argv[1] == tarv::cli::kComandoDeCompletar)
     return tarv::cli::CompletarNomes(ctx, std::vector<std::string>(argv + 2, argv + argc));
-  tarv::cli::registrarComandos();
 
   tarv::cli::SaidaEmDescritor saida(STDOUT_FILENO);
   tarv::cli::Execucao run;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cli/alvo_da_completacao.h"
+#include "cli/comando.h"
 #include "cli/config.h"
 #include "cli/nomes_da_plataforma.h"
 #include "cli/tempo.h"
@@ -108,23 +109,21 @@ int64_t segundosAgora(std::chrono::system_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
 }
 
-std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const std::vector<std::string>& palavras,
+std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const AlvoDaCompletacao& alvo,
                                      Cronometro::time_point prazo) {
-  const auto alvo = alvoDaCompletacao(palavras);
-  if (!alvo) return {};
   auto cfg = CarregarConfig();
   if (!cfg || vazioOuEspacos(cfg->BaseURL) || !temCredencial(*cfg)) return {};
-  const bool daOrganizacao = alvo->lista != Lista::Organizacoes;
+  const bool daOrganizacao = alvo.lista != Lista::Organizacoes;
   if (daOrganizacao && vazioOuEspacos(cfg->Organization)) return {};
   const ListaDeNomes lista{tarv::NormalizarBase(cfg->BaseURL),
                            daOrganizacao ? std::string(cfg->Organization) : std::string(),
-                           alvo->lista, alvo->servico};
+                           alvo.lista, alvo.servico};
   const auto agora = std::chrono::system_clock::now();
   auto pasta = abrirCache(false);
   auto guardada = pasta ? lerEntrada(*pasta, lista) : std::nullopt;
   if (guardada && fresca(guardada->BuscadoEm, segundosAgora(agora))) return guardada->Itens;
 
-  auto buscados = buscar(ctx, *cfg, *alvo, prazo);
+  auto buscados = buscar(ctx, *cfg, alvo, prazo);
   if (!buscados) return guardada ? guardada->Itens : std::vector<NomeOferecido>{};
   // A list cut short by the bound (environments come project by project) is offered, but kept
   // as stale: the next completion asks again instead of trusting it for a minute.
@@ -138,6 +137,18 @@ std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const std::vector<std:
 }
 
 }  // namespace
+
+std::vector<NomeOferecido> pelosNomes(std::vector<NomeOferecido> nomes) {
+  for (NomeOferecido& n : nomes) {
+    if (n.NomeLegivel.empty()) continue;
+    std::string titulo = std::move(n.Nome);
+    if (!n.Titulo.empty() && n.Titulo != n.NomeLegivel) titulo += " · " + n.Titulo;
+    n.Titulo = std::move(titulo);
+    n.Nome = std::move(n.NomeLegivel);
+    n.NomeLegivel.clear();
+  }
+  return nomes;
+}
 
 std::string ofertas(const std::vector<NomeOferecido>& nomes, std::string_view shell,
                     std::chrono::system_clock::time_point agora) {
@@ -167,7 +178,11 @@ int CompletarNomes(const Contexto& ctx, const std::vector<std::string>& args) {
   const std::string& shell = args[0];
   if (shell != "bash" && shell != "zsh" && shell != "fish") return 0;
   const std::vector<std::string> palavras(args.begin() + 1, args.end());
-  escrever(ofertas(nomesPara(ctx, palavras, prazo), shell, std::chrono::system_clock::now()));
+  const auto alvo = alvoDaCompletacao(tabelaDeComandos(), palavras);
+  if (!alvo) return 0;
+  auto nomes = nomesPara(ctx, *alvo, prazo);
+  if (alvo->porNome) nomes = pelosNomes(std::move(nomes));
+  escrever(ofertas(nomes, shell, std::chrono::system_clock::now()));
   return 0;
 }
 

@@ -23,6 +23,10 @@ inline constexpr std::chrono::milliseconds kPrazoDaCompletacao{1500};
 // being the one under completion.
 int CompletarNomes(const Contexto& ctx, const std::vector<std::string>& args);
 
+// The items offered by the names people type, each described by its identifier first (then its
+// title, when that says more than the name); an item without such a name keeps its identifier.
+std::vector<NomeOferecido> pelosNomes(std::vector<NomeOferecido> nomes);
+
 // One line per name: the bare name for bash; "name\tdescription" for fish; for zsh's _describe
 // "name:description" with the name's colons escaped. Outside text passes `inerte`, and tabs and
 // line breaks become spaces, so no name can break a line or a field.

@@ -37,6 +37,9 @@ struct Flag {
   // A missing value is no usage error here: the flag is read without one, and the command
   // tells what is missing when it comes to use it.
   bool ValorPodeFaltar = false;
+  // The value is an identifier even where the platform also knows the list by name (it goes
+  // into a request's body, not its path): completion offers identifiers.
+  bool SoIdentificador = false;
 };
 
 struct Posicional {

@@ -62,22 +62,42 @@ Resultado<void> executarComando(const Contexto& ctx, Execucao& run, const Comand
   return cmd.Rodar(ctx, run, lidos);
 }
 
-int despachar(const Tabela& tabela, const Contexto& ctx, Execucao& run) {
-  if (run.Args.empty() || pedeAjuda(run.Args[0]) || run.Args[0] == "help") {
+// Words other command lines taught their users: "--version" runs `version`.
+std::string_view comandoDaPalavra(std::string_view palavra) {
+  return palavra == "--version" ? "version" : palavra;
+}
+
+// A word that is no command but names a subcommand elsewhere gets that one as the suggestion,
+// before any name that is merely spelled alike ("login" is closer to "logs" than to "auth").
+std::string sugestaoPara(const Tabela& tabela, std::string_view digitado) {
+  if (digitado == "login") return "auth login";
+  if (digitado == "logout") return "auth logout";
+  return maisParecidoEm(tabela, digitado);
+}
+
+int comandoDesconhecido(const Tabela& tabela, Execucao& run, const std::string& nome) {
+  *run.SaidaDeErro << "tarv: comando desconhecido: " << citar(nome) << '\n';
+  if (std::string sugestao = sugestaoPara(tabela, nome); !sugestao.empty())
+    *run.SaidaDeErro << "      você quis dizer " << citar(sugestao) << "?\n";
+  *run.SaidaDeErro << "\nRode `tarv --help` para a lista.\n";
+  return SaidaUsoInvalido;
+}
+
+int despachar(const Tabela& tabela, const Contexto& ctx, Execucao& run, Args palavras) {
+  if (palavras.empty() || pedeAjuda(palavras[0])) {
     ajudaGeralDe(tabela, run);
     return SaidaOk;
   }
-  const std::string& nome = run.Args[0];
-  const auto it = tabela.find(nome);
-  if (it == tabela.end()) {
-    *run.SaidaDeErro << "tarv: comando desconhecido: " << citar(nome) << '\n';
-    if (std::string sugestao = maisParecidoEm(tabela, nome); !sugestao.empty())
-      *run.SaidaDeErro << "      você quis dizer " << citar(sugestao) << "?\n";
-    *run.SaidaDeErro << "\nRode `tarv --help` para a lista.\n";
-    return SaidaUsoInvalido;
+  // `tarv help X …` is `tarv X … --help`; `tarv help` alone is the general help.
+  if (palavras[0] == "help") {
+    palavras.erase(palavras.begin());
+    if (!palavras.empty()) palavras.emplace_back("--help");
+    return despachar(tabela, ctx, run, std::move(palavras));
   }
+  const auto it = tabela.find(std::string(comandoDaPalavra(palavras[0])));
+  if (it == tabela.end()) return comandoDesconhecido(tabela, run, palavras[0]);
   const Comando& cmd = it->second;
-  Args args(run.Args.begin() + 1, run.Args.end());
+  Args args(palavras.begin() + 1, palavras.end());
   if (std::ranges::any_of(args, pedeAjuda)) {
     ajudaDoComando(run, cmd);
     return SaidaOk;
@@ -95,7 +115,7 @@ int Executar(const Contexto& ctx, Execucao& run) {
 
 int executarCom(const Tabela& tabela, const Contexto& ctx, Execucao& run) {
   completarStreams(ctx, run);
-  return concluirSaida(run, despachar(tabela, ctx, run));
+  return concluirSaida(run, despachar(tabela, ctx, run, run.Args));
 }
 
 namespace {

@@ -55,18 +55,33 @@ struct Grupo {
 // clang-format off
 const std::vector<Grupo> Tabela = {
     // The command line as a whole: help, unknown commands and their suggestion, help anywhere
-    // (even where a flag's value goes), and "-H", which is not help.
+    // (even where a flag's value goes), and "-H", which is not help. Habits from other command
+    // lines: `help X` is `X --help`, "--version" is `version`, and "login"/"logout" (exactly)
+    // point to `auth`.
     {"geral", {
         {{}, 0, "", AjudaGeral},
         {{"help"}, 0, "", AjudaGeral},
         {{"-h"}, 0, "", AjudaGeral},
         {{"--help"}, 0, "", AjudaGeral},
-        {{"help", "deploy"}, 0, "", AjudaGeral},
+        {{"help", "help"}, 0, "", AjudaGeral},
+        {{"help", "-h"}, 0, "", AjudaGeral},
+        {{"help", "deploy"}, 0, "", ComoDe({"deploy", "--help"})},
+        {{"help", "auth", "login"}, 0, "", ComoDe({"auth", "login", "--help"})},
+        {{"help", "version"}, 0, "", ComoDe({"version", "--help"})},
+        {{"help", "deplyo"}, 2, "tarv: comando desconhecido: \"deplyo\"\n      você quis dizer \"deploy\"?\n\nRode `tarv --help` para a lista.\n", ""},
+        {{"help", "--json"}, 2, "tarv: comando desconhecido: \"--json\"\n\nRode `tarv --help` para a lista.\n", ""},
+        {{"help", "login"}, 2, "tarv: comando desconhecido: \"login\"\n      você quis dizer \"auth login\"?\n\nRode `tarv --help` para a lista.\n", ""},
         {{"deplyo"}, 2, "tarv: comando desconhecido: \"deplyo\"\n      você quis dizer \"deploy\"?\n\nRode `tarv --help` para a lista.\n", ""},
         {{"Deploy"}, 2, "tarv: comando desconhecido: \"Deploy\"\n      você quis dizer \"deploy\"?\n\nRode `tarv --help` para a lista.\n", ""},
         {{"xyzzyqq"}, 2, "tarv: comando desconhecido: \"xyzzyqq\"\n\nRode `tarv --help` para a lista.\n", ""},
         {{"--json"}, 2, "tarv: comando desconhecido: \"--json\"\n\nRode `tarv --help` para a lista.\n", ""},
-        {{"--version"}, 2, "tarv: comando desconhecido: \"--version\"\n      você quis dizer \"version\"?\n\nRode `tarv --help` para a lista.\n", ""},
+        {{"--version"}, 0, "", ComoDe({"version"})},
+        {{"--version", "--json"}, 0, "", ComoDe({"version", "--json"})},
+        {{"--version", "--help"}, 0, "", ComoDe({"version", "--help"})},
+        {{"-version"}, 2, "tarv: comando desconhecido: \"-version\"\n      você quis dizer \"version\"?\n\nRode `tarv --help` para a lista.\n", ""},
+        {{"login"}, 2, "tarv: comando desconhecido: \"login\"\n      você quis dizer \"auth login\"?\n\nRode `tarv --help` para a lista.\n", ""},
+        {{"logout", "--email", "x"}, 2, "tarv: comando desconhecido: \"logout\"\n      você quis dizer \"auth logout\"?\n\nRode `tarv --help` para a lista.\n", ""},
+        {{"logins"}, 2, "tarv: comando desconhecido: \"logins\"\n      você quis dizer \"logs\"?\n\nRode `tarv --help` para a lista.\n", ""},
         {{"lgos"}, 2, "tarv: comando desconhecido: \"lgos\"\n      você quis dizer \"logs\"?\n\nRode `tarv --help` para a lista.\n", ""},
         {{"deploy", "svc-api", "--ref", "-h"}, 0, "", Ajuda},
         {{"auth", "login", "--token", "--help"}, 0, "", Ajuda},

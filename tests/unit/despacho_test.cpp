@@ -66,7 +66,7 @@ TEST(Despacho, AjudaGeral) {
     pos = linha + 1;
   }
   for (auto args : std::vector<std::vector<std::string>>{
-           {"help"}, {"-h"}, {"--help"}, {"help", "projects"}, {"--help", "xyz"}}) {
+           {"help"}, {"-h"}, {"--help"}, {"help", "-h"}, {"help", "help"}, {"--help", "xyz"}}) {
     const auto r = rodar(args);
     EXPECT_EQ(r.codigo, 0);
     EXPECT_EQ(r.saida, semArgumentos.saida) << ::testing::PrintToString(args);
@@ -92,6 +92,25 @@ TEST(Despacho, AjudaDoComandoEmQualquerPosicao) {
             std::string::npos);
 }
 
+// `help X …` is `X … --help` for every command; after `help`, a word that is no command is
+// told as any unknown command is.
+TEST(Despacho, HelpAntesDoComando) {
+  for (const auto& [nome, cmd] : tabelaReal()) {
+    const auto pedida = rodar({"help", nome});
+    EXPECT_EQ(pedida.codigo, 0) << nome;
+    EXPECT_EQ(pedida.saida, rodar({nome, "--help"}).saida) << nome;
+    EXPECT_EQ(pedida.erro, "") << nome;
+  }
+  EXPECT_EQ(rodar({"help", "auth", "status"}).saida, rodar({"auth", "status", "--help"}).saida);
+  for (const char* palavra : {"projcts", "login", "xyz"}) {
+    const auto pedida = rodar({"help", palavra});
+    const auto direta = rodar({palavra});
+    EXPECT_EQ(pedida.codigo, 2) << palavra;
+    EXPECT_EQ(pedida.saida, "");
+    EXPECT_EQ(pedida.erro, direta.erro);
+  }
+}
+
 TEST(Despacho, ComandoDesconhecido) {
   struct Caso {
     std::string digitado, esperado;
@@ -110,6 +129,17 @@ TEST(Despacho, ComandoDesconhecido) {
       {"Deploy",
        "tarv: comando desconhecido: \"Deploy\"\n      você quis dizer \"deploy\"?\n\n"
        "Rode `tarv --help` para a lista.\n"},
+      // Subcommands of `auth` typed as commands, exactly; near them, only the spelling counts.
+      {"login",
+       "tarv: comando desconhecido: \"login\"\n      você quis dizer \"auth login\"?\n\n"
+       "Rode `tarv --help` para a lista.\n"},
+      {"logout",
+       "tarv: comando desconhecido: \"logout\"\n      você quis dizer \"auth logout\"?\n\n"
+       "Rode `tarv --help` para a lista.\n"},
+      {"logins",
+       "tarv: comando desconhecido: \"logins\"\n      você quis dizer \"logs\"?\n\n"
+       "Rode `tarv --help` para a lista.\n"},
+      {"Login", "tarv: comando desconhecido: \"Login\"\n\nRode `tarv --help` para a lista.\n"},
   };
   for (const auto& c : casos) {
     const auto r = rodar({c.digitado});
@@ -318,6 +348,11 @@ TEST(Despacho, Versao) {
             "{\n  \"revisao\": \"desconhecida\",\n  \"versao\": \"2026-12-14+abcdef0\"\n}\n");
   const auto simples = rodar({"version"});
   EXPECT_EQ(simples.saida, "tarv desconhecida (desconhecida)\n");
+  const auto opcao = rodar({"--version"});
+  EXPECT_EQ(opcao.codigo, 0);
+  EXPECT_EQ(opcao.saida, simples.saida);
+  EXPECT_EQ(rodar({"--version", "--json"}).saida, rodar({"version", "--json"}).saida);
+  EXPECT_EQ(rodar({"-version"}).codigo, 2);
 }
 
 }  // namespace

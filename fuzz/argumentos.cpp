@@ -79,12 +79,8 @@ void mostrar(const std::vector<std::string>& args, int codigo, const std::string
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tarv::cli::registrarComandos();
   if (mkdir(fuzz::caminho("tarv").c_str(), 0700) != 0) std::abort();
-  // No keychain program to run, and the files of this process's own directory.
+  // No keychain program to run.
   setenv("PATH", "", 1);
-  setenv("HOME", fuzz::diretorio().c_str(), 1);
-  setenv("XDG_CONFIG_HOME", fuzz::diretorio().c_str(), 1);
-  setenv("TARV_CONFIG", fuzz::caminho("tarv/config.json").c_str(), 1);
-  for (const char* v : {"TARV_API_BASE_URL", "TARV_ORGANIZATION"}) unsetenv(v);
   return 0;
 }
 
@@ -96,10 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, std::size_t tamanho)
   // The first byte chooses the credential: TARV_TOKEN, or a stored session.
   const bool sessaoGuardada = texto.front() & 1;
   texto.remove_prefix(1);
-  if (sessaoGuardada)
-    unsetenv("TARV_TOKEN");
-  else
-    setenv("TARV_TOKEN", "tok-fuzz", 1);
   fuzz::gravar(fuzz::caminho("tarv/config.json"), kConfig);
   fuzz::gravar(fuzz::caminho("tarv/sessao.json"), kSessao);
 
@@ -116,6 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, std::size_t tamanho)
   run.Versao = "2026-12-14+0000000";
   run.Revisao = "0000000000000000000000000000000000000000";
   run.Rede = rede();
+  // The files of this process's own directory.
+  run.Variaveis = {{"HOME", fuzz::diretorio()},
+                   {"XDG_CONFIG_HOME", fuzz::diretorio()},
+                   {"TARV_CONFIG", fuzz::caminho("tarv/config.json")}};
+  if (!sessaoGuardada) run.Variaveis.definir("TARV_TOKEN", "tok-fuzz");
   for (std::size_t inicio = 0; inicio <= texto.size();) {
     std::size_t fim = texto.find('\0', inicio);
     if (fim == std::string_view::npos) fim = texto.size();

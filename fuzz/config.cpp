@@ -1,6 +1,7 @@
 // Loading the configuration file from arbitrary bytes: it loads or fails with an error, and a
 // configuration that loads is saved and loads again the same.
 #include <cstdlib>
+#include <string>
 
 #include "cli/config.h"
 #include "diretorio_temporario.h"
@@ -14,18 +15,12 @@ bool iguais(const tarv::cli::Config& a, const tarv::cli::Config& b) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  for (const char* v : {"TARV_API_BASE_URL", "TARV_TOKEN", "TARV_ORGANIZATION"}) unsetenv(v);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, std::size_t tamanho) {
   const std::string lido = fuzz::caminho("config.json");
   const std::string salvo = fuzz::caminho("salvo/config.json");
   fuzz::gravar(lido, std::string_view(reinterpret_cast<const char*>(dados), tamanho));
 
-  setenv("TARV_CONFIG", lido.c_str(), 1);
-  auto cfg = tarv::cli::CarregarConfig();
+  auto cfg = tarv::cli::CarregarConfig({{"TARV_CONFIG", lido}});
   if (!cfg) {
     if (cfg.error().mensagem().empty()) std::abort();
     return 0;
@@ -35,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, std::size_t tamanho)
 
   cfg->caminho = salvo;
   if (!cfg->Salvar()) std::abort();
-  setenv("TARV_CONFIG", salvo.c_str(), 1);
-  auto relida = tarv::cli::CarregarConfig();
+  auto relida = tarv::cli::CarregarConfig({{"TARV_CONFIG", salvo}});
   if (!relida || !iguais(*cfg, *relida)) std::abort();
   fuzz::remover(salvo);
   return 0;

@@ -42,11 +42,10 @@ int main(int argc, char** argv) {
   tarv::Contexto ctx;
   tarv::Contexto::capturarSinais(ctx);
 
-  // The table is read by the completion too: the declarations say what each word names.
-  tarv::cli::registrarComandos();
-  // The completion scripts' entry point: hidden, outside the command table.
-  if (argc > 1 && argv[1] == tarv::cli::kComandoDeCompletar)
-    return tarv::cli::CompletarNomes(ctx, std::vector<std::string>(argv + 2, argv + argc));
+  // The completion scripts' entry point (hidden, outside the command table) is silenced before
+  // anything else can write or read.
+  const bool completar = argc > 1 && argv[1] == tarv::cli::kComandoDeCompletar;
+  if (completar) tarv::cli::silenciarParaCompletar();
 
   tarv::cli::SaidaEmDescritor saida(STDOUT_FILENO);
   tarv::cli::Execucao run;
@@ -54,8 +53,12 @@ int main(int argc, char** argv) {
   run.Args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
   run.Versao = std::string(tarv::build::Versao);
   run.Revisao = std::string(tarv::build::Revisao);
+  run.Variaveis = tarv::cli::Variaveis::doProcesso();
   run.Rede = std::make_shared<tarv::ClienteCurl>();
   run.Chaveiro = tarv::ChaveiroPadrao;
 
+  // The completion reads the table too: the declarations say what each word names.
+  tarv::cli::registrarComandos();
+  if (completar) return tarv::cli::CompletarNomes(ctx, run, {run.Args.begin() + 1, run.Args.end()});
   return tarv::cli::Executar(ctx, run);
 }

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -133,16 +132,13 @@ std::optional<EntradaDeNomes> decodificarEntrada(std::string_view texto, std::st
   return std::move(*e);
 }
 
-Resultado<std::string> diretorioDoCache() {
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
-    return (fs::path(xdg) / "tarv").string();
-  const char* casa = std::getenv("HOME");
-  if (!casa || casa[0] != '/') return falha("nem $XDG_CACHE_HOME nem $HOME estão definidas");
-  return (fs::path(casa) / ".cache" / "tarv").string();
+Resultado<std::string> diretorioDoCache(const Variaveis& variaveis) {
+  TRY(base, diretorioDoUsuario(variaveis, "XDG_CACHE_HOME", ".cache"));
+  return (fs::path(base) / "tarv").string();
 }
 
-std::optional<PastaAberta> abrirCache(bool criar) {
-  auto diretorio = diretorioDoCache();
+std::optional<PastaAberta> abrirCache(const Variaveis& variaveis, bool criar) {
+  auto diretorio = diretorioDoCache(variaveis);
   if (!diretorio) return std::nullopt;
   if (criar) {
     (void)CriarDiretorios(fs::path(*diretorio).parent_path());
@@ -170,9 +166,9 @@ namespace {
 
 // Removes the entries whose file name starts with the prefix of the configured address and
 // organization followed by one of `palavras`.
-void esquecer(const std::vector<std::string_view>& palavras) {
-  auto cfg = CarregarConfig();
-  auto pasta = abrirCache(false);
+void esquecer(const Variaveis& variaveis, const std::vector<std::string_view>& palavras) {
+  auto cfg = CarregarConfig(variaveis);
+  auto pasta = abrirCache(variaveis, false);
   if (!cfg || !pasta) return;
   const std::string prefixo = prefixoDe(NormalizarBase(cfg->BaseURL), cfg->Organization);
   for (const std::string& nome : nomesEm(*pasta)) {
@@ -187,15 +183,16 @@ void esquecer(const std::vector<std::string_view>& palavras) {
 
 }  // namespace
 
-void esquecerNomes(std::initializer_list<Lista> listas) {
+void esquecerNomes(const Variaveis& variaveis, std::initializer_list<Lista> listas) {
   std::vector<std::string_view> palavras;
   for (Lista l : listas) palavras.push_back(palavraDa(l));
-  esquecer(palavras);
+  esquecer(variaveis, palavras);
 }
 
-Resultado<void> esquecendoNomes(Resultado<void> r, std::initializer_list<Lista> listas) {
+Resultado<void> esquecendoNomes(const Variaveis& variaveis, Resultado<void> r,
+                                std::initializer_list<Lista> listas) {
   if (!r && r.error().como<ErroDeUso>()) return r;
-  esquecerNomes(listas);
+  esquecerNomes(variaveis, listas);
   return r;
 }
 
@@ -228,9 +225,9 @@ int esvaziar(const PastaAberta& pasta) {
 
 }  // namespace
 
-Resultado<void> apagarCacheDeNomes() {
+Resultado<void> apagarCacheDeNomes(const Variaveis& variaveis) {
   // Without a place for the cache there is none to remove.
-  auto lugar = diretorioDoCache();
+  auto lugar = diretorioDoCache(variaveis);
   if (!lugar) return {};
   const std::string& diretorio = *lugar;
   auto pasta = abrirSeFor(diretorio, true);

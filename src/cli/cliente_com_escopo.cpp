@@ -45,10 +45,10 @@ tarv::AvisoDeGravacao avisoDeGravacao(Execucao& run) {
 
 }  // namespace
 
-RecursosDaExecucao recursosDaExecucao(const Contexto& ctx, const Execucao& run, const Config& cfg) {
-  std::shared_ptr<const tarv::ClienteHTTP> http = run.Rede;
-  if (!http) http = std::make_shared<const tarv::ClienteCurl>();
-  return {std::move(http), cfg.CofreDaSessao(run.chaveiro(&ctx))};
+Resultado<RecursosDaExecucao> recursosDaExecucao(const Contexto& ctx, const Execucao& run,
+                                                 const Config& cfg) {
+  TRY(http, run.rede());
+  return RecursosDaExecucao{std::move(http), cfg.CofreDaSessao(run.chaveiro(&ctx))};
 }
 
 Resultado<tarv::TokenSource> fonteDeToken(Execucao& run, const Config& cfg,
@@ -69,7 +69,8 @@ Resultado<tarv::TokenSource> fonteDeToken(Execucao& run, const Config& cfg,
 }
 
 Resultado<tarv::Client> clienteDe(const Contexto& ctx, Execucao& run, const Config& cfg) {
-  return clienteDe(run, cfg, recursosDaExecucao(ctx, run, cfg));
+  TRY(recursos, recursosDaExecucao(ctx, run, cfg));
+  return clienteDe(run, cfg, recursos);
 }
 
 Resultado<tarv::Client> clienteDe(Execucao& run, const Config& cfg,
@@ -93,7 +94,7 @@ Resultado<tarv::CallOption> exigirOrganizacao(const Config& cfg) {
 }
 
 Resultado<ClienteComEscopo> clienteComEscopo(const Contexto& ctx, Execucao& run) {
-  TRY(cfg, CarregarConfig());
+  TRY(cfg, CarregarConfig(run.Variaveis));
   TRY(cliente, clienteDe(ctx, run, cfg));
   TRY(org, exigirOrganizacao(cfg));
   return ClienteComEscopo{std::move(cliente), std::move(org), cfg.Organization};

@@ -20,9 +20,10 @@ struct RecursosDaExecucao {
   std::shared_ptr<tarv::Cofre> cofre;
 };
 
-// The run's network (a client of its own when the run carries none) and the vault of the
-// configured session file; keychain runs end when `ctx` is cancelled.
-RecursosDaExecucao recursosDaExecucao(const Contexto& ctx, const Execucao& run, const Config& cfg);
+// The run's network (ErrSemRede when it carries none) and the vault of the configured session
+// file; keychain runs end when `ctx` is cancelled.
+Resultado<RecursosDaExecucao> recursosDaExecucao(const Contexto& ctx, const Execucao& run,
+                                                 const Config& cfg);
 
 // The client of the configured installation, with the run's credential. A renewed session
 // that cannot be written back is told on the run's error stream. Without `recursos`, the run's

@@ -13,17 +13,12 @@
 #include "cli/nomes_da_plataforma.h"
 #include "cli/tempo.h"
 #include "cli/texto.h"
-#include "tarv/chaveiro.h"
 #include "tarv/cliente.h"
-#include "tarv/cofres.h"
 #include "tarv/instante.h"
-#include "tarv/programa.h"
 
 namespace tarv::cli {
 
 namespace {
-
-using Cronometro = std::chrono::steady_clock;
 
 // One field of a line: shown, never obeyed, and never more than one field.
 std::string campo(std::string_view s) {
@@ -44,25 +39,6 @@ std::string descricao(const NomeOferecido& n, std::chrono::system_clock::time_po
   return campo(d);
 }
 
-// Standard input and error on /dev/null for the whole run: no library, no child process (the
-// keychain's) and no message of ours can reach the terminal or wait on it.
-void silenciar() {
-  const int nulo = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (nulo < 0) return;
-  dup2(nulo, STDIN_FILENO);
-  dup2(nulo, STDERR_FILENO);
-  if (nulo > STDERR_FILENO) close(nulo);
-}
-
-void escrever(const std::string& s) {
-  std::size_t feito = 0;
-  while (feito < s.size()) {
-    const ssize_t n = write(STDOUT_FILENO, s.data() + feito, s.size() - feito);
-    if (n <= 0) return;
-    feito += static_cast<std::size_t>(n);
-  }
-}
-
 // Whether the command would have a credential, told without opening the session: the cache
 // answers for signed-in people only, and opening an encrypted session costs a child process.
 bool temCredencial(const Config& cfg) {
@@ -72,36 +48,33 @@ bool temCredencial(const Config& cfg) {
 
 // The session's vault as the command would open it, except that a keychain that does not
 // answer waits only for what is left of the completion's time, not for its usual limit.
-std::unique_ptr<tarv::Cofre> cofreNoPrazo(const Contexto& ctx, const Config& cfg,
-                                          Cronometro::time_point prazo) {
-  if (!tarv::AcharNoPath("secret-tool")) return tarv::NovoCofre(cfg.CaminhoDaSessao());
-  const auto resta =
-      std::chrono::duration_cast<std::chrono::milliseconds>(prazo - Cronometro::now());
-  return tarv::NovoCofreCifrado(
-      cfg.CaminhoDaSessao(),
-      tarv::NovoChaveiroSecretService(std::max(resta, std::chrono::milliseconds(1)), &ctx));
+std::shared_ptr<tarv::Cofre> cofreNoPrazo(const Contexto& ctx, const Execucao& run,
+                                          const Config& cfg, const PrazoDaCompletacao& prazo) {
+  const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(prazo.resta());
+  return cfg.CofreDaSessao(run.chaveiro(&ctx, std::max(resta, std::chrono::milliseconds(1))));
 }
 
 // The credential the command would use, without ever renewing: a renewal interrupted by the
 // completion's bound would spend the refresh token and lose the new one. A session that needs
 // renewing gives no credential here; the next ordinary command renews it.
-Resultado<tarv::TokenSource> credencial(const Contexto& ctx, const Config& cfg,
-                                        Cronometro::time_point prazo) {
+Resultado<tarv::TokenSource> credencial(const Contexto& ctx, const Execucao& run, const Config& cfg,
+                                        const PrazoDaCompletacao& prazo) {
   if (cfg.TokenDoAmbiente()) return tarv::StaticToken(cfg.tokenDoAmbiente);
   if (std::string colado = cfg.TokenColado(); !colado.empty())
     return tarv::StaticToken(std::move(colado));
-  TRY(sessao, cofreNoPrazo(ctx, cfg, prazo)->Ler());
-  if (sessao.Vencido(tarv::Instante::local(std::chrono::system_clock::now())))
+  TRY(sessao, cofreNoPrazo(ctx, run, cfg, prazo)->Ler());
+  if (sessao.Vencido(tarv::Instante::local(run.Relogio())))
     return falha("tarv: a sessão precisa ser renovada");
   return tarv::StaticToken(sessao.AccessToken);
 }
 
-Resultado<std::vector<NomeOferecido>> buscar(const Contexto& ctx, const Config& cfg,
-                                             const AlvoDaCompletacao& alvo,
-                                             Cronometro::time_point prazo) {
-  TRY(fonte, credencial(ctx, cfg, prazo));
+Resultado<std::vector<NomeOferecido>> buscar(const Contexto& ctx, const Execucao& run,
+                                             const Config& cfg, const AlvoDaCompletacao& alvo,
+                                             const PrazoDaCompletacao& prazo) {
+  TRY(rede, run.rede());
+  TRY(fonte, credencial(ctx, run, cfg, prazo));
   TRY(cliente, tarv::New(tarv::NormalizarBase(cfg.BaseURL), std::move(fonte), cfg.Organization,
-                         kPrazoDaCompletacao, nullptr, "tarv-cli"));
+                         kPrazoDaCompletacao, std::move(rede), "tarv-cli"));
   return buscarNomes(ctx, cliente, cfg.Organization, alvo, prazo);
 }
 
@@ -109,29 +82,28 @@ int64_t segundosAgora(std::chrono::system_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
 }
 
-std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const AlvoDaCompletacao& alvo,
-                                     Cronometro::time_point prazo) {
-  auto cfg = CarregarConfig();
+std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const Execucao& run,
+                                     const AlvoDaCompletacao& alvo,
+                                     const PrazoDaCompletacao& prazo) {
+  auto cfg = CarregarConfig(run.Variaveis);
   if (!cfg || vazioOuEspacos(cfg->BaseURL) || !temCredencial(*cfg)) return {};
   const bool daOrganizacao = alvo.lista != Lista::Organizacoes;
   if (daOrganizacao && vazioOuEspacos(cfg->Organization)) return {};
   const ListaDeNomes lista{tarv::NormalizarBase(cfg->BaseURL),
                            daOrganizacao ? std::string(cfg->Organization) : std::string(),
                            alvo.lista, alvo.servico};
-  const auto agora = std::chrono::system_clock::now();
-  auto pasta = abrirCache(false);
+  auto pasta = abrirCache(run.Variaveis, false);
   auto guardada = pasta ? lerEntrada(*pasta, lista) : std::nullopt;
-  if (guardada && fresca(guardada->BuscadoEm, segundosAgora(agora))) return guardada->Itens;
+  if (guardada && fresca(guardada->BuscadoEm, segundosAgora(run.Relogio()))) return guardada->Itens;
 
-  auto buscados = buscar(ctx, *cfg, alvo, prazo);
+  auto buscados = buscar(ctx, run, *cfg, alvo, prazo);
   if (!buscados) return guardada ? guardada->Itens : std::vector<NomeOferecido>{};
   // A list cut short by the bound (environments come project by project) is offered, but kept
   // as stale: the next completion asks again instead of trusting it for a minute.
-  const bool cortada = Cronometro::now() >= prazo;
-  EntradaDeNomes nova{chaveDe(lista),
-                      cortada ? int64_t{0} : segundosAgora(std::chrono::system_clock::now()),
+  const bool cortada = prazo.esgotado();
+  EntradaDeNomes nova{chaveDe(lista), cortada ? int64_t{0} : segundosAgora(run.Relogio()),
                       limitarNomes(std::move(*buscados))};
-  if (!pasta) pasta = abrirCache(true);
+  if (!pasta) pasta = abrirCache(run.Variaveis, true);
   if (pasta) (void)gravarEntrada(*pasta, lista, nova);
   return std::move(nova.Itens);
 }
@@ -148,6 +120,14 @@ std::vector<NomeOferecido> pelosNomes(std::vector<NomeOferecido> nomes) {
     n.NomeLegivel.clear();
   }
   return nomes;
+}
+
+void silenciarParaCompletar() {
+  const int nulo = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nulo < 0) return;
+  dup2(nulo, STDIN_FILENO);
+  dup2(nulo, STDERR_FILENO);
+  if (nulo > STDERR_FILENO) close(nulo);
 }
 
 std::string ofertas(const std::vector<NomeOferecido>& nomes, std::string_view shell,
@@ -171,18 +151,17 @@ std::string ofertas(const std::vector<NomeOferecido>& nomes, std::string_view sh
   return s;
 }
 
-int CompletarNomes(const Contexto& ctx, const std::vector<std::string>& args) {
-  const auto prazo = Cronometro::now() + kPrazoDaCompletacao;
-  silenciar();
+int CompletarNomes(const Contexto& ctx, Execucao& run, const std::vector<std::string>& args) {
+  const PrazoDaCompletacao prazo{run.Cronometro() + kPrazoDaCompletacao, run.Cronometro};
   if (args.empty()) return 0;
   const std::string& shell = args[0];
   if (shell != "bash" && shell != "zsh" && shell != "fish") return 0;
   const std::vector<std::string> palavras(args.begin() + 1, args.end());
   const auto alvo = alvoDaCompletacao(tabelaDeComandos(), palavras);
   if (!alvo) return 0;
-  auto nomes = nomesPara(ctx, *alvo, prazo);
+  auto nomes = nomesPara(ctx, run, *alvo, prazo);
   if (alvo->porNome) nomes = pelosNomes(std::move(nomes));
-  escrever(ofertas(nomes, shell, std::chrono::system_clock::now()));
+  *run.Saida << ofertas(nomes, shell, run.Relogio()) << std::flush;
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cache_de_nomes.h"
+#include "cli/execucao.h"
 #include "tarv/contexto.h"
 
 namespace tarv::cli {
@@ -19,9 +20,14 @@ inline constexpr std::string_view kComandoDeCompletar = "__completar";
 // The whole completion, under one bound: past it, the stale entry or nothing.
 inline constexpr std::chrono::milliseconds kPrazoDaCompletacao{1500};
 
+// Standard input and error on /dev/null for the whole process: no library, no child process
+// (the keychain's) and no message of ours can reach the terminal or wait on it.
+void silenciarParaCompletar();
+
 // `args` are the words after `__completar`: the shell, then the words after `tarv`, the last
-// being the one under completion.
-int CompletarNomes(const Contexto& ctx, const std::vector<std::string>& args);
+// being the one under completion. Offers on the run's output, reaching the platform through the
+// run's network, keychain, clocks and variables.
+int CompletarNomes(const Contexto& ctx, Execucao& run, const std::vector<std::string>& args);
 
 // The items offered by the names people type, each described by its identifier first (then its
 // title, when that says more than the name); an item without such a name keeps its identifier.

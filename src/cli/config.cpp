@@ -1,6 +1,5 @@
 #include "cli/config.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "cli/texto.h"
@@ -14,20 +13,9 @@ namespace tarv::cli {
 namespace {
 
 // A variable trimmed of surrounding white space; empty counts as unset.
-std::string variavel(const char* nome) {
-  const char* v = std::getenv(nome);
-  return v ? std::string(apararEspacosUnicode(v)) : "";
-}
-
-Resultado<std::string> diretorioDeConfiguracao() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg) {
-    if (xdg[0] != '/') return falha("o caminho em $XDG_CONFIG_HOME é relativo");
-    return std::string(xdg);
-  }
-  const char* casa = std::getenv("HOME");
-  if (!casa || !*casa) return falha("nem $XDG_CONFIG_HOME nem $HOME estão definidas");
-  return std::string(casa) + "/.config";
+std::string variavel(const Variaveis& variaveis, std::string_view nome) {
+  auto v = variaveis(nome);
+  return v ? std::string(apararEspacosUnicode(*v)) : "";
 }
 
 }  // namespace
@@ -36,17 +24,17 @@ std::string Config::TokenColado() const {
   return std::string(apararEspacosUnicode(Token));
 }
 
-Resultado<std::string> CaminhoDaConfig() {
-  if (std::string caminho = variavel("TARV_CONFIG"); !caminho.empty()) return caminho;
-  auto dir = diretorioDeConfiguracao();
+Resultado<std::string> CaminhoDaConfig(const Variaveis& variaveis) {
+  if (std::string caminho = variavel(variaveis, "TARV_CONFIG"); !caminho.empty()) return caminho;
+  auto dir = diretorioDoUsuario(variaveis, "XDG_CONFIG_HOME", ".config");
   if (!dir)
     return falha(
         Erro::embrulhar(dir.error(), "não consegui descobrir o diretório de configuração: "));
   return (std::filesystem::path(*dir) / "tarv" / "config.json").lexically_normal().string();
 }
 
-Resultado<Config> CarregarConfig() {
-  TRY(caminho, CaminhoDaConfig());
+Resultado<Config> CarregarConfig(const Variaveis& variaveis) {
+  TRY(caminho, CaminhoDaConfig(variaveis));
   Config cfg;
   auto conteudo = LerArquivo(caminho);
   if (!conteudo) return falha(Erro::embrulhar(conteudo.error(), "ler " + caminho + ": "));
@@ -56,21 +44,19 @@ Resultado<Config> CarregarConfig() {
     cfg = std::move(*lida);
   }
   cfg.caminho = caminho;
-  if (std::string base = variavel("TARV_API_BASE_URL"); !base.empty()) cfg.BaseURL = base;
+  if (std::string base = variavel(variaveis, "TARV_API_BASE_URL"); !base.empty())
+    cfg.BaseURL = base;
   if (vazioOuEspacos(cfg.BaseURL)) cfg.BaseURL = std::string(kEnderecoPadrao);
-  cfg.tokenDoAmbiente = variavel("TARV_TOKEN");
-  if (std::string org = variavel("TARV_ORGANIZATION"); !org.empty()) {
+  cfg.tokenDoAmbiente = variavel(variaveis, "TARV_TOKEN");
+  if (std::string org = variavel(variaveis, "TARV_ORGANIZATION"); !org.empty()) {
     cfg.Organization = org;
     cfg.OrganizationName.clear();
   }
   return cfg;
 }
 
-Resultado<void> Config::Salvar() {
-  if (caminho.empty()) {
-    TRY(achado, CaminhoDaConfig());
-    caminho = achado;
-  }
+Resultado<void> Config::Salvar() const {
+  if (caminho.empty()) return falha(ErrConfigSemArquivo);
   TRY(json, paraJSON(*this, OpcoesDeEscrita{
                                 .indentar = true, .escaparHTML = true, .novaLinhaFinal = true}));
   return GravarAtomicamente(caminho, json);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "cli/variaveis.h"
 #include "tarv/chaveiro.h"
 #include "tarv/cofre.h"
 #include "tarv/contexto.h"
@@ -17,6 +18,9 @@ namespace tarv::cli {
 
 // The official installation's API, fixed when the executable is built.
 inline constexpr std::string_view kEnderecoPadrao = TARV_API_PADRAO;
+
+// A configuration record that came from no file and was given none.
+inline const Erro ErrConfigSemArquivo = Erro::fixo("a configuração não tem arquivo");
 
 struct Config {
   // As the user gave it; the client normalises it.
@@ -48,8 +52,9 @@ struct Config {
   std::shared_ptr<tarv::Cofre> CofreDaSessao(
       std::shared_ptr<tarv::ChaveiroDoSistema> chaveiro) const;
 
-  // Writes the file atomically (a ".novo" file renamed over it), mode 0600, directories 0700.
-  Resultado<void> Salvar();
+  // Writes the file atomically (a ".novo" file renamed over it), mode 0600, directories 0700;
+  // ErrConfigSemArquivo when the record does not say which file it is.
+  Resultado<void> Salvar() const;
   // Removes the file; one already gone is no error.
   Resultado<void> Apagar() const;
 
@@ -59,9 +64,10 @@ struct Config {
 };
 
 // TARV_CONFIG, or "tarv/config.json" under the user's configuration directory.
-Resultado<std::string> CaminhoDaConfig();
+Resultado<std::string> CaminhoDaConfig(const Variaveis& variaveis);
 
-// The configuration with the environment's overrides applied; a missing file is no error.
-Resultado<Config> CarregarConfig();
+// The configuration with the overrides of the run's variables applied; a missing file is no
+// error.
+Resultado<Config> CarregarConfig(const Variaveis& variaveis);
 
 }  // namespace tarv::cli

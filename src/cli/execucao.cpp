@@ -68,8 +68,14 @@ Linha Execucao::LerLinha() {
   return l;
 }
 
-std::shared_ptr<tarv::ChaveiroDoSistema> Execucao::chaveiro(const Contexto* ctx) const {
-  return Chaveiro ? Chaveiro(ctx) : nullptr;
+std::shared_ptr<tarv::ChaveiroDoSistema> Execucao::chaveiro(
+    const Contexto* ctx, std::chrono::milliseconds limite) const {
+  return Chaveiro ? Chaveiro(ctx, limite) : nullptr;
+}
+
+Resultado<std::shared_ptr<const tarv::ClienteHTTP>> Execucao::rede() const {
+  if (!Rede) return falha(ErrSemRede);
+  return Rede;
 }
 
 bool entradaInterativa(const Execucao& run) {

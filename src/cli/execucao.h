@@ -1,6 +1,6 @@
-// The run: its streams, arguments and build stamps, the network the run's requests
-// go out by, the keychain of its session, its clock and its pauses, plus the line reader that
-// all prompts of a run share.
+// The run: its streams, arguments and build stamps, the environment variables it reads, the
+// network the run's requests go out by, the keychain of its session, its clocks and its pauses,
+// plus the line reader that all prompts of a run share.
 #pragma once
 
 #include <array>
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/variaveis.h"
 #include "tarv/chaveiro.h"
 #include "tarv/contexto.h"
 #include "tarv/erro.h"
@@ -21,6 +22,12 @@
 #include "tarv/transporte.h"
 
 namespace tarv::cli {
+
+// A run that was given no network: only the shipped binary reaches the real one.
+inline const tarv::Erro ErrSemRede = tarv::Erro::fixo("esta execução não tem rede");
+
+// Reads a steady clock: for elapsed times and bounds, never for dates.
+using LeituraDoCronometro = std::function<tarv::Cronometro::time_point()>;
 
 // End of input reached while reading a line.
 inline const tarv::Erro ErrFimDaEntrada = tarv::Erro::fixo("fim da entrada");
@@ -83,14 +90,23 @@ struct Execucao {
   std::vector<std::string> Args;
   std::string Versao;
   std::string Revisao;
+  // The environment variables the commands read (configuration, its directories): none unless
+  // given.
+  cli::Variaveis Variaveis;
   // Every request of the run goes out through this one client, so they share its connections.
-  // None: the library's rule, a client of its own for each use.
+  // None: whatever needs the network fails with ErrSemRede.
   std::shared_ptr<const tarv::ClienteHTTP> Rede;
-  // Picks the keychain that keeps the session file's key, each time a vault is opened; its runs
-  // end when the given context is cancelled. None, or no keychain picked: the file is plain.
-  std::function<std::shared_ptr<tarv::ChaveiroDoSistema>(const Contexto*)> Chaveiro;
-  // The wall clock of the run.
+  // Picks the keychain that keeps the session file's key, each time a vault is opened; each of
+  // its runs takes at most the given time, and ends when the given context is cancelled. None,
+  // or no keychain picked: the file is plain.
+  std::function<std::shared_ptr<tarv::ChaveiroDoSistema>(const Contexto*,
+                                                         std::chrono::milliseconds)>
+      Chaveiro;
+  // The wall clock of the run: ages, expiries.
   tarv::RelogioDeParede Relogio = tarv::relogioDoSistema;
+  // The steady clock of the run: elapsed times and bounds, which a change of the wall clock
+  // must not move.
+  LeituraDoCronometro Cronometro = [] { return tarv::Cronometro::now(); };
   // How the run takes each pause (between polls, before a reconnection), whose length its caller
   // chose: the context's sleep, which an interrupt ends at once.
   std::function<Resultado<void>(const Contexto&, std::chrono::milliseconds)> Pausa =
@@ -99,7 +115,10 @@ struct Execucao {
   // The next input line with surrounding white space removed.
   Linha LerLinha();
   // The keychain `Chaveiro` picks, or none.
-  std::shared_ptr<tarv::ChaveiroDoSistema> chaveiro(const Contexto* ctx) const;
+  std::shared_ptr<tarv::ChaveiroDoSistema> chaveiro(
+      const Contexto* ctx, std::chrono::milliseconds limite = tarv::kLimiteDoSecretTool) const;
+  // `Rede`, or ErrSemRede.
+  Resultado<std::shared_ptr<const tarv::ClienteHTTP>> rede() const;
 
  private:
   std::unique_ptr<LeitorDeLinhas> leitor;

@@ -9,13 +9,11 @@ namespace tarv::cli {
 
 namespace {
 
-using Cronometro = std::chrono::steady_clock;
-
 // The organization option and a deadline of what is left of the completion's time; past it,
 // the error that sends the completion to its stale entry.
-Resultado<tarv::Opcoes> opcoes(const std::string& organizacao, Cronometro::time_point prazo,
+Resultado<tarv::Opcoes> opcoes(const std::string& organizacao, const PrazoDaCompletacao& prazo,
                                tarv::Opcoes extras = {}) {
-  const auto resta = prazo - Cronometro::now();
+  const auto resta = prazo.resta();
   if (resta <= std::chrono::milliseconds(0)) return falha("tarv: tempo da completação esgotado");
   tarv::Opcoes o = std::move(extras);
   if (!organizacao.empty()) o.push_back(tarv::WithOrganization(organizacao));
@@ -37,7 +35,7 @@ std::string_view ou(const std::optional<T>& v) {
 }
 
 Resultado<std::vector<NomeOferecido>> organizacoes(const Contexto& ctx, const tarv::Client& c,
-                                                   Cronometro::time_point prazo) {
+                                                   const PrazoDaCompletacao& prazo) {
   TRY(o, opcoes("", prazo));
   TRY(r, c.ListOrganizations(ctx, o));
   std::vector<NomeOferecido> nomes;
@@ -47,7 +45,7 @@ Resultado<std::vector<NomeOferecido>> organizacoes(const Contexto& ctx, const ta
 
 Resultado<std::vector<tarv::Project>> listarProjetos(const Contexto& ctx, const tarv::Client& c,
                                                      const std::string& org,
-                                                     Cronometro::time_point prazo) {
+                                                     const PrazoDaCompletacao& prazo) {
   TRY(o, opcoes(org, prazo));
   TRY(r, c.ListProjects(ctx, o));
   return std::vector<tarv::Project>(std::move(r.Items));
@@ -55,7 +53,7 @@ Resultado<std::vector<tarv::Project>> listarProjetos(const Contexto& ctx, const 
 
 Resultado<std::vector<NomeOferecido>> projetos(const Contexto& ctx, const tarv::Client& c,
                                                const std::string& org,
-                                               Cronometro::time_point prazo) {
+                                               const PrazoDaCompletacao& prazo) {
   TRY(lista, listarProjetos(ctx, c, org, prazo));
   std::vector<NomeOferecido> nomes;
   for (const auto& p : lista)
@@ -68,7 +66,7 @@ Resultado<std::vector<NomeOferecido>> projetos(const Contexto& ctx, const tarv::
 // Those asked once the completion's time is up are left out: the others are still worth offering.
 Resultado<std::vector<NomeOferecido>> ambientes(const Contexto& ctx, const tarv::Client& c,
                                                 const std::string& org,
-                                                Cronometro::time_point prazo) {
+                                                const PrazoDaCompletacao& prazo) {
   TRY(lista, listarProjetos(ctx, c, org, prazo));
   std::vector<NomeOferecido> nomes;
   for (const auto& p : lista) {
@@ -76,7 +74,7 @@ Resultado<std::vector<NomeOferecido>> ambientes(const Contexto& ctx, const tarv:
     auto o = opcoes(org, prazo);
     if (!o) break;
     auto projeto = c.GetProject(ctx, p.ID, *o);
-    if (!projeto && Cronometro::now() >= prazo) break;
+    if (!projeto && prazo.esgotado()) break;
     if (!projeto) return falha(projeto.error());
     for (const auto& e : projeto->Environments)
       nomes.push_back({e.ID, p.Name + "/" + e.Name, primeiro({ou(e.DisplayStatus), e.Status}),
@@ -87,7 +85,7 @@ Resultado<std::vector<NomeOferecido>> ambientes(const Contexto& ctx, const tarv:
 
 Resultado<std::vector<tarv::Service>> listarServicos(const Contexto& ctx, const tarv::Client& c,
                                                      const std::string& org,
-                                                     Cronometro::time_point prazo) {
+                                                     const PrazoDaCompletacao& prazo) {
   TRY(o, opcoes(org, prazo));
   TRY(r, c.ListServices(ctx, o));
   return std::vector<tarv::Service>(std::move(r.Items));
@@ -95,7 +93,7 @@ Resultado<std::vector<tarv::Service>> listarServicos(const Contexto& ctx, const 
 
 Resultado<std::vector<NomeOferecido>> servicos(const Contexto& ctx, const tarv::Client& c,
                                                const std::string& org,
-                                               Cronometro::time_point prazo) {
+                                               const PrazoDaCompletacao& prazo) {
   TRY(lista, listarServicos(ctx, c, org, prazo));
   std::vector<NomeOferecido> nomes;
   for (const auto& s : lista)
@@ -106,7 +104,7 @@ Resultado<std::vector<NomeOferecido>> servicos(const Contexto& ctx, const tarv::
 // Deployments belong to services: every service's, most recent first.
 Resultado<std::vector<NomeOferecido>> implantacoes(const Contexto& ctx, const tarv::Client& c,
                                                    const std::string& org,
-                                                   Cronometro::time_point prazo) {
+                                                   const PrazoDaCompletacao& prazo) {
   TRY(lista, listarServicos(ctx, c, org, prazo));
   std::vector<NomeOferecido> nomes;
   for (const auto& s : lista) {
@@ -126,7 +124,7 @@ Resultado<std::vector<NomeOferecido>> implantacoes(const Contexto& ctx, const ta
 
 Resultado<std::vector<NomeOferecido>> releases(const Contexto& ctx, const tarv::Client& c,
                                                const std::string& org, const std::string& servico,
-                                               bool artefatos, Cronometro::time_point prazo) {
+                                               bool artefatos, const PrazoDaCompletacao& prazo) {
   TRY(o, opcoes(org, prazo));
   TRY(r, c.ListReleases(ctx, servico, o));
   std::vector<NomeOferecido> nomes;
@@ -146,7 +144,7 @@ Resultado<std::vector<NomeOferecido>> releases(const Contexto& ctx, const tarv::
 
 Resultado<std::vector<NomeOferecido>> pessoas(const Contexto& ctx, const tarv::Client& c,
                                               const std::string& org,
-                                              Cronometro::time_point prazo) {
+                                              const PrazoDaCompletacao& prazo) {
   TRY(o, opcoes("", prazo, {tarv::WithQuery("max", std::optional<int64_t>(100))}));
   TRY(r, c.ListRealmUsers(ctx, org, o));
   std::vector<NomeOferecido> nomes;
@@ -161,7 +159,7 @@ Resultado<std::vector<NomeOferecido>> pessoas(const Contexto& ctx, const tarv::C
 Resultado<std::vector<NomeOferecido>> buscarNomes(const Contexto& ctx, const tarv::Client& cliente,
                                                   const std::string& organizacao,
                                                   const AlvoDaCompletacao& alvo,
-                                                  Cronometro::time_point prazo) {
+                                                  const PrazoDaCompletacao& prazo) {
   switch (alvo.lista) {
     case Lista::Organizacoes:
       return organizacoes(ctx, cliente, prazo);

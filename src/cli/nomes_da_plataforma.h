@@ -7,13 +7,23 @@
 
 #include "cli/alvo_da_completacao.h"
 #include "cli/cache_de_nomes.h"
+#include "cli/execucao.h"
 #include "tarv/cliente.h"
 
 namespace tarv::cli {
 
+// The completion's deadline, read on the run's steady clock.
+struct PrazoDaCompletacao {
+  tarv::Cronometro::time_point fim;
+  LeituraDoCronometro agora;
+
+  tarv::Cronometro::duration resta() const { return fim - agora(); }
+  bool esgotado() const { return agora() >= fim; }
+};
+
 Resultado<std::vector<NomeOferecido>> buscarNomes(const Contexto& ctx, const tarv::Client& cliente,
                                                   const std::string& organizacao,
                                                   const AlvoDaCompletacao& alvo,
-                                                  std::chrono::steady_clock::time_point prazo);
+                                                  const PrazoDaCompletacao& prazo);
 
 }  // namespace tarv::cli

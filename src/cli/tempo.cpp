@@ -10,8 +10,8 @@
 
 namespace tarv::cli {
 
-std::string quando(std::string_view carimbo) {
-  return quandoEm(carimbo, std::chrono::system_clock::now());
+std::string quando(const Execucao& run, std::string_view carimbo) {
+  return quandoEm(carimbo, run.Relogio());
 }
 
 std::string quandoEm(std::string_view carimbo, std::chrono::system_clock::time_point agora) {

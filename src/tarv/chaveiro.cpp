@@ -121,9 +121,10 @@ std::shared_ptr<ChaveiroDoSistema> NovoChaveiroSecretService(std::chrono::millis
   return std::make_shared<ChaveiroSecretService>(limite, ctx);
 }
 
-std::shared_ptr<ChaveiroDoSistema> ChaveiroPadrao(const Contexto* ctx) {
+std::shared_ptr<ChaveiroDoSistema> ChaveiroPadrao(const Contexto* ctx,
+                                                  std::chrono::milliseconds limite) {
   if (!AcharNoPath("secret-tool")) return nullptr;
-  return NovoChaveiroSecretService(kLimiteDoSecretTool, ctx);
+  return NovoChaveiroSecretService(limite, ctx);
 }
 
 }  // namespace tarv

@@ -52,8 +52,9 @@ std::shared_ptr<ChaveiroDoSistema> NovoChaveiroSecretService(
     std::chrono::milliseconds limite = kLimiteDoSecretTool, const Contexto* ctx = nullptr);
 
 // The system's keychain: none when `secret-tool` is not on PATH, otherwise the Secret Service,
-// whose runs end when `ctx` is cancelled. Whether a Secret Service answers is only found out on
-// use.
-std::shared_ptr<ChaveiroDoSistema> ChaveiroPadrao(const Contexto* ctx = nullptr);
+// whose runs are bounded by `limite` and end when `ctx` is cancelled. Whether a Secret Service
+// answers is only found out on use.
+std::shared_ptr<ChaveiroDoSistema> ChaveiroPadrao(
+    const Contexto* ctx = nullptr, std::chrono::milliseconds limite = kLimiteDoSecretTool);
 
 }  // namespace tarv

@@ -79,6 +79,7 @@ TEST(EsperarAprovacao, PrazoConferidoEntreTentativas) {
   std::vector<std::string> progresso;
   // The pauses move the run's clock instead of taking real time.
   Execucao run;
+  run.Rede = std::make_shared<ClienteCurl>();
   auto agora = system_clock::now();
   run.Relogio = [&] { return agora; };
   run.Pausa = [&](const Contexto&, milliseconds d) -> Resultado<void> {
@@ -112,12 +113,30 @@ TEST(EsperarAprovacao, FalhaPassageiraViraProgresso) {
   Contexto ctx;
   std::vector<std::string> progresso;
   Execucao run;
+  run.Rede = std::make_shared<ClienteCurl>();
   run.Pausa = [](const Contexto&, milliseconds) -> Resultado<void> { return {}; };
   auto r = esperarAprovacao(
       ctx, run, servidor.url(), [&](const std::string& l) { progresso.push_back(l); }, a);
   ASSERT_TRUE(r) << r.error().mensagem();
   EXPECT_EQ(r->AccessToken, "at");
   EXPECT_EQ(progresso, std::vector<std::string>{"ainda tentando (tarv: a entrada respondeu 502)"});
+}
+
+// A run without a network never polls: no pause is taken and no request goes out.
+TEST(EsperarAprovacao, SemRedeFalhaAntesDaPrimeiraPausa) {
+  tarv::AutorizacaoDeDispositivo a;
+  a.DeviceCode = "dc";
+  Contexto ctx;
+  Execucao run;
+  int pausas = 0;
+  run.Pausa = [&](const Contexto&, milliseconds) -> Resultado<void> {
+    ++pausas;
+    return {};
+  };
+  auto r = esperarAprovacao(ctx, run, "http://127.0.0.1:9", {}, a);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), ErrSemRede);
+  EXPECT_EQ(pausas, 0);
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 namespace tarv::cli {
 namespace {
 
-using teste::VariavelDeAmbiente;
-
 const char* const kSemCredencial =
     "nenhuma credencial configurada.\n      Rode `tarv auth login`, ou defina TARV_TOKEN.";
 const char* const kSemOrganizacao =
@@ -52,6 +50,7 @@ class ClienteDeTest : public ::testing::Test {
     Execucao a;
     a.Saida = &saida_;
     a.SaidaDeErro = &erro_;
+    a.Rede = std::make_shared<tarv::ClienteCurl>();
     return a;
   }();
   std::mutex mutex_;
@@ -114,21 +113,17 @@ TEST_F(ClienteDeTest, OrganizacaoExigida) {
 TEST_F(ClienteDeTest, ClienteComEscopoReclamaPrimeiroDaCredencial) {
   teste::DiretorioTemporario dir;
   const std::string arquivo = (dir.caminho() / "config.json").string();
-  VariavelDeAmbiente config("TARV_CONFIG", arquivo.c_str());
-  VariavelDeAmbiente base("TARV_API_BASE_URL", servidor_.url().c_str());
-  VariavelDeAmbiente org("TARV_ORGANIZATION", nullptr);
-  {
-    VariavelDeAmbiente token("TARV_TOKEN", nullptr);
-    auto r = clienteComEscopo(ctx_, amb_);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().mensagem(), kSemCredencial);
-  }
-  VariavelDeAmbiente token("TARV_TOKEN", "t");
+  amb_.Variaveis = {{"TARV_CONFIG", arquivo}, {"TARV_API_BASE_URL", servidor_.url()}};
   auto r = clienteComEscopo(ctx_, amb_);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().mensagem(), kSemCredencial);
+
+  amb_.Variaveis.definir("TARV_TOKEN", "t");
+  r = clienteComEscopo(ctx_, amb_);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().mensagem(), kSemOrganizacao);
 
-  VariavelDeAmbiente comOrg("TARV_ORGANIZATION", "org-9");
+  amb_.Variaveis.definir("TARV_ORGANIZATION", "org-9");
   r = clienteComEscopo(ctx_, amb_);
   ASSERT_TRUE(r) << r.error().mensagem();
   EXPECT_EQ(r->OrganizacaoID, "org-9");
@@ -142,6 +137,28 @@ TEST_F(ClienteDeTest, ClienteComEscopoReclamaPrimeiroDaCredencial) {
   ASSERT_TRUE(
       r->Cliente.chamarSemCorpo(ctx_, "GET", "/y", semCorpo, comIdempotencia(r->Organizacao)));
   EXPECT_NE(idempotencia_, primeira);
+}
+
+// Only a run given a network reaches one: without it, the client is refused before any
+// request, with an error of its own.
+TEST_F(ClienteDeTest, SemRedeNaoHaCliente) {
+  alvo_ = "nenhuma";
+  amb_.Rede = nullptr;
+  auto r = chamar(config("t", ""));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), ErrSemRede);
+  EXPECT_EQ(r.error().mensagem(), "esta execução não tem rede");
+  EXPECT_EQ(alvo_, "nenhuma");
+
+  Config cfg = config("t", "");
+  EXPECT_EQ(recursosDaExecucao(ctx_, amb_, cfg).error(), ErrSemRede);
+  const auto rede = std::make_shared<tarv::ClienteCurl>();
+  amb_.Rede = rede;
+  auto recursos = recursosDaExecucao(ctx_, amb_, cfg);
+  ASSERT_TRUE(recursos);
+  EXPECT_EQ(recursos->http, rede);
+  ASSERT_TRUE(chamar(cfg));
+  EXPECT_EQ(alvo_, "/api/v1/x");
 }
 
 TEST(Idempotencia, Chave) {

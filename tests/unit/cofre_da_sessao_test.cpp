@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "arquivos_de_teste.h"
 #include "chaveiro_em_memoria.h"
@@ -17,7 +19,8 @@ using teste::VariavelDeAmbiente;
 class CofreDaSessaoTest : public ::testing::Test {
  protected:
   teste::DiretorioTemporario dir_;
-  VariavelDeAmbiente config_{"TARV_CONFIG", (dir_.caminho() / "outro" / "cfg.json").c_str()};
+  const Variaveis vars_{{"TARV_CONFIG", (dir_.caminho() / "outro" / "cfg.json").string()}};
+  // Where the library looks for `secret-tool`: the process's own.
   VariavelDeAmbiente path_{"PATH", (dir_.caminho() / "bin").c_str()};
 };
 
@@ -26,7 +29,7 @@ TEST_F(CofreDaSessaoTest, ArquivoAoLadoDaConfigEChaveiroSoComSecretTool) {
   fs::create_directories(dir_.caminho() / "bin");
   Execucao run;
   run.Chaveiro = tarv::ChaveiroPadrao;
-  const Config cfg = CarregarConfig().value();
+  const Config cfg = CarregarConfig(vars_).value();
   const std::string sessao = (dir_.caminho() / "outro" / "sessao.json").string();
   EXPECT_EQ(cfg.CaminhoDaSessao(), sessao);
   EXPECT_EQ(cfg.CofreDaSessao(run.chaveiro(nullptr))->Onde(), sessao);
@@ -40,15 +43,22 @@ TEST_F(CofreDaSessaoTest, ArquivoAoLadoDaConfigEChaveiroSoComSecretTool) {
 
 // The keychain is the caller's: the one the run's environment picks, or none at all.
 TEST_F(CofreDaSessaoTest, ChaveiroEscolhidoPeloAmbiente) {
-  const Config cfg = CarregarConfig().value();
+  const Config cfg = CarregarConfig(vars_).value();
   const std::string sessao = (dir_.caminho() / "outro" / "sessao.json").string();
   Execucao run;
   EXPECT_EQ(run.chaveiro(nullptr), nullptr);
   EXPECT_EQ(cfg.CofreDaSessao(run.chaveiro(nullptr))->Onde(), sessao);
 
   const auto memoria = std::make_shared<tarv::teste::ChaveiroEmMemoria>();
-  run.Chaveiro = [&](const Contexto*) { return memoria; };
+  std::vector<std::chrono::milliseconds> limites;
+  run.Chaveiro = [&](const Contexto*, std::chrono::milliseconds limite) {
+    limites.push_back(limite);
+    return memoria;
+  };
   EXPECT_EQ(run.chaveiro(nullptr), memoria);
+  EXPECT_EQ(run.chaveiro(nullptr, std::chrono::milliseconds(250)), memoria);
+  EXPECT_EQ(limites, (std::vector<std::chrono::milliseconds>{tarv::kLimiteDoSecretTool,
+                                                             std::chrono::milliseconds(250)}));
   EXPECT_EQ(cfg.CofreDaSessao(run.chaveiro(nullptr))->Onde(),
             sessao + " (cifrado; a chave está em um chaveiro de teste, em memória)");
 }

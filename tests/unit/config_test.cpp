@@ -12,7 +12,6 @@ namespace tarv::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using teste::VariavelDeAmbiente;
 
 std::string lerArquivo(const fs::path& p) {
   std::ifstream f(p);
@@ -35,18 +34,16 @@ unsigned modo(const fs::path& p) {
 class ConfigTest : public ::testing::Test {
  protected:
   teste::DiretorioTemporario dir_;
-  VariavelDeAmbiente xdg_{"XDG_CONFIG_HOME", (dir_.caminho() / "xdg").c_str()};
-  VariavelDeAmbiente casa_{"HOME", (dir_.caminho() / "casa").c_str()};
-  VariavelDeAmbiente config_{"TARV_CONFIG", nullptr};
-  VariavelDeAmbiente base_{"TARV_API_BASE_URL", nullptr};
-  VariavelDeAmbiente token_{"TARV_TOKEN", nullptr};
-  VariavelDeAmbiente org_{"TARV_ORGANIZATION", nullptr};
+  Variaveis vars_{{"XDG_CONFIG_HOME", (dir_.caminho() / "xdg").string()},
+                  {"HOME", (dir_.caminho() / "casa").string()}};
 
   fs::path padrao() const { return dir_.caminho() / "xdg" / "tarv" / "config.json"; }
+  Resultado<std::string> caminho() const { return CaminhoDaConfig(vars_); }
+  Resultado<Config> carregar() const { return CarregarConfig(vars_); }
 };
 
 TEST_F(ConfigTest, SemArquivoNemAmbiente) {
-  auto cfg = CarregarConfig();
+  auto cfg = carregar();
   ASSERT_TRUE(cfg) << cfg.error().mensagem();
   EXPECT_EQ(cfg->BaseURL, TARV_API_PADRAO);
   EXPECT_EQ(cfg->Token, "");
@@ -56,36 +53,25 @@ TEST_F(ConfigTest, SemArquivoNemAmbiente) {
   EXPECT_FALSE(fs::exists(dir_.caminho() / "xdg"));
 }
 
+// Where XDG_CONFIG_HOME and HOME lead, and when they lead nowhere, is told with the cache's
+// directory in variaveis_test.cpp; here, TARV_CONFIG over them.
 TEST_F(ConfigTest, OndeFicaOArquivo) {
-  EXPECT_EQ(*CaminhoDaConfig(), padrao().string());
-  {
-    VariavelDeAmbiente espacos("TARV_CONFIG", "   ");
-    EXPECT_EQ(*CaminhoDaConfig(), padrao().string());
-  }
-  {
-    VariavelDeAmbiente relativo("TARV_CONFIG", " outro/c.json ");
-    EXPECT_EQ(*CaminhoDaConfig(), "outro/c.json");
-  }
-  {
-    VariavelDeAmbiente semXdg("XDG_CONFIG_HOME", "");
-    EXPECT_EQ(*CaminhoDaConfig(), (dir_.caminho() / "casa/.config/tarv/config.json").string());
-  }
-  const char* falhas[][2] = {{"relativo/xdg", "/casa"}, {nullptr, nullptr}, {"", ""}};
-  for (const auto& [xdg, casa] : falhas) {
-    VariavelDeAmbiente x("XDG_CONFIG_HOME", xdg);
-    VariavelDeAmbiente h("HOME", casa);
-    auto c = CaminhoDaConfig();
-    ASSERT_FALSE(c);
-    EXPECT_EQ(c.error().mensagem().rfind("não consegui descobrir o diretório de configuração: ", 0),
-              0u)
-        << c.error().mensagem();
-    EXPECT_FALSE(CarregarConfig());
-  }
+  EXPECT_EQ(*caminho(), padrao().string());
+  vars_.definir("TARV_CONFIG", "   ");
+  EXPECT_EQ(*caminho(), padrao().string());
+  vars_.definir("TARV_CONFIG", " outro/c.json ");
+  EXPECT_EQ(*caminho(), "outro/c.json");
+  vars_.definir("XDG_CONFIG_HOME", std::nullopt);
+  vars_.definir("HOME", std::nullopt);
+  EXPECT_EQ(*caminho(), "outro/c.json");
+  vars_.definir("TARV_CONFIG", std::nullopt);
+  EXPECT_FALSE(caminho());
+  EXPECT_FALSE(carregar());
 }
 
 TEST_F(ConfigTest, ConteudoDoArquivo) {
   const fs::path arq = dir_.caminho() / "c.json";
-  VariavelDeAmbiente config("TARV_CONFIG", arq.c_str());
+  vars_.definir("TARV_CONFIG", arq.string());
   struct Caso {
     std::string conteudo;
     std::string base;
@@ -98,20 +84,20 @@ TEST_F(ConfigTest, ConteudoDoArquivo) {
   };
   for (const Caso& c : casos) {
     escrever(arq, c.conteudo);
-    auto cfg = CarregarConfig();
+    auto cfg = carregar();
     ASSERT_TRUE(cfg) << c.conteudo << ": " << cfg.error().mensagem();
     EXPECT_EQ(cfg->BaseURL, c.base) << c.conteudo;
   }
   for (const std::string ruim : {"", "{", "[]", R"({"base_url":1})"}) {
     escrever(arq, ruim);
-    auto cfg = CarregarConfig();
+    auto cfg = carregar();
     ASSERT_FALSE(cfg) << ruim;
     EXPECT_EQ(cfg.error().mensagem().rfind(arq.string() + " não é JSON válido: ", 0), 0u)
         << cfg.error().mensagem();
   }
   fs::remove(arq);
   fs::create_directory(arq);
-  auto cfg = CarregarConfig();
+  auto cfg = carregar();
   ASSERT_FALSE(cfg);
   EXPECT_EQ(cfg.error().mensagem().rfind("ler " + arq.string() + ": ", 0), 0u)
       << cfg.error().mensagem();
@@ -121,17 +107,17 @@ TEST_F(ConfigTest, VariaveisSobrepoem) {
   const fs::path arq = dir_.caminho() / "c.json";
   escrever(arq, R"({"base_url":"https://arquivo","token":" colado ",)"
                 R"("organization":"org-arquivo","organization_name":"Arquivo S.A."})");
-  VariavelDeAmbiente config("TARV_CONFIG", arq.c_str());
+  vars_.definir("TARV_CONFIG", arq.string());
   {
-    auto cfg = CarregarConfig();
+    auto cfg = carregar();
     ASSERT_TRUE(cfg);
     EXPECT_EQ(cfg->TokenColado(), "colado");
     EXPECT_EQ(cfg->OrganizationName, "Arquivo S.A.");
   }
-  VariavelDeAmbiente base("TARV_API_BASE_URL", " https://ambiente ");
-  VariavelDeAmbiente token("TARV_TOKEN", "\tdo-ambiente\n");
-  VariavelDeAmbiente org("TARV_ORGANIZATION", " org-ambiente ");
-  auto cfg = CarregarConfig();
+  vars_.definir("TARV_API_BASE_URL", " https://ambiente ");
+  vars_.definir("TARV_TOKEN", "\tdo-ambiente\n");
+  vars_.definir("TARV_ORGANIZATION", " org-ambiente ");
+  auto cfg = carregar();
   ASSERT_TRUE(cfg);
   EXPECT_EQ(cfg->BaseURL, "https://ambiente");
   EXPECT_TRUE(cfg->TokenDoAmbiente());
@@ -151,7 +137,7 @@ TEST_F(ConfigTest, VariaveisSobrepoem) {
 }
 
 TEST_F(ConfigTest, SalvarCriaComModosESemSobras) {
-  Config cfg;
+  Config cfg = carregar().value();
   cfg.BaseURL = "https://x/?a=<b>&c";
   cfg.Organization = "org";
   ASSERT_TRUE(cfg.Salvar());
@@ -171,6 +157,8 @@ TEST_F(ConfigTest, SalvarCriaComModosESemSobras) {
   escrever(padrao().string() + ".novo", "lixo antigo");
   fs::permissions(padrao().string() + ".novo", fs::perms::all);
   Config vazio;
+  EXPECT_EQ(vazio.Salvar().error(), ErrConfigSemArquivo);
+  vazio.caminho = padrao().string();
   ASSERT_TRUE(vazio.Salvar());
   EXPECT_EQ(lerArquivo(padrao()), "{\n  \"base_url\": \"\"\n}\n");
   EXPECT_EQ(modo(padrao()), 0600u);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "apoio/rede_em_memoria.h"
 #include "cli/comandos.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
@@ -38,6 +39,9 @@ Rodado rodar(const Tabela& tabela, std::vector<std::string> args) {
   run.Saida = &saida;
   run.SaidaDeErro = &erro;
   run.Entrada = std::make_shared<EntradaDeTexto>("");
+  // A configuration file that is not there, and a network that refuses every request.
+  run.Variaveis = {{"TARV_CONFIG", "/nao-existe/tarv/config.json"}};
+  run.Rede = std::make_shared<teste::RedeEmMemoria>();
   run.Args = std::move(args);
   Contexto ctx;
   const int codigo = executarCom(tabela, ctx, run);

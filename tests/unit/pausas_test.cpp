@@ -1,7 +1,8 @@
 // The waiting loops of the command layer, run in-process over the in-memory network: sign-in
 // polling, the deletion's operation polling, the deploy's search for its deployment and the
 // reconnections of a followed stream. The run's pauses are recorded instead of slept, and move
-// the run's clock along, so each test checks the exact intervals without waiting for them.
+// the run's clocks along, so each test checks the exact intervals and the elapsed times told
+// without waiting for them.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,6 +52,7 @@ class Pausas : public ::testing::Test {
   std::ostringstream saida_, erro_;
   std::vector<milliseconds> pausas_;
   system_clock::time_point agora_ = system_clock::time_point(seconds(1797249600));
+  Cronometro::time_point cronometro_{};
   std::shared_ptr<teste::RedeEmMemoria> rede_;
   int pedidos_ = 0;
   Execucao amb_ = [this] {
@@ -58,9 +60,11 @@ class Pausas : public ::testing::Test {
     a.Saida = &saida_;
     a.SaidaDeErro = &erro_;
     a.Relogio = [this] { return agora_; };
+    a.Cronometro = [this] { return cronometro_; };
     a.Pausa = [this](const Contexto&, milliseconds d) -> Resultado<void> {
       pausas_.push_back(d);
       agora_ += d;
+      cronometro_ += d;
       return {};
     };
     return a;
@@ -129,7 +133,7 @@ TEST_F(Pausas, ExclusaoSondaAOperacaoACadaDoisSegundos) {
   EXPECT_EQ(op->Status, "succeeded");
   EXPECT_EQ(pedidos_, 4);
   EXPECT_EQ(pausas(), (std::vector<seconds>{2s, 2s, 2s}));
-  EXPECT_EQ(erro_.str(), "      0s  running\n      0s  novo_estado\n      0s  succeeded\n");
+  EXPECT_EQ(erro_.str(), "      0s  running\n      4s  novo_estado\n      6s  succeeded\n");
 }
 
 // The whole deletion: a label that does not change prints no new line even when the status
@@ -163,7 +167,7 @@ TEST_F(Pausas, ExclusaoComRotuloQueNaoMudaEStatusDesconhecido) {
             "      `tarv projects delete prj-blog` de novo tenta outra vez.");
   EXPECT_EQ(saida_.str(), "op-f\n");
   EXPECT_EQ(erro_.str(),
-            "excluindo \"blog\" — operação op-f\n\n      0s  encerrando\n      0s  failed\n");
+            "excluindo \"blog\" — operação op-f\n\n      0s  encerrando\n      4s  failed\n");
   EXPECT_EQ(sondagens, 3);
   EXPECT_EQ(pausas(), (std::vector<seconds>{2s, 2s}));
 }
@@ -189,6 +193,23 @@ TEST_F(Pausas, PublicacaoProcuradaACadaSegundo) {
   EXPECT_EQ(listas, 3);
   EXPECT_EQ(pedidos_, 5);
   EXPECT_EQ(pausas(), (std::vector<seconds>{1s, 1s}));
+}
+
+// The search gives up after 10 minutes of the run's steady clock, a second between looks.
+TEST_F(Pausas, PublicacaoQueNuncaApareceDesisteEmDezMinutos) {
+  rede([&](const PedidoHTTP& p, int) {
+    if (p.url.ends_with("/operations/op-1"))
+      return json(
+          200,
+          R"({"id":"op-1","kind":"deploy","status":"running","created_at":"2026-12-14T12:00:00Z"})");
+    return json(200, R"({"items":[]})");
+  });
+  auto dep = publicacaoDaOperacao(ctx_, amb_, cliente(), "api", "op-1", WithOrganization("org-1"),
+                                  LimiteDaEspera{});
+  ASSERT_FALSE(dep);
+  EXPECT_EQ(dep.error().mensagem(), "a operação op-1 não registrou a publicação em 10 minutos");
+  EXPECT_EQ(pausas_.size(), 601u);
+  EXPECT_EQ(pedidos_, 2 * 602);
 }
 
 // A stream in memory: the events given, then the end of the body.

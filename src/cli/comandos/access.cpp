@@ -91,8 +91,10 @@ Resultado<void> executarAccess(const Contexto& ctx, Execucao& run, Args args) {
     return mostrarAcesso(run, acesso, json);
   }
   if (sub == "grant" || sub == "update")
-    return esquecendoNomes(concederOuAlterar(ctx, run, alvo, sub, opcoes, json), {Lista::Pessoas});
-  if (sub == "revoke") return esquecendoNomes(revogar(ctx, run, alvo, opcoes), {Lista::Pessoas});
+    return esquecendoNomes(run.Variaveis, concederOuAlterar(ctx, run, alvo, sub, opcoes, json),
+                           {Lista::Pessoas});
+  if (sub == "revoke")
+    return esquecendoNomes(run.Variaveis, revogar(ctx, run, alvo, opcoes), {Lista::Pessoas});
   if (sub == "resend-notification") {
     TRY(aviso, cliente.ResendAccessNotification(ctx, alvo.org, alvo.pessoa, alvo.escopo));
     if (json) return emitirJSON(*run.Saida, aviso);

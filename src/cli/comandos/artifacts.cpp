@@ -28,7 +28,7 @@ Resultado<void> executarArtifacts(const Contexto& ctx, Execucao& run, Args args)
   std::vector<std::vector<std::string>> linhas;
   for (const auto& r : resposta.Items)
     linhas.push_back({texto(r.ArtifactID), std::to_string(r.Revision), inerte(r.Status),
-                      digestCurto(r.ArtifactDigest), quando(r.ActivatedAt)});
+                      digestCurto(r.ArtifactDigest), quando(run, r.ActivatedAt)});
   tabela(*run.Saida, {"ARTEFATO", "REVISÃO", "ESTADO", "DIGEST", "ATIVADA"}, linhas);
   return {};
 }

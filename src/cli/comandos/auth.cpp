@@ -243,8 +243,8 @@ Resultado<void> authLogin(const Contexto& ctx, Execucao& run, Config& cfg,
 
 Resultado<void> executarAuth(const Contexto& ctx, Execucao& run, Args args) {
   if (args.empty()) return usoInvalido("diga o que fazer: login, status ou logout");
-  TRY(cfg, CarregarConfig());
-  const RecursosDaExecucao recursos = recursosDaExecucao(ctx, run, cfg);
+  TRY(cfg, CarregarConfig(run.Variaveis));
+  TRY(recursos, recursosDaExecucao(ctx, run, cfg));
   const std::string& sub = args[0];
   if (sub == "login") return authLogin(ctx, run, cfg, {args.begin() + 1, args.end()}, recursos);
   if (sub == "status") return authStatus(ctx, run, cfg, recursos);

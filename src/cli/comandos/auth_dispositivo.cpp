@@ -48,6 +48,7 @@ Resultado<tarv::RespostaDeDispositivo> esperarAprovacao(const Contexto& ctx, con
                                                         std::string_view base,
                                                         const Progresso& progresso,
                                                         const tarv::AutorizacaoDeDispositivo& a) {
+  TRY(rede, run.rede());
   const auto prazo = a.Prazo(run.Relogio());
   std::chrono::seconds intervalo = a.Intervalo();
   const auto relatar = [&](const std::string& linha) {
@@ -56,7 +57,7 @@ Resultado<tarv::RespostaDeDispositivo> esperarAprovacao(const Contexto& ctx, con
   for (;;) {
     TRYV(run.Pausa(ctx, intervalo));
     if (run.Relogio() > prazo) return falha(errCodigoExpirou);
-    auto resposta = tarv::TrocarPorToken(ctx, run.Rede.get(), base, a.DeviceCode);
+    auto resposta = tarv::TrocarPorToken(ctx, rede.get(), base, a.DeviceCode);
     if (resposta) return resposta;
     const Erro& e = resposta.error();
     if (e.contem(tarv::ErrAutorizacaoPendente)) continue;

@@ -93,7 +93,7 @@ Resultado<void> authLogout(const Contexto& ctx, Execucao& run, Config& cfg,
   // Where it was, before the erasure leaves nothing to tell plain from encrypted.
   const std::string onde = cofre.Onde();
   // The names completion kept belong to whoever was signed in.
-  if (auto apagado = apagarCacheDeNomes(); !apagado)
+  if (auto apagado = apagarCacheDeNomes(run.Variaveis); !apagado)
     *run.SaidaDeErro << "atenção: " << semControles(apagado.error().mensagem()) << '\n';
   TRYV(cofre.Apagar());
   if (!cfg.TokenColado().empty()) {

@@ -69,7 +69,7 @@ Resultado<void> executarDeploy(const Contexto& ctx, Execucao& run, Args args) {
     return falha(
         espera.relatar(espera.visto(std::move(pedida.error())), "a publicação", comoVerOServico));
   const tarv::OperationRef& ref = *pedida;
-  esquecerNomes({Lista::Implantacoes, Lista::Releases, Lista::Artefatos});
+  esquecerNomes(run.Variaveis, {Lista::Implantacoes, Lista::Releases, Lista::Artefatos});
   if (json) return emitirJSON(*run.Saida, ref);
   if (pedido.desacoplar) {
     *run.Saida << inerte(ref.OperationID) << '\n';

@@ -116,7 +116,8 @@ Resultado<void> executarEnvironments(const Contexto& ctx, Execucao& run, Args ar
   const std::string& sub = resto[0];
   if (sub == "list") return listarAmbientes(ctx, run, api, resto, json);
   if (sub == "create")
-    return esquecendoNomes(criarAmbiente(ctx, run, api, resto, json), {Lista::Ambientes});
+    return esquecendoNomes(run.Variaveis, criarAmbiente(ctx, run, api, resto, json),
+                           {Lista::Ambientes});
   if (sub == "get") return detalharAmbiente(ctx, run, api, resto, json);
   if (sub == "route") return rotaDoAmbiente(ctx, run, api, resto, json);
   return usoInvalido("subcomando desconhecido: %q", {sub});

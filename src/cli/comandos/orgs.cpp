@@ -67,7 +67,7 @@ Resultado<void> orgAtual(Execucao& run, const Config& cfg, bool json) {
 Resultado<void> executarOrgs(const Contexto& ctx, Execucao& run, Args args) {
   auto [resto, json] = recortarFlagJSON(std::move(args));
   if (resto.empty()) resto.push_back("list");
-  TRY(cfg, CarregarConfig());
+  TRY(cfg, CarregarConfig(run.Variaveis));
   const std::string& sub = resto[0];
   if (sub == "list") return listarOrgs(ctx, run, cfg, json);
   if (sub == "use") return usarOrg(ctx, run, cfg, resto);

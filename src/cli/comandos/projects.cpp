@@ -36,7 +36,8 @@ Resultado<void> listarProjetos(const Contexto& ctx, Execucao& run, const tarv::C
     std::string nome = inerte(p.Name);
     if (const std::string rotulo = situacaoDoProjeto(p.LifecycleState); !rotulo.empty())
       nome += " (" + rotulo + ")";
-    linhas.push_back({inerte(p.ID), nome, std::to_string(p.EnvironmentCount), quando(p.CreatedAt)});
+    linhas.push_back(
+        {inerte(p.ID), nome, std::to_string(p.EnvironmentCount), quando(run, p.CreatedAt)});
   }
   tabela(*run.Saida, {"ID", "NOME", "AMBIENTES", "CRIADO"}, linhas);
   return {};
@@ -100,11 +101,12 @@ Resultado<void> executarProjects(const Contexto& ctx, Execucao& run, Args args) 
   const std::string& sub = resto[0];
   if (sub == "list") return listarProjetos(ctx, run, cliente, org, json);
   if (sub == "create")
-    return esquecendoNomes(criarProjeto(ctx, run, cliente, org, resto, json),
+    return esquecendoNomes(run.Variaveis, criarProjeto(ctx, run, cliente, org, resto, json),
                            {Lista::Projetos, Lista::Ambientes});
   if (sub == "get") return detalharProjeto(ctx, run, cliente, org, resto, json);
   if (sub == "delete")
     return esquecendoNomes(
+        run.Variaveis,
         excluirProjeto(ctx, run, cliente, org, Args(resto.begin() + 1, resto.end()), json),
         {Lista::Projetos, Lista::Ambientes, Lista::Servicos, Lista::Implantacoes, Lista::Releases,
          Lista::Artefatos});

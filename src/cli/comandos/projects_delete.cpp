@@ -94,7 +94,7 @@ Resultado<tarv::Operation> acompanharOperacao(const Contexto& ctx, Execucao& run
                                               const tarv::CallOption& organizacao,
                                               const LimiteDaEspera& espera) {
   TRYV(tarv::identificadorDaResposta("a operação", operacao));
-  const auto inicio = std::chrono::steady_clock::now();
+  const auto inicio = run.Cronometro();
   const tarv::Opcoes opcoes = espera.opcoes({organizacao});
   std::string ultimoRotulo;
   for (;;) {
@@ -104,8 +104,8 @@ Resultado<tarv::Operation> acompanharOperacao(const Contexto& ctx, Execucao& run
     const std::string rotulo =
         op.DisplayStatus && !vazioOuEspacos(*op.DisplayStatus) ? *op.DisplayStatus : op.Status;
     if (rotulo != ultimoRotulo) {
-      *run.SaidaDeErro << "  " << segundosDecorridos(std::chrono::steady_clock::now() - inicio)
-                       << "  " << inerte(rotulo) << '\n';
+      *run.SaidaDeErro << "  " << segundosDecorridos(run.Cronometro() - inicio) << "  "
+                       << inerte(rotulo) << '\n';
       ultimoRotulo = rotulo;
     }
     if (tarv::terminada(op)) return op;

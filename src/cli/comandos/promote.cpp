@@ -137,7 +137,7 @@ Resultado<void> executarPromote(const Contexto& ctx, Execucao& run, Args args) {
       cliente.CreateDeployment(ctx, pedido.destino, corpo, espera.opcoes(comIdempotencia(org)));
   if (!pedida) return falha(antesDaImplantacao(std::move(pedida.error())));
   const tarv::OperationRef& ref = *pedida;
-  esquecerNomes({Lista::Implantacoes, Lista::Releases, Lista::Artefatos});
+  esquecerNomes(run.Variaveis, {Lista::Implantacoes, Lista::Releases, Lista::Artefatos});
   // Without the deployment there is nothing to follow, nor anything to hand to a script.
   if (!ref.ResourceID || ref.ResourceID->empty())
     return falha(formatar(

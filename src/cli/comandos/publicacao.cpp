@@ -64,7 +64,7 @@ Resultado<void> acompanharPublicacao(const Contexto& ctx, Execucao& run,
                                      const tarv::CallOption& organizacao,
                                      const LimiteDaEspera& espera) {
   TRYV(tarv::identificadorDaResposta("a publicação", implantacao));
-  const auto abertura = std::chrono::steady_clock::now();
+  const auto abertura = run.Cronometro();
   Seguimento s;
   s.abrir = [&](const std::string& ultimoEvento) {
     tarv::Opcoes opcoes = espera.opcoes({organizacao});
@@ -72,7 +72,7 @@ Resultado<void> acompanharPublicacao(const Contexto& ctx, Execucao& run,
     return cliente.StreamDeploymentEvents(ctx, implantacao, opcoes);
   };
   s.aoEvento = [&](const tarv::Event& evento) -> Resultado<void> {
-    narrar(run, evento, std::chrono::steady_clock::now() - abertura);
+    narrar(run, evento, run.Cronometro() - abertura);
     return {};
   };
   // A clean end of the body is no failure: the deployment itself says how it stands.
@@ -116,7 +116,7 @@ Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, Execucao& run,
                                             const tarv::CallOption& organizacao,
                                             const LimiteDaEspera& espera) {
   TRYV(tarv::identificadorDaResposta("a operação", operacao));
-  const auto limite = std::chrono::steady_clock::now() + kLimiteDaBusca;
+  const auto limite = run.Cronometro() + kLimiteDaBusca;
   const tarv::Opcoes opcoes = espera.opcoes({organizacao});
   for (;;) {
     auto lista = cliente.ListDeployments(ctx, servico, opcoes);
@@ -130,7 +130,7 @@ Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, Execucao& run,
     auto op = cliente.GetOperation(ctx, operacao, opcoes);
     if (!op) return falha(espera.visto(op.error()));
     if (auto fim = fimDaOperacao(*op)) return falha(std::move(*fim));
-    if (std::chrono::steady_clock::now() > limite)
+    if (run.Cronometro() > limite)
       return falha(formatar("a operação %s não registrou a publicação em 10 minutos", {operacao}));
     TRYV(espera.pausar(ctx, run, kPausaDaBusca));
   }

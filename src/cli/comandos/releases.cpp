@@ -40,7 +40,7 @@ Resultado<void> detalharRelease(const Contexto& ctx, Execucao& run, const tarv::
              << inerte(release.Status) << '\n'
              << "rollback:  " << elegibilidadeDeRollback(release) << '\n'
              << "artefato:  " << texto(release.ArtifactDigest) << '\n'
-             << "ativada:   " << quando(release.ActivatedAt) << '\n';
+             << "ativada:   " << quando(run, release.ActivatedAt) << '\n';
   return {};
 }
 
@@ -56,7 +56,7 @@ Resultado<void> listarReleases(const Contexto& ctx, Execucao& run, const tarv::C
   std::vector<std::vector<std::string>> linhas;
   for (const auto& r : releases)
     linhas.push_back({inerte(r.ID), std::to_string(r.Revision), inerte(r.Status),
-                      elegibilidadeDeRollback(r), quando(r.ActivatedAt)});
+                      elegibilidadeDeRollback(r), quando(run, r.ActivatedAt)});
   tabela(*run.Saida, {"ID", "REVISÃO", "ESTADO", "ROLLBACK", "ATIVADA"}, linhas);
   return {};
 }

@@ -130,7 +130,7 @@ Resultado<void> resumirVarredura(const Contexto& ctx, Execucao& run, const tarv:
   }
   *run.Saida << "artefato:  " << inerte(analise.ArtifactDigest) << '\n'
              << "análise:   " << estadoDaAnalise(analise.Status) << '\n'
-             << "quando:    " << quando(analise.ScannedAt.value_or("")) << '\n'
+             << "quando:    " << quando(run, analise.ScannedAt.value_or("")) << '\n'
              << "ferramenta: " << texto(analise.Scanner) << ' ' << texto(analise.ScannerVersion)
              << " (base " << texto(analise.VulnerabilityDbVersion) << ")\n";
   if (!concluiu) {

@@ -96,7 +96,7 @@ Resultado<void> detalharServico(const Contexto& ctx, Execucao& run, const Client
   if (const auto& visto = servico.Observed)
     saida << "instâncias:  " << visto->ReplicasReady.value_or(0) << " de "
           << visto->ReplicasDesired.value_or(0) << " prontas, " << visto->Restarts.value_or(0)
-          << " reinícios (" << quando(visto->ObservedAt.value_or("")) << ")\n";
+          << " reinícios (" << quando(run, visto->ObservedAt.value_or("")) << ")\n";
   return {};
 }
 
@@ -107,7 +107,8 @@ Resultado<void> executarServices(const Contexto& ctx, Execucao& run, Args args) 
   const std::string& sub = resto[0];
   if (sub == "list") return listarServicos(ctx, run, api, resto, json);
   if (sub == "create")
-    return esquecendoNomes(criarServico(ctx, run, api, resto, json), {Lista::Servicos});
+    return esquecendoNomes(run.Variaveis, criarServico(ctx, run, api, resto, json),
+                           {Lista::Servicos});
   if (sub == "get") return detalharServico(ctx, run, api, resto, json);
   return usoInvalido("subcomando desconhecido: %q", {sub});
 }

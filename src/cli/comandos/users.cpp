@@ -217,6 +217,7 @@ Resultado<void> executarUsers(const Contexto& ctx, Execucao& run, Args args) {
   if (sub == "get") return detalharUsuario(ctx, run, cliente, org, resto, json);
   if (sub == "create")
     return esquecendoNomes(
+        run.Variaveis,
         criarUsuario(ctx, run, cliente, org, Args(resto.begin() + 1, resto.end()), json),
         {Lista::Pessoas});
   if (sub == "resend-password-setup") return reenviarSenha(ctx, run, cliente, org, resto, json);

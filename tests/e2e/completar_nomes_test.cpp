@@ -209,6 +209,9 @@ TEST_F(CompletarNomes, NomesEmCadaShell) {
        "env-blog-prod\tblog/production · ativo · <data>\n"
        "env-legado-prod\tlegado/production · deleting · <data>\n"},
       {Shell::Fish,
+       {"promote", "api", "--from", "s"},
+       "site\tsvc-site · nunca publicado · 2d atrás\n"},
+      {Shell::Fish,
        {"users", "get", "usr-"},
        "usr-ana\tAna Souza · granted · <data>\nusr-bruno\tBruno Lima · granted · <data>\n"
        "usr-carla\tCarla Mendes · none · <data>\nusr-davi\tdavi · none · <data>\n"},

@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   run.Rede = std::make_shared<tarv::ClienteCurl>();
   run.Chaveiro = tarv::ChaveiroPadrao;
 
-  if (completar) return tarv::cli::CompletarNomes(ctx, run, {run.Args.begin() + 1, run.Args.end()});
+  // The completion reads the table too: the declarations say what each word names.
   tarv::cli::registrarComandos();
+  if (completar) return tarv::cli::CompletarNomes(ctx, run, {run.Args.begin() + 1, run.Args.end()});
   return tarv::cli::Executar(ctx, run);
 }

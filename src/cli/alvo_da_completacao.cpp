@@ -1,113 +1,99 @@
 #include "cli/alvo_da_completacao.h"
 
 #include <algorithm>
-#include <array>
-#include <string_view>
+#include <iterator>
 
 namespace tarv::cli {
 
 namespace {
 
-// Flags that take the next word as their value, in every command; a value is not a positional
-// argument.
-constexpr std::array<std::string_view, 32> kFlagsComValor = {
-    "--ref",      "--branch",     "--subdir",    "--reason",          "--env",
-    "--type",     "--project",    "--kind",      "--display-name",    "--description",
-    "--hostname", "--from",       "--release",   "--artifact",        "--severity",
-    "--limit",    "--cursor",     "--since",     "--first",           "--max",
-    "--email",    "--first-name", "--last-name", "--username",        "--role",
-    "--provider", "--repo",       "--account",   "--idempotency-key", "--get",
-    "--api",      "--timeout"};
-
-bool levaValor(std::string_view flag) {
-  return std::ranges::find(kFlagsComValor, flag) != kFlagsComValor.end();
+// The lists whose items the platform also finds by name.
+bool temNome(Lista lista) {
+  return lista == Lista::Projetos || lista == Lista::Servicos;
 }
 
-bool umDe(std::string_view s, std::initializer_list<std::string_view> opcoes) {
-  return std::ranges::find(opcoes, s) != opcoes.end();
+std::optional<AlvoDaCompletacao> alvo(std::optional<Lista> lista, bool soIdentificador) {
+  if (!lista) return std::nullopt;
+  return AlvoDaCompletacao{*lista, "", temNome(*lista) && !soIdentificador};
 }
 
-struct Lidas {
+// The declared flag `palavra` at position `i` of the words after the subcommand, as the parser
+// takes it there.
+const Flag* flagNaPosicao(const Subcomando& sub, const std::string& palavra, std::size_t i) {
+  const Flag* f = flagDe(sub, palavra);
+  return f && (i == 0 || !f->SoNoComeco) ? f : nullptr;
+}
+
+struct Leitura {
   std::vector<std::string> posicionais;
-  std::string from;
+  // The last value of each flag read, by its canonical name.
+  std::vector<std::pair<const Flag*, std::string>> valores;
+  // The flag whose value is the word under completion.
+  const Flag* pendente = nullptr;
 };
 
-// The words before the one under completion, split into positional arguments and the value of
-// `--from` (the last one, as the command keeps it).
-Lidas ler(const std::vector<std::string>& anteriores) {
-  Lidas l;
+// The words before the one under completion. A word beginning with "-" that is no flag here is
+// passed over: it is no positional argument either.
+Leitura ler(const Subcomando& sub, const std::vector<std::string>& anteriores) {
+  Leitura l;
   for (std::size_t i = 0; i < anteriores.size(); ++i) {
     const std::string& p = anteriores[i];
-    if (p.starts_with("-")) {
-      if (!levaValor(p) || i + 1 == anteriores.size()) continue;
-      if (p == "--from") l.from = anteriores[i + 1];
-      ++i;
+    if (const Flag* f = flagNaPosicao(sub, p, i); f && f->ComValor) {
+      if (i + 1 == anteriores.size()) {
+        l.pendente = f;
+        break;
+      }
+      l.valores.emplace_back(f, anteriores[++i]);
       continue;
     }
+    if (p.starts_with("-")) continue;
     l.posicionais.push_back(p);
   }
   return l;
 }
 
-std::optional<AlvoDaCompletacao> alvo(Lista lista, std::string servico = "") {
-  return AlvoDaCompletacao{lista, std::move(servico)};
+// The service a release or an artifact comes from: the value of the flag that names services,
+// else the first positional argument.
+std::string servicoDe(const Leitura& l) {
+  for (auto it = l.valores.rbegin(); it != l.valores.rend(); ++it)
+    if (it->first->Nomeia == Lista::Servicos) return it->second;
+  return l.posicionais.empty() ? std::string() : l.posicionais[0];
 }
 
-// The value of `flag` in `comando`, when it names a resource.
-std::optional<AlvoDaCompletacao> valorDeFlag(std::string_view comando, std::string_view flag,
-                                             const Lidas& l) {
-  if (flag == "--project" && umDe(comando, {"environments", "logs", "users", "access"}))
-    return alvo(Lista::Projetos);
-  if (flag == "--env" && comando == "services") return alvo(Lista::Ambientes);
-  if (comando != "promote") return std::nullopt;
-  if (flag == "--from") return alvo(Lista::Servicos);
-  // The version comes from the `--from` service; without one, the target's own history.
-  const std::string origem =
-      !l.from.empty() ? l.from : (l.posicionais.empty() ? "" : l.posicionais[0]);
-  if (origem.empty()) return std::nullopt;
-  if (flag == "--release") return alvo(Lista::Releases, origem);
-  if (flag == "--artifact") return alvo(Lista::Artefatos, origem);
-  return std::nullopt;
-}
-
-std::optional<AlvoDaCompletacao> posicional(std::string_view comando,
-                                            const std::vector<std::string>& p) {
-  const std::size_t k = p.size();
-  const std::string_view sub = p.empty() ? "" : std::string_view(p[0]);
-  if (k == 0) {
-    if (comando == "status") return alvo(Lista::Projetos);
-    if (umDe(comando, {"deploy", "artifacts", "security", "releases", "promote"}))
-      return alvo(Lista::Servicos);
-    if (comando == "logs") return alvo(Lista::Implantacoes);
-    return std::nullopt;
-  }
-  if (k != 1) return std::nullopt;
-  if (comando == "orgs" && sub == "use") return alvo(Lista::Organizacoes);
-  if (comando == "projects" && umDe(sub, {"get", "delete"})) return alvo(Lista::Projetos);
-  if (comando == "environments" && sub == "list") return alvo(Lista::Projetos);
-  if (comando == "environments" && umDe(sub, {"get", "route"})) return alvo(Lista::Ambientes);
-  if (comando == "services" && sub == "get") return alvo(Lista::Servicos);
-  if (comando == "source" && umDe(sub, {"get", "set", "disconnect"})) return alvo(Lista::Projetos);
-  if (comando == "users" && umDe(sub, {"get", "resend-password-setup"}))
-    return alvo(Lista::Pessoas);
-  if (comando == "access" && umDe(sub, {"get", "grant", "update", "revoke", "resend-notification"}))
-    return alvo(Lista::Pessoas);
-  return std::nullopt;
+const Subcomando* subcomandoDe(const Comando& cmd, std::vector<std::string>& palavras) {
+  if (cmd.Subcomandos.empty()) return nullptr;
+  if (cmd.Subcomandos.size() == 1 && cmd.Subcomandos[0].Nome.empty()) return &cmd.Subcomandos[0];
+  // The subcommand is the first word; the word under completion is not one yet.
+  if (palavras.size() < 2) return nullptr;
+  const auto sub = std::ranges::find(cmd.Subcomandos, palavras[0], &Subcomando::Nome);
+  if (sub == cmd.Subcomandos.end()) return nullptr;
+  palavras.erase(palavras.begin());
+  return &*sub;
 }
 
 }  // namespace
 
-std::optional<AlvoDaCompletacao> alvoDaCompletacao(const std::vector<std::string>& palavras) {
+std::optional<AlvoDaCompletacao> alvoDaCompletacao(const Tabela& tabela,
+                                                   const std::vector<std::string>& palavras) {
   if (palavras.size() < 2 || palavras.back().starts_with("-")) return std::nullopt;
-  const std::string& comando = palavras[0];
-  std::vector<std::string> anteriores(palavras.begin() + 1, palavras.end() - 1);
-  std::erase(anteriores, "--json");
-  const Lidas l = ler(anteriores);
-  if (!anteriores.empty() && anteriores.back().starts_with("-")) {
-    // Right after a flag: its value, or nothing when the flag takes none of ours.
-    if (levaValor(anteriores.back())) return valorDeFlag(comando, anteriores.back(), l);
-  }
-  return posicional(comando, l.posicionais);
+  const auto cmd = tabela.find(palavras[0]);
+  if (cmd == tabela.end()) return std::nullopt;
+  std::vector<std::string> resto(std::next(palavras.begin()), palavras.end());
+  std::erase(resto, "--json");
+  const Subcomando* sub = subcomandoDe(cmd->second, resto);
+  if (!sub) return std::nullopt;
+  resto.pop_back();
+  const Leitura l = ler(*sub, resto);
+
+  std::optional<AlvoDaCompletacao> a;
+  if (l.pendente)
+    a = alvo(l.pendente->Nomeia, l.pendente->SoIdentificador);
+  else if (l.posicionais.size() < sub->Posicionais.size())
+    a = alvo(sub->Posicionais[l.posicionais.size()].Nomeia, false);
+  if (!a || (a->lista != Lista::Releases && a->lista != Lista::Artefatos)) return a;
+  a->servico = servicoDe(l);
+  if (a->servico.empty()) return std::nullopt;
+  return a;
 }
 
 }  // namespace tarv::cli

@@ -100,7 +100,9 @@ std::optional<PastaAberta> abrirSeFor(const std::string& caminho, bool aindaQueA
 }  // namespace
 
 std::vector<NomeOferecido> limitarNomes(std::vector<NomeOferecido> nomes) {
-  std::erase_if(nomes, [](const NomeOferecido& n) { return n.Nome.size() > kMaximoDoNome; });
+  std::erase_if(nomes, [](const NomeOferecido& n) {
+    return n.Nome.size() > kMaximoDoNome || n.NomeLegivel.size() > kMaximoDoNome;
+  });
   if (nomes.size() > kMaximoDeNomes) nomes.resize(kMaximoDeNomes);
   return nomes;
 }

@@ -40,12 +40,16 @@ struct NomeOferecido {
   std::string Estado{};
   // RFC 3339; the age is told at the moment it is shown.
   std::string Desde{};
+  // The name people type, where the platform finds the item by it too (projects, services);
+  // `Nome` is then the identifier. Empty elsewhere.
+  std::string NomeLegivel{};
 
   static constexpr auto campos = std::tuple{
       campo("nome", &NomeOferecido::Nome),
       campo("titulo", &NomeOferecido::Titulo),
       campo("estado", &NomeOferecido::Estado),
       campo("desde", &NomeOferecido::Desde),
+      campo("nome_legivel", &NomeOferecido::NomeLegivel),
   };
 };
 

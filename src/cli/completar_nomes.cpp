@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cli/alvo_da_completacao.h"
+#include "cli/comando.h"
 #include "cli/config.h"
 #include "cli/nomes_da_plataforma.h"
 #include "cli/tempo.h"
@@ -82,22 +83,20 @@ int64_t segundosAgora(std::chrono::system_clock::time_point t) {
 }
 
 std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const Execucao& run,
-                                     const std::vector<std::string>& palavras,
+                                     const AlvoDaCompletacao& alvo,
                                      const PrazoDaCompletacao& prazo) {
-  const auto alvo = alvoDaCompletacao(palavras);
-  if (!alvo) return {};
   auto cfg = CarregarConfig(run.Variaveis);
   if (!cfg || vazioOuEspacos(cfg->BaseURL) || !temCredencial(*cfg)) return {};
-  const bool daOrganizacao = alvo->lista != Lista::Organizacoes;
+  const bool daOrganizacao = alvo.lista != Lista::Organizacoes;
   if (daOrganizacao && vazioOuEspacos(cfg->Organization)) return {};
   const ListaDeNomes lista{tarv::NormalizarBase(cfg->BaseURL),
                            daOrganizacao ? std::string(cfg->Organization) : std::string(),
-                           alvo->lista, alvo->servico};
+                           alvo.lista, alvo.servico};
   auto pasta = abrirCache(run.Variaveis, false);
   auto guardada = pasta ? lerEntrada(*pasta, lista) : std::nullopt;
   if (guardada && fresca(guardada->BuscadoEm, segundosAgora(run.Relogio()))) return guardada->Itens;
 
-  auto buscados = buscar(ctx, run, *cfg, *alvo, prazo);
+  auto buscados = buscar(ctx, run, *cfg, alvo, prazo);
   if (!buscados) return guardada ? guardada->Itens : std::vector<NomeOferecido>{};
   // A list cut short by the bound (environments come project by project) is offered, but kept
   // as stale: the next completion asks again instead of trusting it for a minute.
@@ -110,6 +109,18 @@ std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const Execucao& run,
 }
 
 }  // namespace
+
+std::vector<NomeOferecido> pelosNomes(std::vector<NomeOferecido> nomes) {
+  for (NomeOferecido& n : nomes) {
+    if (n.NomeLegivel.empty()) continue;
+    std::string titulo = std::move(n.Nome);
+    if (!n.Titulo.empty() && n.Titulo != n.NomeLegivel) titulo += " · " + n.Titulo;
+    n.Titulo = std::move(titulo);
+    n.Nome = std::move(n.NomeLegivel);
+    n.NomeLegivel.clear();
+  }
+  return nomes;
+}
 
 void silenciarParaCompletar() {
   const int nulo = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -146,7 +157,11 @@ int CompletarNomes(const Contexto& ctx, Execucao& run, const std::vector<std::st
   const std::string& shell = args[0];
   if (shell != "bash" && shell != "zsh" && shell != "fish") return 0;
   const std::vector<std::string> palavras(args.begin() + 1, args.end());
-  *run.Saida << ofertas(nomesPara(ctx, run, palavras, prazo), shell, run.Relogio()) << std::flush;
+  const auto alvo = alvoDaCompletacao(tabelaDeComandos(), palavras);
+  if (!alvo) return 0;
+  auto nomes = nomesPara(ctx, run, *alvo, prazo);
+  if (alvo->porNome) nomes = pelosNomes(std::move(nomes));
+  *run.Saida << ofertas(nomes, shell, run.Relogio()) << std::flush;
   return 0;
 }
 

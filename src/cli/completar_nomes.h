@@ -29,6 +29,10 @@ void silenciarParaCompletar();
 // run's network, keychain, clocks and variables.
 int CompletarNomes(const Contexto& ctx, Execucao& run, const std::vector<std::string>& args);
 
+// The items offered by the names people type, each described by its identifier first (then its
+// title, when that says more than the name); an item without such a name keeps its identifier.
+std::vector<NomeOferecido> pelosNomes(std::vector<NomeOferecido> nomes);
+
 // One line per name: the bare name for bash; "name\tdescription" for fish; for zsh's _describe
 // "name:description" with the name's colons escaped. Outside text passes `inerte`, and tabs and
 // line breaks become spaces, so no name can break a line or a field.

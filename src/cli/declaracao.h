@@ -45,6 +45,9 @@ struct Flag {
   // Taken out with its value before the other flags are read, wherever it is, even where it
   // would be another flag's value.
   bool AntesDasOutras = false;
+  // The value is an identifier even where the platform also knows the list by name (it goes
+  // into a request's body, not its path): completion offers identifiers.
+  bool SoIdentificador = false;
 };
 
 struct Posicional {

@@ -57,7 +57,8 @@ Resultado<std::vector<NomeOferecido>> projetos(const Contexto& ctx, const tarv::
   TRY(lista, listarProjetos(ctx, c, org, prazo));
   std::vector<NomeOferecido> nomes;
   for (const auto& p : lista)
-    nomes.push_back({p.ID, primeiro({ou(p.DisplayName), p.Name}), p.LifecycleState, p.CreatedAt});
+    nomes.push_back(
+        {p.ID, primeiro({ou(p.DisplayName), p.Name}), p.LifecycleState, p.CreatedAt, p.Name});
   return nomes;
 }
 
@@ -96,7 +97,7 @@ Resultado<std::vector<NomeOferecido>> servicos(const Contexto& ctx, const tarv::
   TRY(lista, listarServicos(ctx, c, org, prazo));
   std::vector<NomeOferecido> nomes;
   for (const auto& s : lista)
-    nomes.push_back({s.ID, s.Name, primeiro({s.DisplayStatus, s.Status}), s.CreatedAt});
+    nomes.push_back({s.ID, s.Name, primeiro({s.DisplayStatus, s.Status}), s.CreatedAt, s.Name});
   return nomes;
 }
 

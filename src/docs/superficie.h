@@ -1,5 +1,5 @@
-// What a shell can offer for each command: its subcommands and flags, read off the command
-// table's own texts so that completion never drifts from `tarv --help`.
+// What a shell can offer for each command: its subcommands and flags, read off the command's
+// declaration, the same one the parser reads, so that completion never drifts from what runs.
 #pragma once
 
 #include <string>
@@ -16,8 +16,9 @@ struct Superficie {
   std::vector<std::string> Flags;
 };
 
-// Subcommands come from the usage line's first `<a|b|c>` group when every choice is a plain word;
-// flags from the usage line and from the detail's option lines (those that begin with a flag).
+// Subcommands: the declared names, in their order. Flags: every name and synonym declared in
+// any subcommand, once each, in order, then "--json" when the command takes it. A flag declared
+// only to be refused is left out: offering it would offer an error.
 Superficie superficieDe(const cli::Comando& cmd);
 
 // Every command of the table, by name.

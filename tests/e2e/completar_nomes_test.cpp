@@ -135,8 +135,8 @@ class CompletarNomes : public PlataformaObservada {
 
   void semRequisicoes() { raiz("DELETE", "/_plataforma/requisicoes"); }
 
-  // A fresh services entry in which `svc-site` reads `nome` (a JSON string's contents), and
-  // its file name; fetched through a cache that is then removed.
+  // A fresh services entry in which the service `site` is named `nome` (a JSON string's
+  // contents), and its file name; fetched through a cache that is then removed.
   struct Plantada {
     fs::path arquivo;
     std::string texto;
@@ -144,7 +144,8 @@ class CompletarNomes : public PlataformaObservada {
   Plantada entradaPlantada(const std::string& nome) {
     EXPECT_NE(completar(Shell::Bash, {"deploy", ""}).saida, "");
     Plantada p{entrada("services").filename(), ler(entrada("services"))};
-    p.texto.replace(p.texto.find("\"svc-site\""), 10, "\"" + nome + "\"");
+    const std::string site = "\"nome_legivel\":\"site\"";
+    p.texto.replace(p.texto.find(site), site.size(), "\"nome_legivel\":\"" + nome + "\"");
     fs::remove_all(cache());
     return p;
   }
@@ -157,7 +158,8 @@ class CompletarNomes : public PlataformaObservada {
   }
 };
 
-const char* const kServicos = "svc-api\nsvc-worker\nsvc-site\nsvc-relatorios\n";
+// Services are offered by the names people type.
+const char* const kServicos = "api\nworker\nsite\nrelatorios\n";
 
 // Dates past a month depend on the day the platform started.
 std::string semDias(const std::string& s) {
@@ -171,25 +173,30 @@ TEST_F(CompletarNomes, NomesEmCadaShell) {
     std::string esperado;
   };
   const std::vector<Caso> casos = {
-      {Shell::Bash, {"deploy", ""}, "svc-api\nsvc-worker\nsvc-site\nsvc-relatorios\n"},
-      {Shell::Bash, {"deploy", "svc-w"}, "svc-worker\n"},
+      {Shell::Bash, {"deploy", ""}, kServicos},
+      {Shell::Bash, {"deploy", "w"}, "worker\n"},
+      {Shell::Bash, {"deploy", "svc-w"}, ""},
       {Shell::Bash, {"orgs", "use", ""}, "org-acme\norg-boreal\n"},
       // The most recent first.
       {Shell::Bash,
        {"logs", "--follow", ""},
        "dep-api-3\ndep-relatorios-1\ndep-api-2\ndep-worker-2\ndep-api-1\ndep-longa\n"},
+      {Shell::Bash, {"promote", "site", "--from", ""}, kServicos},
       {Shell::Bash,
-       {"promote", "svc-site", "--from", ""},
-       "svc-api\nsvc-worker\nsvc-site\nsvc-relatorios\n"},
-      {Shell::Bash,
-       {"promote", "svc-site", "--from", "svc-api", "--release", ""},
+       {"promote", "site", "--from", "api", "--release", ""},
        "rel-api-3\nrel-api-2\nrel-api-1\n"},
       {Shell::Bash, {"access", "grant", ""}, "usr-ana\nusr-bruno\nusr-carla\nusr-davi\n"},
       // Not a name of the platform: nothing, and tarv's subcommands and flags as before.
       {Shell::Bash, {"deploy", "svc-api", "--ref", ""}, ""},
       {Shell::Bash, {"projects", ""}, "list\ncreate\nget\ndelete\n"},
+      // Projects by name too, the identifier first in the description.
       {Shell::Zsh,
        {"status", ""},
+       "loja:prj-loja · Loja virtual · active · 12d atrás\nblog:prj-blog · active · <data>\n"
+       "legado:prj-legado · deletion_failed · <data>\n"},
+      // Where the value goes out as an identifier, identifiers.
+      {Shell::Zsh,
+       {"users", "create", "--project", ""},
        "prj-loja:Loja virtual · active · 12d atrás\nprj-blog:blog · active · <data>\n"
        "prj-legado:legado · deletion_failed · <data>\n"},
       {Shell::Zsh,
@@ -201,6 +208,9 @@ TEST_F(CompletarNomes, NomesEmCadaShell) {
        "env-loja-stg\tloja/staging · ativo · 11d atrás\n"
        "env-blog-prod\tblog/production · ativo · <data>\n"
        "env-legado-prod\tlegado/production · deleting · <data>\n"},
+      {Shell::Fish,
+       {"promote", "api", "--from", "s"},
+       "site\tsvc-site · nunca publicado · 2d atrás\n"},
       {Shell::Fish,
        {"users", "get", "usr-"},
        "usr-ana\tAna Souza · granted · <data>\nusr-bruno\tBruno Lima · granted · <data>\n"
@@ -243,10 +253,10 @@ TEST_F(CompletarNomes, EntradaFrescaNaoPedeNada) {
 
 TEST_F(CompletarNomes, EntradaVelhaEhRenovada) {
   completar(Shell::Bash, {"deploy", ""});
-  envelhecer("services", "svc-site", "svc-velho");
+  envelhecer("services", "site", "velho");
   semRequisicoes();
   auto ex = completar(Shell::Bash, {"deploy", ""});
-  EXPECT_EQ(ex.saida, "svc-api\nsvc-worker\nsvc-site\nsvc-relatorios\n");
+  EXPECT_EQ(ex.saida, kServicos);
   EXPECT_EQ(requisicoes("GET").size(), 1u);
   // Renewed: the next one asks nothing.
   semRequisicoes();
@@ -257,14 +267,14 @@ TEST_F(CompletarNomes, EntradaVelhaEhRenovada) {
 // A platform that holds every answer: the stale names within the bound, or nothing.
 TEST_F(CompletarNomes, PlataformaQueNuncaResponde) {
   completar(Shell::Bash, {"deploy", ""});
-  envelhecer("services", "svc-site", "svc-velho");
+  envelhecer("services", "site", "velho");
   ASSERT_EQ(raiz("POST", "/_plataforma/falhas?tipo=lenta&ms=8000&caminho=/api/v1/&vezes=0").status,
             200);
   const std::chrono::milliseconds limite{3000};  // 1.5 s, the shell's start and a loaded machine
 
   auto velha = completar(Shell::Fish, {"deploy", ""});
-  EXPECT_EQ(velha.saida.substr(0, velha.saida.find('\t')), "svc-api");
-  EXPECT_NE(velha.saida.find("svc-velho\t"), std::string::npos) << velha.saida;
+  EXPECT_EQ(velha.saida.substr(0, velha.saida.find('\t')), "api");
+  EXPECT_NE(velha.saida.find("\nvelho\tsvc-site · "), std::string::npos) << velha.saida;
   EXPECT_EQ(velha.erro, "");
   EXPECT_LT(velha.duracao, limite);
 
@@ -278,7 +288,7 @@ TEST_F(CompletarNomes, PlataformaQueNuncaResponde) {
 // Nobody signed in: nothing offered, nothing printed, nothing asked, even with entries kept.
 TEST_F(CompletarNomes, SemCredencial) {
   completar(Shell::Bash, {"deploy", ""});
-  envelhecer("services", "svc-site", "svc-velho");
+  envelhecer("services", "site", "velho");
   semRequisicoes();
   for (Shell shell : {Shell::Bash, Shell::Zsh, Shell::Fish}) {
     for (const std::vector<std::string>& palavras :
@@ -321,8 +331,7 @@ TEST_F(CompletarNomes, SessaoGuardadaSemRenovar) {
     fs::permissions(arquivo, fs::perms::owner_read | fs::perms::owner_write);
   };
   gravar("2999-01-01T00:00:00Z");
-  EXPECT_EQ(completar(Shell::Bash, {"deploy", ""}, false).saida,
-            "svc-api\nsvc-worker\nsvc-site\nsvc-relatorios\n");
+  EXPECT_EQ(completar(Shell::Bash, {"deploy", ""}, false).saida, kServicos);
 
   fs::remove_all(cache());
   gravar("2000-01-01T00:00:00Z");
@@ -335,12 +344,11 @@ TEST_F(CompletarNomes, SessaoGuardadaSemRenovar) {
 
 // A command that creates something drops the entry at once; signing out drops them all.
 TEST_F(CompletarNomes, CriarEsqueceEAuthLogoutApaga) {
-  ASSERT_NE(completar(Shell::Bash, {"status", ""}).saida.find("prj-loja"), std::string::npos);
+  ASSERT_NE(completar(Shell::Bash, {"status", ""}).saida.find("loja\n"), std::string::npos);
   auto criado = tarvNaPlataforma({"projects", "create", "vitrine"},
                                  comAmbiente({"TARV_ORGANIZATION=org-acme"}));
   ASSERT_EQ(criado.codigo, 0) << criado.erro;
-  const std::string id = criado.saida.substr(0, criado.saida.find('\n'));
-  EXPECT_NE(completar(Shell::Bash, {"status", ""}).saida.find(id + "\n"), std::string::npos);
+  EXPECT_NE(completar(Shell::Bash, {"status", ""}).saida.find("\nvitrine\n"), std::string::npos);
 
   ASSERT_TRUE(fs::exists(cache()));
   auto saiu = tarvNaPlataforma({"auth", "logout"});
@@ -465,7 +473,7 @@ TEST_F(CompletarNomes, SoUsaOCacheDoProprioUsuario) {
   }
   // The link planted as an entry is replaced by the entry itself.
   EXPECT_FALSE(fs::is_symlink(cache() / arquivo));
-  EXPECT_NE(ler(cache() / arquivo).find("svc-site"), std::string::npos);
+  EXPECT_NE(ler(cache() / arquivo).find("\"site\""), std::string::npos);
 }
 
 // Signing out empties the user's own cache, and leaves alone what never was it: a link in its

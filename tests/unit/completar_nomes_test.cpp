@@ -18,60 +18,116 @@ using namespace std::chrono;
 using Palavras = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-TEST(AlvoDaCompletacao, PorFormaDoComando) {
+const Tabela& tabelaReal() {
+  if (tabelaDeComandos().empty()) registrarComandos();
+  return tabelaDeComandos();
+}
+
+// Read by each command's declaration: the subcommand, the positional argument's place and the
+// flag before. Projects and services are offered by name, except where the value goes out as
+// an identifier.
+TEST(AlvoDaCompletacao, PelaDeclaracaoDoComando) {
   struct Caso {
     Palavras palavras;
     std::optional<Lista> lista;
     std::string servico = "";
+    bool porNome = false;
   };
+  constexpr bool kNome = true;
   const Caso casos[] = {
       {{"orgs", "use", ""}, Lista::Organizacoes},
       {{"orgs", "use", "org-a", ""}, std::nullopt},
       {{"orgs", "list", ""}, std::nullopt},
-      {{"projects", "get", "lo"}, Lista::Projetos},
-      {{"projects", "--json", "delete", ""}, Lista::Projetos},
+      {{"orgs", ""}, std::nullopt},
+      {{"orgs", "usar", ""}, std::nullopt},
+      {{"projects", "get", "lo"}, Lista::Projetos, "", kNome},
+      {{"projects", "--json", "delete", ""}, Lista::Projetos, "", kNome},
+      {{"projects", "delete", "--yes", ""}, Lista::Projetos, "", kNome},
       {{"projects", "create", ""}, std::nullopt},
-      {{"environments", "list", ""}, Lista::Projetos},
+      {{"environments", "list", ""}, Lista::Projetos, "", kNome},
       {{"environments", "route", ""}, Lista::Ambientes},
-      {{"environments", "create", "qa", "--project", ""}, Lista::Projetos},
+      {{"environments", "get", ""}, Lista::Ambientes},
+      {{"environments", "create", "qa", "--project", ""}, Lista::Projetos, "", kNome},
+      {{"environments", "create", "qa", "--kind", ""}, std::nullopt},
       {{"services", "list", "--env", ""}, Lista::Ambientes},
-      {{"services", "get", ""}, Lista::Servicos},
-      {{"source", "set", ""}, Lista::Projetos},
-      {{"status", ""}, Lista::Projetos},
-      {{"deploy", ""}, Lista::Servicos},
-      {{"deploy", "--detach", ""}, Lista::Servicos},
+      {{"services", "create", "fila", "--env", ""}, Lista::Ambientes},
+      {{"services", "get", ""}, Lista::Servicos, "", kNome},
+      {{"source", "set", ""}, Lista::Projetos, "", kNome},
+      {{"source", "set", "prj-a", "--repo", ""}, std::nullopt},
+      {{"status", ""}, Lista::Projetos, "", kNome},
+      {{"status", "prj-a", ""}, std::nullopt},
+      {{"deploy", ""}, Lista::Servicos, "", kNome},
+      {{"deploy", "--detach", ""}, Lista::Servicos, "", kNome},
       {{"deploy", "--ref", ""}, std::nullopt},
-      {{"deploy", "--ref", "main", ""}, Lista::Servicos},
+      {{"deploy", "--ref", "main", ""}, Lista::Servicos, "", kNome},
+      {{"deploy", "--branch", "main", ""}, Lista::Servicos, "", kNome},
       {{"deploy", "svc-a", ""}, std::nullopt},
       {{"deploy", "-"}, std::nullopt},
-      {{"artifacts", ""}, Lista::Servicos},
-      {{"security", ""}, Lista::Servicos},
-      {{"releases", ""}, Lista::Servicos},
+      {{"artifacts", ""}, Lista::Servicos, "", kNome},
+      {{"security", ""}, Lista::Servicos, "", kNome},
+      {{"security", "--severity", "high", ""}, Lista::Servicos, "", kNome},
+      {{"releases", ""}, Lista::Servicos, "", kNome},
       {{"releases", "--get", ""}, std::nullopt},
       {{"logs", ""}, Lista::Implantacoes},
-      {{"logs", "--project", ""}, Lista::Projetos},
-      {{"promote", ""}, Lista::Servicos},
-      {{"promote", "svc-p", "--from", ""}, Lista::Servicos},
+      {{"logs", "--follow", "--since", "ev-1", ""}, Lista::Implantacoes},
+      {{"logs", "--project", ""}, Lista::Projetos, "", kNome},
+      {{"promote", ""}, Lista::Servicos, "", kNome},
+      {{"promote", "svc-p", "--from", ""}, Lista::Servicos, "", kNome},
       {{"promote", "svc-p", "--from", "svc-s", "--release", ""}, Lista::Releases, "svc-s"},
+      {{"promote", "--from", "svc-s", "svc-p", "--json", "--artifact", ""},
+       Lista::Artefatos,
+       "svc-s"},
       {{"promote", "--artifact", ""}, std::nullopt},
       {{"promote", "svc-p", "--artifact", ""}, Lista::Artefatos, "svc-p"},
+      {{"promote", "svc-p", "--detach", "--release", ""}, Lista::Releases, "svc-p"},
       {{"users", "get", ""}, Lista::Pessoas},
+      {{"users", "resend-password-setup", ""}, Lista::Pessoas},
       {{"users", "search", ""}, std::nullopt},
       {{"users", "create", "--project", ""}, Lista::Projetos},
+      {{"users", "create", "--role", "member", "--project", "prj-a", "--project", ""},
+       Lista::Projetos},
       {{"access", "revoke", ""}, Lista::Pessoas},
       {{"access", "grant", "usr-a", "--project", ""}, Lista::Projetos},
+      {{"access", "update", "usr-a", "--project", ""}, Lista::Projetos},
       {{"access", "grant", "usr-a", "--role", ""}, std::nullopt},
+      {{"auth", "login", "--api", ""}, std::nullopt},
       {{"version", ""}, std::nullopt},
+      {{"nada", ""}, std::nullopt},
       {{"deploy"}, std::nullopt},
   };
   for (const auto& c : casos) {
-    const auto alvo = alvoDaCompletacao(c.palavras);
+    const auto alvo = alvoDaCompletacao(tabelaReal(), c.palavras);
     const std::string nome = ::testing::PrintToString(c.palavras);
     ASSERT_EQ(alvo.has_value(), c.lista.has_value()) << nome;
     if (!alvo) continue;
     EXPECT_EQ(alvo->lista, *c.lista) << nome;
     EXPECT_EQ(alvo->servico, c.servico) << nome;
+    EXPECT_EQ(alvo->porNome, c.porNome) << nome;
   }
+}
+
+// A flag that counts only as the first word, and a declared value flag with nothing named.
+TEST(AlvoDaCompletacao, FlagSoNoComecoEValorSemLista) {
+  Tabela tabela;
+  tabela["cmd"] = Comando{
+      .Nome = "cmd",
+      .Resumo = "",
+      .Uso = "",
+      .Detalhe = "",
+      .Subcomandos = {{.Posicionais = {{"serviço", Lista::Servicos}, {"outro", Lista::Pessoas}},
+                       .Flags = {{.Nome = "--get",
+                                  .ComValor = true,
+                                  .Nomeia = Lista::Implantacoes,
+                                  .SoNoComeco = true},
+                                 {.Nome = "--texto", .ComValor = true}}}}};
+  EXPECT_EQ(alvoDaCompletacao(tabela, {"cmd", "--get", ""})->lista, Lista::Implantacoes);
+  // Not first: an unknown dash word, passed over; the next word is the first positional.
+  EXPECT_EQ(alvoDaCompletacao(tabela, {"cmd", "svc", "--get", ""})->lista, Lista::Pessoas);
+  // A flag's value is no positional argument, even one that names nothing.
+  EXPECT_FALSE(alvoDaCompletacao(tabela, {"cmd", "--texto", ""}));
+  EXPECT_EQ(alvoDaCompletacao(tabela, {"cmd", "--texto", "x", ""})->lista, Lista::Servicos);
+  EXPECT_EQ(alvoDaCompletacao(tabela, {"cmd", "--texto", "x", "svc", ""})->lista, Lista::Pessoas);
+  EXPECT_FALSE(alvoDaCompletacao(tabela, {"cmd", "a", "b", ""}));
 }
 
 TEST(CacheDeNomes, EntradaIdaEVolta) {
@@ -130,6 +186,14 @@ TEST(CacheDeNomes, LimitesDosNomes) {
   ASSERT_EQ(limitados.size(), 2u);
   EXPECT_EQ(limitados[0].Nome.size(), 256u);
   EXPECT_EQ(limitados[1].Nome, "fim");
+
+  // So is an item whose name people type is too long, though its identifier is short.
+  std::vector<NomeOferecido> legiveis;
+  for (const std::size_t bytes : {256u, 257u})
+    legiveis.push_back({"id-" + std::to_string(bytes), "", "", "", std::string(bytes, 'x')});
+  const auto legiveisLimitados = limitarNomes(legiveis);
+  ASSERT_EQ(legiveisLimitados.size(), 1u);
+  EXPECT_EQ(legiveisLimitados[0].Nome, "id-256");
 }
 
 // Read back, an entry gives its names within the bounds, and one larger than its cap is not
@@ -177,6 +241,25 @@ TEST(Ofertas, CadaShellSuaLinha) {
   EXPECT_EQ(ofertas(nomes, "zsh", agora),
             "svc-a:api · no ar · 1h atrás\na\\:b:\nx y :fim de linha ^[[31m\n");
   EXPECT_EQ(ofertas(nomes, "tcsh", agora), "");
+}
+
+// By the names people type, the identifier opens the description; a title that only repeats
+// the name is left out, and an item without such a name keeps its identifier.
+TEST(Ofertas, PelosNomes) {
+  const system_clock::time_point agora{seconds(1797249600)};
+  const auto nomes = pelosNomes({
+      {"prj-loja", "Loja virtual", "active", "2026-12-14T11:00:00Z", "loja"},
+      {"svc-api", "api", "no ar", "", "api"},
+      {"prj-velho", "velho", "", "", ""},
+      {"prj-b:c", "", "", "", "b:c"},
+  });
+  EXPECT_EQ(ofertas(nomes, "bash", agora), "loja\napi\nprj-velho\nb:c\n");
+  EXPECT_EQ(ofertas(nomes, "fish", agora),
+            "loja\tprj-loja · Loja virtual · active · 1h atrás\napi\tsvc-api · no ar\n"
+            "prj-velho\tvelho\nb:c\tprj-b:c\n");
+  EXPECT_EQ(ofertas(nomes, "zsh", agora),
+            "loja:prj-loja · Loja virtual · active · 1h atrás\napi:svc-api · no ar\n"
+            "prj-velho:velho\nb\\:c:prj-b:c\n");
 }
 
 }  // namespace

@@ -97,24 +97,24 @@ TEST_F(ExecucaoCarregada, SemRedeEErroComum) {
 // through the run's network and ages its names and its cache by the run's wall clock.
 TEST_F(ExecucaoCarregada, CompletacaoPelaExecucao) {
   const std::vector<std::string> palavras = {"fish", "projects", "get", ""};
-  EXPECT_EQ(completar(palavras), "prj-1\tBlog · active · 5min atrás\n");
+  EXPECT_EQ(completar(palavras), "blog\tprj-1 · Blog · active · 5min atrás\n");
   ASSERT_EQ(rede_->pedidos().size(), 1u);
   EXPECT_EQ(rede_->pedidos()[0].url, "http://api.teste/api/v1/projects");
   EXPECT_TRUE(std::filesystem::is_directory(dir_.caminho() / "cache" / "tarv"));
 
   // Fresh for 59 seconds of the run's clock: the cache answers.
   agora_ += seconds(59);
-  EXPECT_EQ(completar(palavras), "prj-1\tBlog · active · 5min atrás\n");
+  EXPECT_EQ(completar(palavras), "blog\tprj-1 · Blog · active · 5min atrás\n");
   EXPECT_EQ(rede_->pedidos().size(), 1u);
   // At 60, it is asked again.
   agora_ += seconds(1);
-  EXPECT_EQ(completar(palavras), "prj-1\tBlog · active · 6min atrás\n");
+  EXPECT_EQ(completar(palavras), "blog\tprj-1 · Blog · active · 6min atrás\n");
   EXPECT_EQ(rede_->pedidos().size(), 2u);
 
   // Without a network, the stale entry and no request.
   agora_ += minutes(5);
   run_.Rede = nullptr;
-  EXPECT_EQ(completar(palavras), "prj-1\tBlog · active · 11min atrás\n");
+  EXPECT_EQ(completar(palavras), "blog\tprj-1 · Blog · active · 11min atrás\n");
   EXPECT_EQ(rede_->pedidos().size(), 2u);
 }
 

@@ -2,50 +2,79 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/comandos.h"
 #include "docs/manual.h"
 
 namespace tarv::docs {
 namespace {
 
-using Lista = std::vector<std::string>;
+using Palavras = std::vector<std::string>;
 
-cli::Comando comando(std::string nome, std::string uso, std::string detalhe = "") {
-  return {.Nome = std::move(nome),
-          .Resumo = "resumo",
-          .Uso = std::move(uso),
-          .Detalhe = std::move(detalhe),
-          .Executar = nullptr};
+tarv::Erro recusar(std::string_view, std::string_view) {
+  return tarv::Erro::fixo("recusada");
 }
 
-TEST(Superficie, SubcomandosSoDeUmGrupoDePalavras) {
-  struct Caso {
-    std::string uso;
-    Lista subcomandos;
+// The declaration alone decides: the help's prose names flags the declaration lacks, and the
+// declaration holds a flag the prose never names.
+TEST(Superficie, DaDeclaracao) {
+  const cli::Comando cmd{
+      .Nome = "cmd",
+      .Resumo = "resumo",
+      .Uso = "cmd <a|b> [--citada]",
+      .Detalhe = "  --tambem-citada   na linha de opção\n",
+      .Subcomandos = {{.Nome = "a",
+                       .Flags = {{.Nome = "--ref", .Sinonimos = {"--branch"}, .ComValor = true},
+                                 {.Nome = "--detach"},
+                                 {.Nome = "--repo", .ComValor = true, .Recusar = recusar}}},
+                      {.Nome = "b", .Flags = {{.Nome = "--detach"}, {.Nome = "--so-aqui"}}}},
+      .Json = true};
+  const auto s = superficieDe(cmd);
+  EXPECT_EQ(s.Nome, "cmd");
+  EXPECT_EQ(s.Resumo, "resumo");
+  EXPECT_EQ(s.Subcomandos, (Palavras{"a", "b"}));
+  EXPECT_EQ(s.Flags, (Palavras{"--ref", "--branch", "--detach", "--so-aqui", "--json"}));
+
+  // No subcommands: the one unnamed entry; no "--json" unless the command takes it.
+  const cli::Comando sem{.Nome = "sem",
+                         .Resumo = "",
+                         .Uso = "",
+                         .Detalhe = "",
+                         .Subcomandos = {{.Flags = {{.Nome = "--x"}}}}};
+  EXPECT_EQ(superficieDe(sem).Subcomandos, Palavras{});
+  EXPECT_EQ(superficieDe(sem).Flags, Palavras{"--x"});
+}
+
+const cli::Tabela& tabelaReal() {
+  if (cli::tabelaDeComandos().empty()) cli::registrarComandos();
+  return cli::tabelaDeComandos();
+}
+
+// The real table as the shells see it: every command, sorted, with its subcommands.
+TEST(Superficie, DaTabelaReal) {
+  const std::vector<std::pair<std::string, Palavras>> esperadas = {
+      {"access", {"get", "grant", "update", "revoke", "resend-notification"}},
+      {"artifacts", {}},
+      {"auth", {"login", "status", "logout"}},
+      {"deploy", {}},
+      {"environments", {"list", "create", "get", "route"}},
+      {"logs", {}},
+      {"orgs", {"list", "use", "current"}},
+      {"projects", {"list", "create", "get", "delete"}},
+      {"promote", {}},
+      {"releases", {}},
+      {"security", {}},
+      {"services", {"list", "create", "get"}},
+      {"source", {"get", "set", "disconnect"}},
+      {"status", {}},
+      {"users", {"list", "search", "get", "create", "resend-password-setup"}},
+      {"version", {}},
   };
-  const Caso casos[] = {
-      {"orgs <list|use|current> [id] [--json]", {"list", "use", "current"}},
-      {"users <list|resend-password-setup> [argumentos]", {"list", "resend-password-setup"}},
-      // A choice between a placeholder and a flag is an argument, not subcommands.
-      {"logs <deployment|--project ID> [--build]", {}},
-      {"releases <serviço|--get id> [--json]", {}},
-      {"deploy <serviço> [--ref NOME]", {}},
-      {"status <projeto> [--json]", {}},
-  };
-  for (const auto& c : casos) {
-    const std::string nome = c.uso.substr(0, c.uso.find(' '));
-    EXPECT_EQ(superficieDe(comando(nome, c.uso)).Subcomandos, c.subcomandos) << c.uso;
+  const auto todas = superficiesDe(tabelaReal());
+  ASSERT_EQ(todas.size(), esperadas.size());
+  for (std::size_t i = 0; i < todas.size(); ++i) {
+    EXPECT_EQ(todas[i].Nome, esperadas[i].first);
+    EXPECT_EQ(todas[i].Subcomandos, esperadas[i].second) << todas[i].Nome;
   }
-}
-
-TEST(Superficie, FlagsDoUsoEDasLinhasDeOpcao) {
-  const auto s = superficieDe(comando("deploy", "deploy <serviço> [--ref NOME] [--detach] [--json]",
-                                      "Texto que cita `--repo` não oferece a flag.\n"
-                                      "\n"
-                                      "  --ref NOME        branch ou tag (`--branch` é sinônimo);\n"
-                                      "                    sem valor, a de sempre; veja --outra\n"
-                                      "  --reason TEXTO    por quê\n"
-                                      "  --json            repetida no detalhe\n"));
-  EXPECT_EQ(s.Flags, (Lista{"--ref", "--detach", "--json", "--branch", "--reason"}));
 }
 
 TEST(Roff, EscapaOQueORoffInterpretaria) {

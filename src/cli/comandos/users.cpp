@@ -17,12 +17,16 @@
 namespace tarv::cli {
 
 std::vector<Flag> flagsDeAcesso() {
-  return {
-      {.Nome = "--role",
-       .ComValor = true,
-       .Palavras = {"admin", "operator", "member"},
-       .AntesDasOutras = true},
-      {.Nome = "--project", .ComValor = true, .Nomeia = Lista::Projetos, .AntesDasOutras = true}};
+  return {{.Nome = "--role",
+           .ComValor = true,
+           .Palavras = {"admin", "operator", "member"},
+           .AntesDasOutras = true},
+          // The identifiers go into the request's body, where the platform reads no names.
+          {.Nome = "--project",
+           .ComValor = true,
+           .Nomeia = Lista::Projetos,
+           .AntesDasOutras = true,
+           .SoIdentificador = true}};
 }
 
 tarv::UserAccessInput acessoDe(const Lidos& lidos) {

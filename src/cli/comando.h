@@ -17,7 +17,6 @@ using Args = std::vector<std::string>;
 
 // The arguments without every exact "--json", and whether there was one.
 std::pair<Args, bool> recortarFlagJSON(Args args);
-using Manipulador = Resultado<void> (*)(const Contexto& ctx, Execucao& run, Args args);
 using Executor = Resultado<void> (*)(const Contexto& ctx, Execucao& run, const Lidos& lidos);
 
 struct Comando {
@@ -25,7 +24,6 @@ struct Comando {
   std::string Resumo;
   std::string Uso;
   std::string Detalhe;
-  Manipulador Executar = nullptr;
   // The declaration: one entry with an empty name when the command has no subcommands.
   std::vector<Subcomando> Subcomandos{};
   // The word "--json" is taken out wherever it is, before anything else is read.

@@ -57,7 +57,6 @@ int concluirSaida(Execucao& run, int codigo) {
 }
 
 Resultado<void> executarComando(const Contexto& ctx, Execucao& run, const Comando& cmd, Args args) {
-  if (!cmd.Rodar) return cmd.Executar(ctx, run, std::move(args));
   TRY(lidos, lerComando(cmd, std::move(args)));
   return cmd.Rodar(ctx, run, lidos);
 }

@@ -183,48 +183,54 @@ TEST(Despacho, SugestaoEmpatadaEmOrdemAlfabetica) {
   EXPECT_EQ(maisParecidoEm(tabelaCom({"lorg", "aorgsx"}), "lorgs"), "lorg");
 }
 
-Resultado<void> devolveUso(const Contexto&, Execucao&, Args) {
+Resultado<void> devolveUso(const Contexto&, Execucao&, const Lidos&) {
   return usoInvalido("subcomando desconhecido: %q", {"x y"});
 }
-Resultado<void> devolveIndefinicao(const Contexto&, Execucao&, Args) {
+Resultado<void> devolveIndefinicao(const Contexto&, Execucao&, const Lidos&) {
   return falha(Erro::embrulhar(indefinicao("a análise não concluiu"), "por fora: "));
 }
-Resultado<void> devolveCancelamento(const Contexto&, Execucao&, Args) {
+Resultado<void> devolveCancelamento(const Contexto&, Execucao&, const Lidos&) {
   return falha(Erro::embrulhar(ErrCancelado, "tarv: GET /x: "));
 }
-Resultado<void> devolvePrazo(const Contexto&, Execucao&, Args) {
+Resultado<void> devolvePrazo(const Contexto&, Execucao&, const Lidos&) {
   return falha(Erro::embrulhar(ErrPrazoEsgotado, "tarv: GET /x: "));
 }
-Resultado<void> devolveComum(const Contexto&, Execucao&, Args) {
+Resultado<void> devolveComum(const Contexto&, Execucao&, const Lidos&) {
   return falha("linha um\n      linha dois");
 }
-Resultado<void> emiteJSON(const Contexto&, Execucao& run, Args) {
+Resultado<void> emiteJSON(const Contexto&, Execucao& run, const Lidos&) {
   TRYV(emitirJSON(*run.Saida, std::string("x")));
   return {};
 }
-Resultado<void> devolvePonto(const Contexto&, Execucao&, Args) {
+Resultado<void> devolvePonto(const Contexto&, Execucao&, const Lidos&) {
   return falha(
       Erro::comCarga(tarv::IdentificadorDePonto{".."}, "tarv: identificador inválido: \"..\""));
 }
 
-Resultado<void> recebeArgs(const Contexto&, Execucao& run, Args args) {
-  for (const auto& a : args) *run.Saida << a << ';';
+Resultado<void> recebeArgs(const Contexto&, Execucao& run, const Lidos& lidos) {
+  for (const auto& a : lidos.Posicionais) *run.Saida << a << ';';
   return {};
 }
 
 Tabela tabelaDeTeste() {
   Tabela t;
   for (auto [nome, fn] :
-       std::initializer_list<std::pair<const char*, Manipulador>>{{"uso", devolveUso},
-                                                                  {"indef", devolveIndefinicao},
-                                                                  {"cancel", devolveCancelamento},
-                                                                  {"prazo", devolvePrazo},
-                                                                  {"comum", devolveComum},
-                                                                  {"eco", recebeArgs},
-                                                                  {"ponto", devolvePonto},
-                                                                  {"json", emiteJSON}})
-    EXPECT_TRUE(registrarEm(t, {nome, "resumo de " + std::string(nome), std::string(nome) + " <x>",
-                                "detalhe\n\n", fn}));
+       std::initializer_list<std::pair<const char*, Executor>>{{"uso", devolveUso},
+                                                               {"indef", devolveIndefinicao},
+                                                               {"cancel", devolveCancelamento},
+                                                               {"prazo", devolvePrazo},
+                                                               {"comum", devolveComum},
+                                                               {"eco", recebeArgs},
+                                                               {"ponto", devolvePonto},
+                                                               {"json", emiteJSON}})
+    EXPECT_TRUE(registrarEm(
+        t, {.Nome = nome,
+            .Resumo = "resumo de " + std::string(nome),
+            .Uso = std::string(nome) + " <x>",
+            .Detalhe = "detalhe\n\n",
+            .Subcomandos = {{.Flags = {{.Nome = "--x", .ComValor = true, .ComIgual = true}},
+                             .Leitura = Ordem::Livre}},
+            .Rodar = fn}));
   return t;
 }
 
@@ -332,8 +338,10 @@ TEST(Despacho, SaidaQueNaoPodeSerEscrita) {
 
 TEST(Despacho, NomeDuplicado) {
   Tabela t;
-  ASSERT_TRUE(registrarEm(t, {"orgs", "", "", "", devolveComum}));
-  const auto r = registrarEm(t, {"orgs", "", "", "", devolveComum});
+  ASSERT_TRUE(registrarEm(
+      t, {.Nome = "orgs", .Resumo = "", .Uso = "", .Detalhe = "", .Rodar = devolveComum}));
+  const auto r = registrarEm(
+      t, {.Nome = "orgs", .Resumo = "", .Uso = "", .Detalhe = "", .Rodar = devolveComum});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().mensagem(), "cli: comando duplicado: orgs");
 }

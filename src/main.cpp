@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
   run.Versao = std::string(tarv::build::Versao);
   run.Revisao = std::string(tarv::build::Revisao);
   run.Variaveis = tarv::cli::Variaveis::doProcesso();
+  if (char* aqui = getcwd(nullptr, 0)) {
+    run.Diretorio = aqui;
+    free(aqui);
+  }
   run.Rede = std::make_shared<tarv::ClienteCurl>();
   run.Chaveiro = tarv::ChaveiroPadrao;
 

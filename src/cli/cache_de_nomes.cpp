@@ -132,13 +132,15 @@ std::optional<EntradaDeNomes> decodificarEntrada(std::string_view texto, std::st
   return std::move(*e);
 }
 
-Resultado<std::string> diretorioDoCache(const Variaveis& variaveis) {
+Resultado<std::string> diretorioDoCache(const Variaveis& variaveis, const Perfil& perfil) {
   TRY(base, diretorioDoUsuario(variaveis, "XDG_CACHE_HOME", ".cache"));
-  return (fs::path(base) / "tarv").string();
+  if (perfil.padrao()) return (fs::path(base) / "tarv").string();
+  return (fs::path(base) / "tarv" / kPastaDosPerfis / perfil.Nome).string();
 }
 
-std::optional<PastaAberta> abrirCache(const Variaveis& variaveis, bool criar) {
-  auto diretorio = diretorioDoCache(variaveis);
+std::optional<PastaAberta> abrirCache(const Variaveis& variaveis, const Perfil& perfil,
+                                      bool criar) {
+  auto diretorio = diretorioDoCache(variaveis, perfil);
   if (!diretorio) return std::nullopt;
   if (criar) {
     (void)CriarDiretorios(fs::path(*diretorio).parent_path());
@@ -166,9 +168,10 @@ namespace {
 
 // Removes the entries whose file name starts with the prefix of the configured address and
 // organization followed by one of `palavras`.
-void esquecer(const Variaveis& variaveis, const std::vector<std::string_view>& palavras) {
-  auto cfg = CarregarConfig(variaveis);
-  auto pasta = abrirCache(variaveis, false);
+void esquecer(const Variaveis& variaveis, const Perfil& perfil,
+              const std::vector<std::string_view>& palavras) {
+  auto cfg = CarregarConfig(variaveis, perfil);
+  auto pasta = abrirCache(variaveis, perfil, false);
   if (!cfg || !pasta) return;
   const std::string prefixo = prefixoDe(NormalizarBase(cfg->BaseURL), cfg->Organization);
   for (const std::string& nome : nomesEm(*pasta)) {
@@ -183,29 +186,31 @@ void esquecer(const Variaveis& variaveis, const std::vector<std::string_view>& p
 
 }  // namespace
 
-void esquecerNomes(const Variaveis& variaveis, std::initializer_list<Lista> listas) {
+void esquecerNomes(const Variaveis& variaveis, const Perfil& perfil,
+                   std::initializer_list<Lista> listas) {
   std::vector<std::string_view> palavras;
   for (Lista l : listas) palavras.push_back(palavraDa(l));
-  esquecer(variaveis, palavras);
+  esquecer(variaveis, perfil, palavras);
 }
 
-Resultado<void> esquecendoNomes(const Variaveis& variaveis, Resultado<void> r,
+Resultado<void> esquecendoNomes(const Variaveis& variaveis, const Perfil& perfil, Resultado<void> r,
                                 std::initializer_list<Lista> listas) {
   if (!r && r.error().como<ErroDeUso>()) return r;
-  esquecerNomes(variaveis, listas);
+  esquecerNomes(variaveis, perfil, listas);
   return r;
 }
 
 namespace {
 
-// Removes everything in `pasta`, working below it only: a link is removed, never followed.
-// The errno of the first failure, or 0.
-int esvaziar(const PastaAberta& pasta) {
+// Removes everything in `pasta` but `poupar`, working below it only: a link is removed, never
+// followed. The errno of the first failure, or 0.
+int esvaziar(const PastaAberta& pasta, std::string_view poupar = {}) {
   int primeiro = 0;
   const auto anotar = [&primeiro](int codigo) {
     if (primeiro == 0 && codigo != ENOENT) primeiro = codigo;
   };
   for (const std::string& nome : nomesEm(pasta)) {
+    if (!poupar.empty() && nome == poupar) continue;
     if (unlinkat(pasta.fd(), nome.c_str(), 0) == 0) continue;
     if (errno != EISDIR) {
       anotar(errno);
@@ -225,15 +230,17 @@ int esvaziar(const PastaAberta& pasta) {
 
 }  // namespace
 
-Resultado<void> apagarCacheDeNomes(const Variaveis& variaveis) {
+Resultado<void> apagarCacheDeNomes(const Variaveis& variaveis, const Perfil& perfil) {
   // Without a place for the cache there is none to remove.
-  auto lugar = diretorioDoCache(variaveis);
+  auto lugar = diretorioDoCache(variaveis, perfil);
   if (!lugar) return {};
   const std::string& diretorio = *lugar;
   auto pasta = abrirSeFor(diretorio, true);
   if (!pasta) return {};
-  int codigo = esvaziar(*pasta);
-  if (codigo == 0 && rmdir(diretorio.c_str()) != 0 && errno != ENOENT) codigo = errno;
+  // The named profiles' caches live inside the default one's: they are not its to remove.
+  int codigo = esvaziar(*pasta, perfil.padrao() ? kPastaDosPerfis : std::string_view{});
+  if (codigo == 0 && rmdir(diretorio.c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY)
+    codigo = errno;
   if (codigo != 0) return falha(erroDoSistema("apagar " + diretorio, codigo));
   return {};
 }

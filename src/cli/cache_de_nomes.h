@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cli/perfil.h"
 #include "cli/variaveis.h"
 #include "tarv/arquivos.h"
 #include "tarv/erro.h"
@@ -102,13 +103,14 @@ Resultado<std::string> codificarEntrada(const EntradaDeNomes& e);
 // Nothing when the text is not an entry of `chave`.
 std::optional<EntradaDeNomes> decodificarEntrada(std::string_view texto, std::string_view chave);
 
-// "tarv" under the user's cache directory: $XDG_CACHE_HOME, else $HOME/.cache.
-Resultado<std::string> diretorioDoCache(const Variaveis& variaveis);
+// "tarv" under the user's cache directory ($XDG_CACHE_HOME, else $HOME/.cache); a named
+// profile's is "perfis/NOME" inside it.
+Resultado<std::string> diretorioDoCache(const Variaveis& variaveis, const Perfil& perfil = {});
 
 // The cache's directory, open, when it is a real directory (not a link) of this user that
 // neither group nor others may write; with `criar`, made 0700 (and its parents) when missing.
 // Nothing otherwise: completion then works without a cache.
-std::optional<PastaAberta> abrirCache(const Variaveis& variaveis, bool criar);
+std::optional<PastaAberta> abrirCache(const Variaveis& variaveis, const Perfil& perfil, bool criar);
 
 // The entry kept for `l`, if any, readable and within the bounds; its names within them too.
 std::optional<EntradaDeNomes> lerEntrada(const PastaAberta& pasta, const ListaDeNomes& l);
@@ -117,14 +119,16 @@ Resultado<void> gravarEntrada(const PastaAberta& pasta, const ListaDeNomes& l,
 
 // Drops the entries of these lists (of any service) for the configured address and
 // organization. Failures are ignored: a stale entry lives at most a minute anyway.
-void esquecerNomes(const Variaveis& variaveis, std::initializer_list<Lista> listas);
+void esquecerNomes(const Variaveis& variaveis, const Perfil& perfil,
+                   std::initializer_list<Lista> listas);
 // For a command that creates or deletes something: `r` unchanged, after dropping `listas` unless
 // the command was used wrongly (then nothing reached the platform). A failure drops them too: a
 // write whose answer was lost may still have happened.
-Resultado<void> esquecendoNomes(const Variaveis& variaveis, Resultado<void> r,
+Resultado<void> esquecendoNomes(const Variaveis& variaveis, const Perfil& perfil, Resultado<void> r,
                                 std::initializer_list<Lista> listas);
-// Removes the cache directory and all in it, when it is a real directory of this user; a link
-// or someone else's directory was never the cache and is left alone.
-Resultado<void> apagarCacheDeNomes(const Variaveis& variaveis);
+// Removes the profile's cache directory and all in it, when it is a real directory of this user;
+// a link or someone else's directory was never the cache and is left alone. The default
+// profile's leaves the named profiles' caches inside it.
+Resultado<void> apagarCacheDeNomes(const Variaveis& variaveis, const Perfil& perfil = {});
 
 }  // namespace tarv::cli

@@ -95,10 +95,24 @@ Resultado<tarv::CallOption> exigirOrganizacao(const Config& cfg) {
       "      Rode `tarv orgs list` para ver as suas e `tarv orgs use <id>` para escolher.");
 }
 
+namespace {
+
+// Under a named profile a change says where it goes, so that one aimed at the wrong account is
+// seen before it is made.
+void anunciarEscrita(const Execucao& run, const Config& cfg) {
+  if (!run.Escreve || cfg.perfil.padrao()) return;
+  const std::string& org = cfg.OrganizationName.empty() ? cfg.Organization : cfg.OrganizationName;
+  *run.SaidaDeErro << "perfil " << cfg.perfil.Nome << " · organização " << inerte(org) << "\n"
+                   << std::flush;
+}
+
+}  // namespace
+
 Resultado<ClienteComEscopo> clienteComEscopo(const Contexto& ctx, Execucao& run) {
-  TRY(cfg, CarregarConfig(run.Variaveis));
+  TRY(cfg, CarregarConfig(run.Variaveis, run.Perfil));
   TRY(cliente, clienteDe(ctx, run, cfg));
   TRY(org, exigirOrganizacao(cfg));
+  anunciarEscrita(run, cfg);
   return ClienteComEscopo{std::move(cliente), std::move(org), cfg.Organization};
 }
 

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "cli/erros_de_uso.h"
+#include "cli/perfil.h"
 
 namespace tarv::cli {
 
@@ -55,9 +56,41 @@ const Subcomando* escolher(const Comando& cmd, std::string_view nome) {
 
 }  // namespace
 
+Resultado<std::optional<std::string>> tirarPerfil(const Comando& cmd, Args& palavras) {
+  const Subcomando* sub = escolher(cmd, "");
+  const bool comSubcomandos = sub == nullptr;
+  const std::string comIgual = std::string(kFlagDoPerfil) + "=";
+  std::optional<std::string> perfil;
+  bool valorPendente = false;
+  Args resto;
+  for (std::size_t i = 0; i < palavras.size(); ++i) {
+    std::string& p = palavras[i];
+    if (!valorPendente && p == kFlagDoPerfil) {
+      if (i + 1 == palavras.size()) return usoInvalido("%s precisa do nome de um perfil", {p});
+      perfil = palavras[++i];
+      continue;
+    }
+    if (!valorPendente && p.starts_with(comIgual)) {
+      perfil = p.substr(comIgual.size());
+      continue;
+    }
+    if (valorPendente) {
+      valorPendente = false;
+    } else if (comSubcomandos && resto.empty()) {
+      sub = escolher(cmd, p);
+    } else if (const Flag* f = sub ? flagDe(*sub, p) : nullptr) {
+      valorPendente = f->ComValor;
+    }
+    resto.push_back(std::move(p));
+  }
+  palavras = std::move(resto);
+  return perfil;
+}
+
 Resultado<Lidos> lerComando(const Comando& cmd, Args palavras) {
   bool json = false;
   if (cmd.Json) std::tie(palavras, json) = recortarFlagJSON(std::move(palavras));
+  TRY(perfil, tirarPerfil(cmd, palavras));
   if (cmd.Preverificar) TRYV(cmd.Preverificar(palavras));
   const Subcomando* sub = escolher(cmd, "");
   if (!sub) {
@@ -69,6 +102,8 @@ Resultado<Lidos> lerComando(const Comando& cmd, Args palavras) {
   }
   TRY(lidos, lerArgumentos(*sub, std::move(palavras)));
   lidos.Json = json;
+  lidos.Perfil = std::move(perfil);
+  lidos.Escreve = sub->Escreve;
   return lidos;
 }
 

@@ -1,6 +1,7 @@
 // The command table: one entry per command word.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -36,9 +37,15 @@ struct Comando {
   std::string SubcomandoDesconhecido = "subcomando desconhecido: %q";
   // With subcommands: the one read when no word is given (empty: `SemSubcomando` is the error).
   std::string SubcomandoPadrao{};
+  // Reads no configuration, so no profile is chosen for it (a malformed one is no error).
+  bool SemPerfil = false;
   // Receives what the parser read by the declaration.
   Executor Rodar = nullptr;
 };
+
+// Takes `--profile NOME` and `--profile=NOME` out of the words after the command's name,
+// wherever they are except as another flag's value; the last one given counts.
+Resultado<std::optional<std::string>> tirarPerfil(const Comando& cmd, Args& palavras);
 
 // Reads the words after the command's name by its declaration.
 Resultado<Lidos> lerComando(const Comando& cmd, Args palavras);

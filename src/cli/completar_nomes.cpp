@@ -85,14 +85,14 @@ int64_t segundosAgora(std::chrono::system_clock::time_point t) {
 std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const Execucao& run,
                                      const AlvoDaCompletacao& alvo,
                                      const PrazoDaCompletacao& prazo) {
-  auto cfg = CarregarConfig(run.Variaveis);
+  auto cfg = CarregarConfig(run.Variaveis, run.Perfil);
   if (!cfg || vazioOuEspacos(cfg->BaseURL) || !temCredencial(*cfg)) return {};
   const bool daOrganizacao = alvo.lista != Lista::Organizacoes;
   if (daOrganizacao && vazioOuEspacos(cfg->Organization)) return {};
   const ListaDeNomes lista{tarv::NormalizarBase(cfg->BaseURL),
                            daOrganizacao ? std::string(cfg->Organization) : std::string(),
                            alvo.lista, alvo.servico};
-  auto pasta = abrirCache(run.Variaveis, false);
+  auto pasta = abrirCache(run.Variaveis, run.Perfil, false);
   auto guardada = pasta ? lerEntrada(*pasta, lista) : std::nullopt;
   if (guardada && fresca(guardada->BuscadoEm, segundosAgora(run.Relogio()))) return guardada->Itens;
 
@@ -103,7 +103,7 @@ std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const Execucao& run,
   const bool cortada = prazo.esgotado();
   EntradaDeNomes nova{chaveDe(lista), cortada ? int64_t{0} : segundosAgora(run.Relogio()),
                       limitarNomes(std::move(*buscados))};
-  if (!pasta) pasta = abrirCache(run.Variaveis, true);
+  if (!pasta) pasta = abrirCache(run.Variaveis, run.Perfil, true);
   if (pasta) (void)gravarEntrada(*pasta, lista, nova);
   return std::move(nova.Itens);
 }
@@ -121,6 +121,39 @@ std::vector<NomeOferecido> pelosNomes(std::vector<NomeOferecido> nomes) {
   }
   return nomes;
 }
+
+namespace {
+
+std::vector<NomeOferecido> perfisOferecidos(const Execucao& run) {
+  std::vector<NomeOferecido> nomes;
+  auto entradas = entradasDosPerfis(run.Variaveis);
+  if (!entradas) return nomes;
+  for (std::string& nome : *entradas)
+    if (ehNomeDePerfil(nome)) nomes.push_back({.Nome = std::move(nome)});
+  return nomes;
+}
+
+// The profile of the command line, its words taken out of `palavras` (the word under
+// completion stays); none when the line names one that cannot be used.
+std::optional<Perfil> perfilDaLinha(const Execucao& run, std::vector<std::string>& palavras) {
+  if (palavras.empty()) return std::nullopt;
+  std::optional<std::string> nomeado;
+  const auto cmd = tabelaDeComandos().find(palavras[0]);
+  if (palavras.size() >= 2 && cmd != tabelaDeComandos().end()) {
+    Args anteriores(palavras.begin() + 1, palavras.end() - 1);
+    auto tirado = tirarPerfil(cmd->second, anteriores);
+    if (!tirado) return std::nullopt;
+    nomeado = std::move(*tirado);
+    anteriores.insert(anteriores.begin(), palavras[0]);
+    anteriores.push_back(palavras.back());
+    palavras = std::move(anteriores);
+  }
+  auto perfil = perfilEmVigor(run.Variaveis, nomeado, run.Diretorio);
+  if (!perfil || !exigirPerfil(run.Variaveis, *perfil)) return std::nullopt;
+  return std::move(*perfil);
+}
+
+}  // namespace
 
 void silenciarParaCompletar() {
   const int nulo = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -156,7 +189,15 @@ int CompletarNomes(const Contexto& ctx, Execucao& run, const std::vector<std::st
   if (args.empty()) return 0;
   const std::string& shell = args[0];
   if (shell != "bash" && shell != "zsh" && shell != "fish") return 0;
-  const std::vector<std::string> palavras(args.begin() + 1, args.end());
+  std::vector<std::string> palavras(args.begin() + 1, args.end());
+  if (palavras.size() >= 2 && palavras[palavras.size() - 2] == kFlagDoPerfil) {
+    *run.Saida << ofertas(perfisOferecidos(run), shell, run.Relogio()) << std::flush;
+    return 0;
+  }
+  // Names come from the profile the completed command would run under, and only from it.
+  auto perfil = perfilDaLinha(run, palavras);
+  if (!perfil) return 0;
+  run.Perfil = std::move(*perfil);
   const auto alvo = alvoDaCompletacao(tabelaDeComandos(), palavras);
   if (!alvo) return 0;
   auto nomes = nomesPara(ctx, run, *alvo, prazo);

@@ -24,7 +24,11 @@ std::string Config::TokenColado() const {
   return std::string(apararEspacosUnicode(Token));
 }
 
-Resultado<std::string> CaminhoDaConfig(const Variaveis& variaveis) {
+Resultado<std::string> CaminhoDaConfig(const Variaveis& variaveis, const Perfil& perfil) {
+  if (!perfil.padrao()) {
+    TRY(dir, diretorioDoPerfil(variaveis, perfil));
+    return (std::filesystem::path(dir) / "config.json").string();
+  }
   if (std::string caminho = variavel(variaveis, "TARV_CONFIG"); !caminho.empty()) return caminho;
   auto dir = diretorioDoUsuario(variaveis, "XDG_CONFIG_HOME", ".config");
   if (!dir)
@@ -33,8 +37,12 @@ Resultado<std::string> CaminhoDaConfig(const Variaveis& variaveis) {
   return (std::filesystem::path(*dir) / "tarv" / "config.json").lexically_normal().string();
 }
 
-Resultado<Config> CarregarConfig(const Variaveis& variaveis) {
-  TRY(caminho, CaminhoDaConfig(variaveis));
+Resultado<Config> CarregarConfig(const Variaveis& variaveis, const Perfil& perfil) {
+  TRYV(exigirPerfil(variaveis, perfil));
+  return CarregarConfigParaCriar(variaveis, perfil);
+}
+
+Resultado<Config> LerConfigGravada(const std::string& caminho) {
   Config cfg;
   auto conteudo = LerArquivo(caminho);
   if (!conteudo) return falha(Erro::embrulhar(conteudo.error(), "ler " + caminho + ": "));
@@ -44,6 +52,13 @@ Resultado<Config> CarregarConfig(const Variaveis& variaveis) {
     cfg = std::move(*lida);
   }
   cfg.caminho = caminho;
+  return cfg;
+}
+
+Resultado<Config> CarregarConfigParaCriar(const Variaveis& variaveis, const Perfil& perfil) {
+  TRY(caminho, CaminhoDaConfig(variaveis, perfil));
+  TRY(cfg, LerConfigGravada(caminho));
+  cfg.perfil = perfil;
   if (std::string base = variavel(variaveis, "TARV_API_BASE_URL"); !base.empty())
     cfg.BaseURL = base;
   if (vazioOuEspacos(cfg.BaseURL)) cfg.BaseURL = std::string(kEnderecoPadrao);

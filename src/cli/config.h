@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "cli/perfil.h"
 #include "cli/variaveis.h"
 #include "tarv/chaveiro.h"
 #include "tarv/cofre.h"
@@ -61,13 +62,21 @@ struct Config {
   std::string caminho;
   // TARV_TOKEN, trimmed; never written anywhere.
   std::string tokenDoAmbiente;
+  // The profile this record belongs to.
+  cli::Perfil perfil;
 };
 
-// TARV_CONFIG, or "tarv/config.json" under the user's configuration directory.
-Resultado<std::string> CaminhoDaConfig(const Variaveis& variaveis);
+// TARV_CONFIG, or "tarv/config.json" under the user's configuration directory; for a named
+// profile, "config.json" in its directory.
+Resultado<std::string> CaminhoDaConfig(const Variaveis& variaveis, const Perfil& perfil = {});
 
-// The configuration with the overrides of the run's variables applied; a missing file is no
-// error.
-Resultado<Config> CarregarConfig(const Variaveis& variaveis);
+// The file at `caminho` as it is stored, no variable applied; a missing file is an empty record.
+Resultado<Config> LerConfigGravada(const std::string& caminho);
+
+// The configuration of `perfil` with the overrides of the run's variables applied; a missing
+// file is no error, a named profile without its directory is.
+Resultado<Config> CarregarConfig(const Variaveis& variaveis, const Perfil& perfil = {});
+// As CarregarConfig, for the one command that creates a profile: its directory may be missing.
+Resultado<Config> CarregarConfigParaCriar(const Variaveis& variaveis, const Perfil& perfil);
 
 }  // namespace tarv::cli

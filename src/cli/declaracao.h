@@ -78,6 +78,8 @@ struct Subcomando {
   bool FaltaAntesDoNome = false;
   // The message of an unknown flag; "%q" or "%s" is the word.
   std::string Desconhecido = "argumento desconhecido: %q";
+  // Changes something at the platform.
+  bool Escreve = false;
 };
 
 // What the parser read, by the declaration's canonical flag names.
@@ -85,6 +87,10 @@ struct Lidos {
   std::string Subcomando;
   std::vector<std::string> Posicionais;
   bool Json = false;
+  // The profile named among the words, if one was.
+  std::optional<std::string> Perfil{};
+  // The subcommand read changes something at the platform.
+  bool Escreve = false;
 
   bool tem(std::string_view flag) const;
   // The last value given to `flag`.

@@ -13,6 +13,7 @@
 #include "cli/codigos_de_saida.h"
 #include "cli/erros_de_uso.h"
 #include "cli/mensagem_de_erro.h"
+#include "cli/perfil.h"
 #include "cli/saida_em_descritor.h"
 #include "cli/texto.h"
 #include "tarv/cliente.h"
@@ -34,7 +35,10 @@ constexpr std::string_view kRodapeDaAjuda =
     "  TARV_API_BASE_URL   endereço da API; sobrescreve o configurado\n"
     "  TARV_TOKEN          credencial; sobrescreve a gravada e NÃO é gravada\n"
     "  TARV_ORGANIZATION   organização em escopo\n"
-    "  TARV_CONFIG         caminho do arquivo de configuração\n\n"
+    "  TARV_CONFIG         caminho do arquivo de configuração\n"
+    "  TARV_PROFILE        perfil desta execução, como `--profile NOME` em qualquer\n"
+    "                      comando; sem os dois, vale o `.tarv-perfil` do diretório\n"
+    "                      atual ou de um pai, e por fim o perfil padrão\n\n"
     "Rode `tarv <comando> --help` para o detalhe de um comando.\n";
 
 bool pedeAjuda(std::string_view arg) {
@@ -58,6 +62,11 @@ int concluirSaida(Execucao& run, int codigo) {
 
 Resultado<void> executarComando(const Contexto& ctx, Execucao& run, const Comando& cmd, Args args) {
   TRY(lidos, lerComando(cmd, std::move(args)));
+  if (!cmd.SemPerfil) {
+    TRY(perfil, perfilEmVigor(run.Variaveis, lidos.Perfil, run.Diretorio));
+    run.Perfil = std::move(perfil);
+  }
+  run.Escreve = lidos.Escreve;
   return cmd.Rodar(ctx, run, lidos);
 }
 

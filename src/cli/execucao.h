@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/perfil.h"
 #include "cli/variaveis.h"
 #include "tarv/chaveiro.h"
 #include "tarv/contexto.h"
@@ -93,6 +94,13 @@ struct Execucao {
   // The environment variables the commands read (configuration, its directories): none unless
   // given.
   cli::Variaveis Variaveis;
+  // The working directory, where a profile's pin file is looked for; empty: none is.
+  std::string Diretorio;
+  // The profile in force, chosen once the words are read.
+  cli::Perfil Perfil;
+  // Whether the subcommand read changes something at the platform: under a named profile, it
+  // says where the change goes before its first request.
+  bool Escreve = false;
   // Every request of the run goes out through this one client, so they share its connections.
   // None: whatever needs the network fails with ErrSemRede.
   std::shared_ptr<const tarv::ClienteHTTP> Rede;

@@ -83,6 +83,10 @@ constexpr std::string_view kAmbiente =
     "corpo (um fluxo de eventos, linha a linha, \\[u00E0] medida que chega). Credenciais "
     "\\(em Authorization, cookies e campos como access_token, refresh_token e credential "
     "\\(em aparecem como ***. Para anexar a um relato de problema.\n"
+    ".TP\n.B TARV_PROFILE\n"
+    "o perfil desta execu\\[u00E7]\\[u00E3]o, quando\n.B \\-\\-profile\nn\\[u00E3]o o nomeia; "
+    "veja\n"
+    ".BR PERFIS .\n"
     ".TP\n.B XDG_CONFIG_HOME\n"
     "onde fica a pasta\n.I tarv\nquando\n.B TARV_CONFIG\nn\\[u00E3]o est\\[u00E1] definida.\n";
 
@@ -102,7 +106,30 @@ constexpr std::string_view kArquivos =
     "por endere\\[u00E7]o da API, organiza\\[u00E7]\\[u00E3]o e lista, modo 0600 numa pasta 0700 "
     "(sem\n.BR XDG_CACHE_HOME ,\nem\n.IR ~/.cache/tarv ).\n"
     "Nenhuma credencial vai para l\\[u00E1]; uma entrada vale um minuto, e\n"
-    ".B \"tarv auth logout\"\napaga a pasta.\n";
+    ".B \"tarv auth logout\"\napaga a pasta.\n"
+    ".TP\n.I $XDG_CONFIG_HOME/tarv/perfis/NOME/\n"
+    "o\n.I config.json\ne o\n.I sessao.json\ndo perfil NOME, nos mesmos formatos e modos; a "
+    "pasta \\[u00E9] 0700. Os nomes que a completa\\[u00E7]\\[u00E3]o guarda para ele ficam em\n"
+    ".IR $XDG_CACHE_HOME/tarv/perfis/NOME/ .\n"
+    ".TP\n.I .tarv\\-perfil\n"
+    "no diret\\[u00F3]rio atual ou num pai: a primeira linha nomeia o perfil dos comandos rodados "
+    "ali; s\\[u00F3] vale o arquivo do pr\\[u00F3]prio usu\\[u00E1]rio.\n";
+
+// Plain text, escaped for roff where it is used.
+constexpr std::string_view kPerfis =
+    "Um perfil guarda outra configuração e outra sessão lado a lado com a padrão\n"
+    "(outra conta, outra instalação). Ele vale só para o comando que o escolhe, nesta\n"
+    "ordem: --profile NOME (ou --profile=NOME) entre os argumentos de qualquer comando;\n"
+    "a variável TARV_PROFILE; um arquivo .tarv-perfil no diretório atual ou no pai mais\n"
+    "próximo que tenha um, cuja primeira linha é o nome (é como um repositório fixa o\n"
+    "seu perfil); sem nenhum deles, o perfil padrão. Nomear um perfil com TARV_CONFIG\n"
+    "definida é erro de uso.\n"
+    "\n"
+    "Um nome tem de 1 a 32 caracteres entre a-z, 0-9, - e _, começando por letra ou\n"
+    "dígito. Só `tarv auth login --profile NOME` cria um perfil; `tarv auth profiles`\n"
+    "lista todos, e `tarv auth logout` encerra só o que está em vigor. Sob um perfil\n"
+    "nomeado, todo comando que altera algo na plataforma diz antes, na saída de erro,\n"
+    "o perfil e a organização.\n";
 
 constexpr std::string_view kSaida =
     ".SH \"STATUS DE SA\\[u00CD]DA\"\n"
@@ -151,6 +178,7 @@ std::string paginaGeral(const cli::Tabela& tabela, std::string_view data) {
   p += ".SH NOME\ntarv \\- a linha de comando da plataforma Tarv\n";
   p += ".SH SINOPSE\n.B tarv\n.I comando\n.RI [ argumentos ]\n";
   p += ".SH DESCRI\\[u00C7]\\[u00C3]O\n" + blocoLiteral(ajuda.str());
+  p += ".SH PERFIS\n" + roff(kPerfis);
   p += kAmbiente;
   p += kArquivos;
   p += kSaida;
@@ -165,6 +193,9 @@ std::string paginaDoComando(const cli::Comando& cmd, std::string_view data) {
   p += ".SH NOME\ntarv\\-" + semHifen(cmd.Nome) + " \\- " + cmd.Resumo + "\n";
   p += ".SH SINOPSE\n.nf\n.B tarv " + roff(cmd.Uso) + "\n.fi\n";
   p += ".SH DESCRI\\[u00C7]\\[u00C3]O\n" + blocoLiteral(ajudaDe(cli::ajudaDoComando, cmd));
+  if (!cmd.SemPerfil)
+    p += ".SH \"OP\\[u00C7]\\[u00D5]ES GERAIS\"\n.TP\n.BI \\-\\-profile \" NOME\"\n" +
+         roff("roda no perfil NOME; veja PERFIS em tarv(1).\n");
   p += kSaida;
   p += ".SH \"VEJA TAMB\\[u00C9]M\"\n.BR tarv (1)\n";
   return p;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/perfil.h"
+
 namespace tarv::docs {
 
 namespace {
@@ -23,6 +25,7 @@ Superficie superficieDe(const cli::Comando& cmd) {
     }
   }
   if (cmd.Json) juntar(s.Flags, "--json");
+  if (!cmd.SemPerfil) juntar(s.Flags, std::string(cli::kFlagDoPerfil));
   return s;
 }
 

@@ -17,7 +17,8 @@ struct Superficie {
 };
 
 // Subcommands: the declared names, in their order. Flags: every name and synonym declared in
-// any subcommand, once each, in order, then "--json" when the command takes it. A flag declared
+// any subcommand, once each, in order, then "--json" when the command takes it, then
+// "--profile" unless the command reads no configuration. A flag declared
 // only to be refused is left out: offering it would offer an error.
 Superficie superficieDe(const cli::Comando& cmd);
 

@@ -14,5 +14,65 @@ TEST(FlagJSON, Recorte) {
   EXPECT_EQ(resto2, std::vector<std::string>{"a"});
 }
 
+// `--profile` is read among any command's words, except where it is another flag's value.
+TEST(FlagDoPerfil, TiradaDasPalavras) {
+  const Comando comSub{
+      .Nome = "x",
+      .Resumo = "",
+      .Uso = "",
+      .Detalhe = "",
+      .Subcomandos = {{.Nome = "create",
+                       .Posicionais = {{"nome"}},
+                       .Flags = {{.Nome = "--ref", .ComValor = true}, {.Nome = "--yes"}}},
+                      {.Nome = "get"}}};
+  const Comando semSub{.Nome = "y",
+                       .Resumo = "",
+                       .Uso = "",
+                       .Detalhe = "",
+                       .Subcomandos = {{.Flags = {{.Nome = "--from", .ComValor = true}}}}};
+  struct Caso {
+    const Comando* cmd;
+    Args palavras;
+    std::optional<std::string> perfil;
+    Args resto;
+  };
+  const std::vector<Caso> casos = {
+      {&comSub, {"create", "n", "--profile", "p"}, "p", {"create", "n"}},
+      {&comSub, {"--profile", "p", "create", "n"}, "p", {"create", "n"}},
+      {&comSub, {"create", "--profile=p", "n", "--profile", "q"}, "q", {"create", "n"}},
+      {&comSub, {"create", "--profile="}, "", {"create"}},
+      // As a value it is the value.
+      {&comSub,
+       {"create", "--ref", "--profile", "p"},
+       std::nullopt,
+       {"create", "--ref", "--profile", "p"}},
+      {&comSub,
+       {"create", "--ref", "--profile=p"},
+       std::nullopt,
+       {"create", "--ref", "--profile=p"}},
+      {&comSub, {"create", "--ref=main", "--profile", "p"}, "p", {"create", "--ref=main"}},
+      {&comSub, {"create", "--yes", "--profile", "p"}, "p", {"create", "--yes"}},
+      // Another subcommand's flags do not take the next word.
+      {&comSub, {"get", "--ref", "--profile", "p"}, "p", {"get", "--ref"}},
+      {&comSub,
+       {"create", "--PROFILE", "p", "-profile", "q"},
+       std::nullopt,
+       {"create", "--PROFILE", "p", "-profile", "q"}},
+      {&semSub, {"--from", "--profile", "--profile", "p"}, "p", {"--from", "--profile"}},
+      {&semSub, {"s", "--profile", "p"}, "p", {"s"}},
+  };
+  for (const Caso& c : casos) {
+    Args palavras = c.palavras;
+    auto perfil = tirarPerfil(*c.cmd, palavras);
+    ASSERT_TRUE(perfil) << c.palavras.size();
+    EXPECT_EQ(*perfil, c.perfil) << testing::PrintToString(c.palavras);
+    EXPECT_EQ(palavras, c.resto) << testing::PrintToString(c.palavras);
+  }
+  Args semNome{"create", "n", "--profile"};
+  auto erro = tirarPerfil(comSub, semNome);
+  ASSERT_FALSE(erro);
+  EXPECT_EQ(erro.error().mensagem(), "--profile precisa do nome de um perfil");
+}
+
 }  // namespace
 }  // namespace tarv::cli

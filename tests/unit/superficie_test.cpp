@@ -32,16 +32,21 @@ TEST(Superficie, DaDeclaracao) {
   EXPECT_EQ(s.Nome, "cmd");
   EXPECT_EQ(s.Resumo, "resumo");
   EXPECT_EQ(s.Subcomandos, (Palavras{"a", "b"}));
-  EXPECT_EQ(s.Flags, (Palavras{"--ref", "--branch", "--detach", "--so-aqui", "--json"}));
+  EXPECT_EQ(s.Flags,
+            (Palavras{"--ref", "--branch", "--detach", "--so-aqui", "--json", "--profile"}));
 
-  // No subcommands: the one unnamed entry; no "--json" unless the command takes it.
+  // No subcommands: the one unnamed entry; no "--json" unless the command takes it, and no
+  // "--profile" for a command that reads no configuration.
   const cli::Comando sem{.Nome = "sem",
                          .Resumo = "",
                          .Uso = "",
                          .Detalhe = "",
                          .Subcomandos = {{.Flags = {{.Nome = "--x"}}}}};
   EXPECT_EQ(superficieDe(sem).Subcomandos, Palavras{});
-  EXPECT_EQ(superficieDe(sem).Flags, Palavras{"--x"});
+  EXPECT_EQ(superficieDe(sem).Flags, (Palavras{"--x", "--profile"}));
+  cli::Comando semPerfil = sem;
+  semPerfil.SemPerfil = true;
+  EXPECT_EQ(superficieDe(semPerfil).Flags, Palavras{"--x"});
 }
 
 const cli::Tabela& tabelaReal() {
@@ -54,7 +59,7 @@ TEST(Superficie, DaTabelaReal) {
   const std::vector<std::pair<std::string, Palavras>> esperadas = {
       {"access", {"get", "grant", "update", "revoke", "resend-notification"}},
       {"artifacts", {}},
-      {"auth", {"login", "status", "logout"}},
+      {"auth", {"login", "status", "logout", "profiles"}},
       {"deploy", {}},
       {"environments", {"list", "create", "get", "route"}},
       {"logs", {}},

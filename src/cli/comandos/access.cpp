@@ -89,10 +89,11 @@ Resultado<void> executarAccess(const Contexto& ctx, Execucao& run, const Lidos& 
     return mostrarAcesso(run, acesso, lidos.Json);
   }
   if (sub == "grant" || sub == "update")
-    return esquecendoNomes(run.Variaveis, concederOuAlterar(ctx, run, alvo, lidos),
+    return esquecendoNomes(run.Variaveis, run.Perfil, concederOuAlterar(ctx, run, alvo, lidos),
                            {Lista::Pessoas});
   if (sub == "revoke")
-    return esquecendoNomes(run.Variaveis, revogar(ctx, run, alvo, lidos), {Lista::Pessoas});
+    return esquecendoNomes(run.Variaveis, run.Perfil, revogar(ctx, run, alvo, lidos),
+                           {Lista::Pessoas});
   TRY(aviso, cliente.ResendAccessNotification(ctx, alvo.org, alvo.pessoa, alvo.escopo));
   if (lidos.Json) return emitirJSON(*run.Saida, aviso);
   *run.SaidaDeErro << "o aviso de acesso voltou para a fila de envio.\n";
@@ -108,13 +109,14 @@ std::vector<Subcomando> subcomandosDeAccess() {
   acesso.push_back(json);
   return {
       {.Nome = "get", .Posicionais = {pessoa}, .Flags = {json}, .Leitura = Ordem::SoPosicionais},
-      {.Nome = "grant", .Posicionais = {pessoa}, .Flags = acesso},
-      {.Nome = "update", .Posicionais = {pessoa}, .Flags = acesso},
-      {.Nome = "revoke", .Posicionais = {pessoa}, .Flags = {{.Nome = "--yes"}}},
+      {.Nome = "grant", .Posicionais = {pessoa}, .Flags = acesso, .Escreve = true},
+      {.Nome = "update", .Posicionais = {pessoa}, .Flags = acesso, .Escreve = true},
+      {.Nome = "revoke", .Posicionais = {pessoa}, .Flags = {{.Nome = "--yes"}}, .Escreve = true},
       {.Nome = "resend-notification",
        .Posicionais = {pessoa},
        .Flags = {json},
-       .Leitura = Ordem::SoPosicionais},
+       .Leitura = Ordem::SoPosicionais,
+       .Escreve = true},
   };
 }
 

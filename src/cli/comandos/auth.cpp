@@ -1,6 +1,7 @@
 // `tarv auth login`: signing in by e-mail (device flow) or with a pasted token.
 #include "cli/comandos/auth.h"
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 
@@ -208,6 +209,8 @@ Resultado<void> authLogin(const Contexto& ctx, Execucao& run, Config& cfg, const
   }
   if (cfg.BaseURL.empty())
     return usoInvalido("informe o endereço da API com --api na primeira vez");
+  if (!cfg.perfil.padrao())
+    TRYV(tarv::CriarDiretorios(std::filesystem::path(cfg.Caminho()).parent_path()));
   if (cfg.TokenDoAmbiente()) {
     *run.SaidaDeErro << "TARV_TOKEN está definida: ela tem precedência e não é gravada.\n"
                         "Gravando apenas o endereço da API.\n";
@@ -219,9 +222,12 @@ Resultado<void> authLogin(const Contexto& ctx, Execucao& run, Config& cfg, const
 }
 
 Resultado<void> executarAuth(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
-  TRY(cfg, CarregarConfig(run.Variaveis));
-  TRY(recursos, recursosDaExecucao(ctx, run, cfg));
   const std::string& sub = lidos.Subcomando;
+  if (sub == "profiles") return authProfiles(run, lidos);
+  // Signing in is what creates a profile; everything else needs it to exist.
+  TRY(cfg, sub == "login" ? CarregarConfigParaCriar(run.Variaveis, run.Perfil)
+                          : CarregarConfig(run.Variaveis, run.Perfil));
+  TRY(recursos, recursosDaExecucao(ctx, run, cfg));
   if (sub == "login") return authLogin(ctx, run, cfg, lidos, recursos);
   if (sub == "status") return authStatus(ctx, run, cfg, recursos);
   return authLogout(ctx, run, cfg, recursos);
@@ -229,8 +235,8 @@ Resultado<void> executarAuth(const Contexto& ctx, Execucao& run, const Lidos& li
 
 namespace {
 
-// No "--json" here: after `--token` it is the token typed where it does not belong. Status and
-// logout read no words.
+// No "--json" for the whole command: after `--token` it is the token typed where it does not
+// belong. Status and logout read no words.
 std::vector<Subcomando> subcomandosDeAuth() {
   return {
       {.Nome = "login",
@@ -250,6 +256,7 @@ std::vector<Subcomando> subcomandosDeAuth() {
                   .Recusar = issuerNaoExisteMais}}},
       {.Nome = "status", .Leitura = Ordem::SoPosicionais},
       {.Nome = "logout", .Leitura = Ordem::SoPosicionais},
+      {.Nome = "profiles", .Flags = {{.Nome = "--json"}}, .Leitura = Ordem::SoPosicionais},
   };
 }
 
@@ -259,11 +266,13 @@ void registrarAuth() {
   registrar({
       .Nome = "auth",
       .Resumo = "guarda a credencial e prova que ela funciona",
-      .Uso = "auth <login|status|logout> [--email E-MAIL] [--api URL] [--token]",
+      .Uso = "auth <login|status|logout|profiles> [--email E-MAIL] [--api URL] [--token] "
+             "[--json]",
       .Detalhe =
           "  login    pergunta o seu e-mail, abre a aprovação no navegador e guarda a sessão\n"
           "  status   chama a API e diz quem você é, ou por que não é ninguém\n"
           "  logout   encerra a sessão no provedor e apaga o que está guardado\n"
+          "  profiles lista os perfis guardados nesta máquina e qual está em vigor\n"
           "\n"
           "    tarv auth login\n"
           "    tarv auth login --email maria@empresa.example\n"
@@ -291,9 +300,19 @@ void registrarAuth() {
           "\n"
           "A variável `TARV_TOKEN` tem precedência sobre tudo e NÃO é gravada. Ela é o\n"
           "modo de CI: um pipeline que gravasse a credencial a deixaria no disco do\n"
-          "runner, onde ela sobrevive ao job.",
+          "runner, onde ela sobrevive ao job.\n"
+          "\n"
+          "Perfis guardam credenciais lado a lado (outra conta, outra instalação). Cada\n"
+          "um é escolhido só para o comando que o nomeia: `--profile NOME` em qualquer\n"
+          "comando, depois a variável `TARV_PROFILE`, depois um arquivo `.tarv-perfil`\n"
+          "no diretório atual ou no pai mais próximo que tenha um (a primeira linha é o\n"
+          "nome). Sem nenhum deles vale o perfil padrão. Só `tarv auth login --profile\n"
+          "NOME` cria um perfil; `logout` encerra só o perfil em vigor.\n"
+          "\n"
+          "    tarv auth login --profile cliente --api https://api.cliente.example\n"
+          "    tarv auth profiles",
       .Subcomandos = subcomandosDeAuth(),
-      .SemSubcomando = "diga o que fazer: login, status ou logout",
+      .SemSubcomando = "diga o que fazer: login, status, logout ou profiles",
       .Rodar = executarAuth,
   });
 }

@@ -35,6 +35,8 @@ Resultado<void> authStatus(const Contexto& ctx, Execucao& run, const Config& cfg
                            const RecursosDaExecucao& recursos);
 Resultado<void> authLogout(const Contexto& ctx, Execucao& run, Config& cfg,
                            const RecursosDaExecucao& recursos);
+// Reads only files: no credential, no network.
+Resultado<void> authProfiles(Execucao& run, const Lidos& lidos);
 
 // The e-mail given, or the one typed at the prompt; checked for a proper "@".
 Resultado<std::string> pedirEmail(Execucao& run, std::string_view dado);

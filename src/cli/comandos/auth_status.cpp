@@ -49,10 +49,13 @@ std::string origemDaCredencial(const Config& cfg, const tarv::Cofre& cofre) {
 
 Resultado<void> authStatus(const Contexto& ctx, Execucao& run, const Config& cfg,
                            const RecursosDaExecucao& recursos) {
+  std::ostream& out = *run.Saida;
+  // First, and before the call: a refused credential is then seen to be this profile's.
+  if (!cfg.perfil.padrao())
+    out << "perfil:       " << cfg.perfil.Nome << " (de " << inerte(cfg.perfil.origem()) << ")\n";
   TRY(cliente, clienteDe(run, cfg, recursos));
   TRY(resposta, cliente.ListOrganizations(ctx));
   const std::vector<Organization>& orgs = resposta.Items;
-  std::ostream& out = *run.Saida;
   out << "API:          " << inerte(tarv::mascararSenha(cfg.BaseURL)) << "\n";
   out << "credencial:   válida (" << semControles(origemDaCredencial(cfg, *recursos.cofre))
       << ")\n";
@@ -94,7 +97,7 @@ Resultado<void> authLogout(const Contexto& ctx, Execucao& run, Config& cfg,
   // Where it was, before the erasure leaves nothing to tell plain from encrypted.
   const std::string onde = cofre.Onde();
   // The names completion kept belong to whoever was signed in.
-  if (auto apagado = apagarCacheDeNomes(run.Variaveis); !apagado)
+  if (auto apagado = apagarCacheDeNomes(run.Variaveis, run.Perfil); !apagado)
     escreverAtencao(*run.SaidaDeErro, semControles(apagado.error().mensagem()));
   TRYV(cofre.Apagar());
   if (!cfg.TokenColado().empty()) {

@@ -53,7 +53,8 @@ Resultado<void> executarDeploy(const Contexto& ctx, Execucao& run, const Lidos& 
     return falha(
         espera.relatar(espera.visto(std::move(pedida.error())), "a publicação", comoVerOServico));
   const tarv::OperationRef& ref = *pedida;
-  esquecerNomes(run.Variaveis, {Lista::Implantacoes, Lista::Releases, Lista::Artefatos});
+  esquecerNomes(run.Variaveis, run.Perfil,
+                {Lista::Implantacoes, Lista::Releases, Lista::Artefatos});
   if (lidos.Json) return emitirJSON(*run.Saida, ref);
   if (pedido.desacoplar) {
     *run.Saida << inerte(ref.OperationID) << '\n';
@@ -122,7 +123,8 @@ void registrarDeploy() {
                                  {.Nome = "--json"},
                                  {.Nome = "--repo", .Recusar = recusarRepositorioNaPublicacao},
                                  {.Nome = "--image", .Recusar = recusarRepositorioNaPublicacao}},
-                       .FaltaAntesDoNome = true}},
+                       .FaltaAntesDoNome = true,
+                       .Escreve = true}},
       .Json = true,
       .Rodar = executarDeploy,
   });

@@ -106,7 +106,8 @@ Resultado<void> executarEnvironments(const Contexto& ctx, Execucao& run, const L
   const std::string& sub = lidos.Subcomando;
   if (sub == "list") return listarAmbientes(ctx, run, api, lidos);
   if (sub == "create")
-    return esquecendoNomes(run.Variaveis, criarAmbiente(ctx, run, api, lidos), {Lista::Ambientes});
+    return esquecendoNomes(run.Variaveis, run.Perfil, criarAmbiente(ctx, run, api, lidos),
+                           {Lista::Ambientes});
   if (sub == "get") return detalharAmbiente(ctx, run, api, lidos);
   return rotaDoAmbiente(ctx, run, api, lidos);
 }
@@ -156,7 +157,8 @@ void registrarAmbientes() {
                                  {.Nome = "--kind",
                                   .ComValor = true,
                                   .Palavras = {"development", "staging", "production"}},
-                                 {.Nome = "--json"}}},
+                                 {.Nome = "--json"}},
+                       .Escreve = true},
                       {.Nome = "get",
                        .Posicionais = {{"id", Lista::Ambientes}},
                        .Flags = {{.Nome = "--json"}},

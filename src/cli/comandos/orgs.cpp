@@ -65,7 +65,7 @@ Resultado<void> orgAtual(Execucao& run, const Config& cfg, bool json) {
 }
 
 Resultado<void> executarOrgs(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
-  TRY(cfg, CarregarConfig(run.Variaveis));
+  TRY(cfg, CarregarConfig(run.Variaveis, run.Perfil));
   const std::string& sub = lidos.Subcomando;
   if (sub == "use") return usarOrg(ctx, run, cfg, lidos);
   if (sub == "current") return orgAtual(run, cfg, lidos.Json);

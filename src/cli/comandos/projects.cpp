@@ -96,11 +96,11 @@ Resultado<void> executarProjects(const Contexto& ctx, Execucao& run, const Lidos
   const auto& [cliente, org, orgID] = api;
   const std::string& sub = lidos.Subcomando;
   if (sub == "create")
-    return esquecendoNomes(run.Variaveis, criarProjeto(ctx, run, cliente, org, lidos),
+    return esquecendoNomes(run.Variaveis, run.Perfil, criarProjeto(ctx, run, cliente, org, lidos),
                            {Lista::Projetos, Lista::Ambientes});
   if (sub == "get") return detalharProjeto(ctx, run, cliente, org, lidos);
   if (sub == "delete")
-    return esquecendoNomes(run.Variaveis, excluirProjeto(ctx, run, cliente, org, lidos),
+    return esquecendoNomes(run.Variaveis, run.Perfil, excluirProjeto(ctx, run, cliente, org, lidos),
                            {Lista::Projetos, Lista::Ambientes, Lista::Servicos, Lista::Implantacoes,
                             Lista::Releases, Lista::Artefatos});
   return listarProjetos(ctx, run, cliente, org, lidos.Json);
@@ -153,7 +153,8 @@ void registrarProjetos() {
             .Flags = {{.Nome = "--display-name", .ComValor = true},
                       {.Nome = "--description", .ComValor = true},
                       {.Nome = "--hostname", .ComValor = true},
-                      {.Nome = "--json"}}},
+                      {.Nome = "--json"}},
+            .Escreve = true},
            {.Nome = "get",
             .Posicionais = {{"id", Lista::Projetos}},
             .Flags = {{.Nome = "--json"}},
@@ -165,7 +166,8 @@ void registrarProjetos() {
                  {.Nome = "--yes"},
                  {.Nome = "--detach"},
                  {.Nome = "--timeout", .ComValor = true, .Validar = validarTimeout},
-                 {.Nome = "--json"}}}},
+                 {.Nome = "--json"}},
+            .Escreve = true}},
       .Json = true,
       .Preverificar = projetoAntesDasFlags,
       .SubcomandoPadrao = "list",

@@ -123,7 +123,8 @@ Resultado<void> executarPromote(const Contexto& ctx, Execucao& run, const Lidos&
       cliente.CreateDeployment(ctx, pedido.destino, corpo, espera.opcoes(comIdempotencia(org)));
   if (!pedida) return falha(antesDaImplantacao(std::move(pedida.error())));
   const tarv::OperationRef& ref = *pedida;
-  esquecerNomes(run.Variaveis, {Lista::Implantacoes, Lista::Releases, Lista::Artefatos});
+  esquecerNomes(run.Variaveis, run.Perfil,
+                {Lista::Implantacoes, Lista::Releases, Lista::Artefatos});
   // Without the deployment there is nothing to follow, nor anything to hand to a script.
   if (!ref.ResourceID || ref.ResourceID->empty())
     return falha(formatar(
@@ -188,7 +189,8 @@ void registrarPromover() {
                       {.Nome = "--timeout", .ComValor = true, .Validar = validarTimeout},
                       {.Nome = "--detach"},
                       {.Nome = "--json"}},
-            .FaltaAntesDoNome = true}},
+            .FaltaAntesDoNome = true,
+            .Escreve = true}},
       .Json = true,
       .Rodar = executarPromote,
   });

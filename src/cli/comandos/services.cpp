@@ -91,7 +91,8 @@ Resultado<void> executarServices(const Contexto& ctx, Execucao& run, const Lidos
   TRY(api, clienteComEscopo(ctx, run));
   const std::string& sub = lidos.Subcomando;
   if (sub == "create")
-    return esquecendoNomes(run.Variaveis, criarServico(ctx, run, api, lidos), {Lista::Servicos});
+    return esquecendoNomes(run.Variaveis, run.Perfil, criarServico(ctx, run, api, lidos),
+                           {Lista::Servicos});
   if (sub == "get") return detalharServico(ctx, run, api, lidos);
   return listarServicos(ctx, run, api, lidos);
 }
@@ -150,7 +151,8 @@ void registrarServicos() {
                        .Recusar = repositorioSaiu,
                        .ValorAntesDaRecusa = true},
                       {.Nome = "--json"}},
-            .FaltaAntesDoNome = true},
+            .FaltaAntesDoNome = true,
+            .Escreve = true},
            // Words after the service are ignored.
            {.Nome = "get",
             .Posicionais = {{"id", Lista::Servicos}},

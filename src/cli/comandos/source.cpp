@@ -158,10 +158,12 @@ void registrarOrigem() {
                            "o token não entra por argumento: ele ficaria no histórico do shell e "
                            "na lista de processos.\n"
                            "      Use `--token` e mande o token pela entrada padrão."},
-                      {.Nome = "--json"}}},
+                      {.Nome = "--json"}},
+            .Escreve = true},
            {.Nome = "disconnect",
             .Posicionais = {{"projeto", Lista::Projetos}},
-            .Leitura = Ordem::SoPosicionais}},
+            .Leitura = Ordem::SoPosicionais,
+            .Escreve = true}},
       .Json = true,
       .Preverificar = acaoEProjeto,
       .SubcomandoDesconhecido = "ação desconhecida: %q — use get, set ou disconnect",

@@ -204,7 +204,7 @@ Resultado<void> executarUsers(const Contexto& ctx, Execucao& run, const Lidos& l
   if (sub == "list" || sub == "search") return listarUsuarios(ctx, run, cliente, org, lidos);
   if (sub == "get") return detalharUsuario(ctx, run, cliente, org, lidos);
   if (sub == "create")
-    return esquecendoNomes(run.Variaveis, criarUsuario(ctx, run, cliente, org, lidos),
+    return esquecendoNomes(run.Variaveis, run.Perfil, criarUsuario(ctx, run, cliente, org, lidos),
                            {Lista::Pessoas});
   return reenviarSenha(ctx, run, cliente, org, lidos);
 }
@@ -237,11 +237,12 @@ std::vector<Subcomando> subcomandosDeUsers() {
        .Flags = {flagDeContagem("--first"), flagDeContagem("--max"), json}},
       {.Nome = "get", .Posicionais = {pessoa}, .Flags = {json}, .Leitura = Ordem::SoPosicionais},
       // Every flag takes a value: a last word is one lacking it, known or not.
-      {.Nome = "create", .Flags = std::move(criacao), .FaltaAntesDoNome = true},
+      {.Nome = "create", .Flags = std::move(criacao), .FaltaAntesDoNome = true, .Escreve = true},
       {.Nome = "resend-password-setup",
        .Posicionais = {pessoa},
        .Flags = {json},
-       .Leitura = Ordem::SoPosicionais},
+       .Leitura = Ordem::SoPosicionais,
+       .Escreve = true},
   };
 }
 

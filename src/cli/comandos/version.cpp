@@ -37,6 +37,7 @@ void registrarVersao() {
       // Any other word is ignored.
       .Subcomandos = {{.Flags = {{.Nome = "--json"}}, .Leitura = Ordem::SoPosicionais}},
       .Json = true,
+      .SemPerfil = true,
       .Rodar = executarVersion,
   });
 }

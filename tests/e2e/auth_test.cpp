@@ -441,7 +441,7 @@ TEST_F(Auth, ErrosDeUso) {
     const char* mensagem;
   };
   const Caso casos[] = {
-      {{}, "diga o que fazer: login, status ou logout"},
+      {{}, "diga o que fazer: login, status, logout ou profiles"},
       {{"entrar"}, "subcomando desconhecido: \"entrar\""},
       {{"login", "--api"}, "--api precisa do endereço"},
       {{"login", "--email"}, "--email precisa do seu e-mail"},

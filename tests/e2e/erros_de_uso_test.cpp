@@ -135,8 +135,14 @@ const std::vector<Grupo> Tabela = {
     }},
     // auth: `--json` is not one of its words; a word after `--token` is taken for the token.
     {"auth", {
-        {{"auth"}, 2, "tarv auth: diga o que fazer: login, status ou logout\n\n"},
+        {{"auth"}, 2, "tarv auth: diga o que fazer: login, status, logout ou profiles\n\n"},
         {{"auth", "frob"}, 2, "tarv auth: subcomando desconhecido: \"frob\"\n\n"},
+        // A profile is named among any command's words; its name is checked before anything is read.
+        {{"auth", "status", "--profile"}, 2, "tarv auth: --profile precisa do nome de um perfil\n\n"},
+        {{"auth", "--profile", "Prod", "status"}, 2, "tarv auth: perfil inválido \"Prod\" (de --profile): o nome de um perfil tem de 1 a 32 caracteres entre a-z, 0-9, - e _,\n      e começa por letra ou dígito\n\n"},
+        {{"auth", "login", "--token", "--profile=../x"}, 2, "tarv auth: perfil inválido \"../x\" (de --profile): o nome de um perfil tem de 1 a 32 caracteres entre a-z, 0-9, - e _,\n      e começa por letra ou dígito\n\n"},
+        {{"auth", "status", "--profile", "nenhum"}, 1, "erro: o perfil \"nenhum\" não existe (de --profile).\n      Crie-o entrando nele: `tarv auth login --profile nenhum`.\n", ""},
+        {{"auth", "logout", "--profile", "nenhum"}, 1, "erro: o perfil \"nenhum\" não existe (de --profile).\n      Crie-o entrando nele: `tarv auth login --profile nenhum`.\n", ""},
         {{"auth", "--json"}, 2, "tarv auth: subcomando desconhecido: \"--json\"\n\n"},
         {{"auth", "login", "--api"}, 2, "tarv auth: --api precisa do endereço\n\n"},
         {{"auth", "login", "--email"}, 2, "tarv auth: --email precisa do seu e-mail\n\n"},

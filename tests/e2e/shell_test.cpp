@@ -44,6 +44,9 @@ const char* const AjudaGeral =
     "  TARV_TOKEN          credencial; sobrescreve a gravada e NÃO é gravada\n"
     "  TARV_ORGANIZATION   organização em escopo\n"
     "  TARV_CONFIG         caminho do arquivo de configuração\n"
+    "  TARV_PROFILE        perfil desta execução, como `--profile NOME` em qualquer\n"
+    "                      comando; sem os dois, vale o `.tarv-perfil` do diretório\n"
+    "                      atual ou de um pai, e por fim o perfil padrão\n"
     "\n"
     "Rode `tarv <comando> --help` para o detalhe de um comando.\n";
 

@@ -1,6 +1,8 @@
 // `tarv auth login`: signing in by e-mail (device flow) or with a pasted token.
 #include "cli/comandos/auth.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -194,6 +196,18 @@ Erro issuerNaoExisteMais(std::string_view, std::string_view) {
       .error();
 }
 
+Resultado<void> entrar(const Contexto& ctx, Execucao& run, Config& cfg, bool token,
+                       std::string_view email, const RecursosDaExecucao& recursos) {
+  if (cfg.TokenDoAmbiente()) {
+    *run.SaidaDeErro << "TARV_TOKEN está definida: ela tem precedência e não é gravada.\n"
+                        "Gravando apenas o endereço da API.\n";
+    TRYV(cfg.Salvar());
+    return authStatus(ctx, run, cfg, recursos);
+  }
+  if (token) return loginPorTokenColado(ctx, run, cfg, recursos);
+  return loginPorEmail(ctx, run, cfg, email, recursos);
+}
+
 }  // namespace
 
 Resultado<void> authLogin(const Contexto& ctx, Execucao& run, Config& cfg, const Lidos& lidos,
@@ -209,16 +223,13 @@ Resultado<void> authLogin(const Contexto& ctx, Execucao& run, Config& cfg, const
   }
   if (cfg.BaseURL.empty())
     return usoInvalido("informe o endereço da API com --api na primeira vez");
-  if (!cfg.perfil.padrao())
-    TRYV(tarv::CriarDiretorios(std::filesystem::path(cfg.Caminho()).parent_path()));
-  if (cfg.TokenDoAmbiente()) {
-    *run.SaidaDeErro << "TARV_TOKEN está definida: ela tem precedência e não é gravada.\n"
-                        "Gravando apenas o endereço da API.\n";
-    TRYV(cfg.Salvar());
-    return authStatus(ctx, run, cfg, recursos);
-  }
-  if (token) return loginPorTokenColado(ctx, run, cfg, recursos);
-  return loginPorEmail(ctx, run, cfg, email, recursos);
+  const std::string pasta = std::filesystem::path(cfg.Caminho()).parent_path().string();
+  const bool perfilNovo = !cfg.perfil.padrao() && access(pasta.c_str(), F_OK) != 0;
+  if (perfilNovo) TRYV(tarv::CriarDiretorios(pasta));
+  auto r = entrar(ctx, run, cfg, token, email, recursos);
+  // A new profile whose sign-in kept nothing is not left behind, empty; rmdir removes only that.
+  if (!r && perfilNovo) rmdir(pasta.c_str());
+  return r;
 }
 
 Resultado<void> executarAuth(const Contexto& ctx, Execucao& run, const Lidos& lidos) {

@@ -85,6 +85,8 @@ struct Lidos {
   std::string Subcomando;
   std::vector<std::string> Posicionais;
   bool Json = false;
+  // The jq program of "--jq", when one was given.
+  std::optional<std::string> Jq;
 
   bool tem(std::string_view flag) const;
   // The last value given to `flag`.

@@ -86,7 +86,7 @@ struct Lidos {
   std::vector<std::string> Posicionais;
   bool Json = false;
   // The jq program of "--jq", when one was given.
-  std::optional<std::string> Jq;
+  std::optional<std::string> Jq{};
 
   bool tem(std::string_view flag) const;
   // The last value given to `flag`.

@@ -23,6 +23,7 @@ Superficie superficieDe(const cli::Comando& cmd) {
     }
   }
   if (cmd.Json) juntar(s.Flags, "--json");
+  if (cmd.Json || cmd.Jq) juntar(s.Flags, "--jq");
   return s;
 }
 

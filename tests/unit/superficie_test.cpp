@@ -32,7 +32,7 @@ TEST(Superficie, DaDeclaracao) {
   EXPECT_EQ(s.Nome, "cmd");
   EXPECT_EQ(s.Resumo, "resumo");
   EXPECT_EQ(s.Subcomandos, (Palavras{"a", "b"}));
-  EXPECT_EQ(s.Flags, (Palavras{"--ref", "--branch", "--detach", "--so-aqui", "--json"}));
+  EXPECT_EQ(s.Flags, (Palavras{"--ref", "--branch", "--detach", "--so-aqui", "--json", "--jq"}));
 
   // No subcommands: the one unnamed entry; no "--json" unless the command takes it.
   const cli::Comando sem{.Nome = "sem",
@@ -53,6 +53,7 @@ const cli::Tabela& tabelaReal() {
 TEST(Superficie, DaTabelaReal) {
   const std::vector<std::pair<std::string, Palavras>> esperadas = {
       {"access", {"get", "grant", "update", "revoke", "resend-notification"}},
+      {"api", {}},
       {"artifacts", {}},
       {"auth", {"login", "status", "logout"}},
       {"deploy", {}},

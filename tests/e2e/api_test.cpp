@@ -240,6 +240,16 @@ TEST_F(Api, RespostaDeErro) {
                                   comAmbiente({"TARV_ORGANIZATION=org-acme"}));
   EXPECT_EQ(semRequisicao(comando.erro), semRequisicao(r.erro));
 
+  // HEAD: an answer whose announced body never comes is read without waiting for it.
+  r = tarvApi({"-X", "HEAD", "/organizations"});
+  EXPECT_FALSE(r.estourou);
+  EXPECT_EQ(r.saida, "");
+  EXPECT_EQ(semRequisicao(r.erro),
+            "erro: A API respondeu 405\n      Sem corpo.\n\n"
+            "      código: HTTP_405 · requisição: req_N\n");
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_LT(r.duracao, std::chrono::seconds(10));
+
   // A body that is no API problem: shown as it is; the report is the generic one.
   responderCom("GET", "/api/v1/quebrado", 502, "<html>fora</html>");
   r = tarvApi({"quebrado", "--silent"});

@@ -215,29 +215,42 @@ struct Plano {
   tarv::Opcoes opcoes;
 };
 
-Resultado<Plano> planejar(Execucao& run, const Lidos& lidos, const Config& cfg) {
+// The method: -X, else POST when a body is given, else GET.
+std::string metodoDe(const Lidos& lidos) {
+  const bool temCorpo = lidos.tem("-f") || lidos.tem("-F") || lidos.tem("--input");
+  std::string metodo = lidos.valor("-X").value_or(temCorpo ? "POST" : "GET");
+  std::ranges::transform(metodo, metodo.begin(), maiusculaASCII);
+  return metodo;
+}
+
+// What the words alone say is wrong, before any file or input is read.
+Resultado<void> conferirPalavras(const Lidos& lidos, std::string_view metodo) {
   if (lidos.posicional(0).empty()) return usoInvalido("diga o caminho: `tarv api <caminho>`");
   if (lidos.Posicionais.size() > 1)
     return usoInvalido("argumento desconhecido: %q", {lidos.Posicionais[1]});
   if (lidos.tem("-i") && lidos.Jq)
     return usoInvalido("-i não vai junto com --jq: o filtro lê só o corpo");
-  TRY(campos, camposDe(run, lidos));
-  const std::optional<std::string> entrada = lidos.valor("--input");
-  if (entrada && !campos.empty()) return usoInvalido("--input não vai junto com -f ou -F");
-  Plano p;
-  std::string metodo = lidos.valor("-X").value_or(campos.empty() && !entrada ? "GET" : "POST");
-  std::ranges::transform(metodo, metodo.begin(), maiusculaASCII);
-  p.pedido.Metodo = metodo;
+  if (lidos.tem("--input") && (lidos.tem("-f") || lidos.tem("-F")))
+    return usoInvalido("--input não vai junto com -f ou -F");
   if (lidos.tem("--paginate") && metodo != "GET")
     return usoInvalido("--paginate só segue listas lidas com GET, e o método é %s", {metodo});
+  return {};
+}
+
+Resultado<Plano> planejar(Execucao& run, const Lidos& lidos, const Config& cfg) {
+  const std::string metodo = metodoDe(lidos);
+  TRYV(conferirPalavras(lidos, metodo));
   TRY(caminho, caminhoDe(lidos, cfg));
+  TRY(campos, camposDe(run, lidos));
+  Plano p;
+  p.pedido.Metodo = metodo;
   p.pedido.Cabecalhos = cabecalhosDe(lidos);
   if (metodo == "GET" || metodo == "DELETE") {
     caminho = comConsulta(std::move(caminho), consultaDe(campos));
   } else if (!campos.empty()) {
     p.pedido.Corpo = objetoDe(campos);
   }
-  if (entrada) {
+  if (const auto entrada = lidos.valor("--input")) {
     TRY(corpo, conteudoDe(run, *entrada));
     p.pedido.Corpo = std::move(corpo);
   }

@@ -21,7 +21,6 @@ struct FuncoesJq {
   decltype(&jq_compile) compile;
   decltype(&jq_start) start;
   decltype(&jq_next) next;
-  decltype(&jq_halted) halted;
   decltype(&jq_teardown) teardown;
   decltype(&jv_parser_new) parserNew;
   decltype(&jv_parser_set_buf) parserSetBuf;
@@ -52,8 +51,7 @@ bool buscarTodas(void* b, FuncoesJq& f) {
   return buscar(b, "jq_init", f.init) && buscar(b, "jq_set_error_cb", f.setErrorCb) &&
          buscar(b, "jq_format_error", f.formatError) && buscar(b, "jq_compile", f.compile) &&
          buscar(b, "jq_start", f.start) && buscar(b, "jq_next", f.next) &&
-         buscar(b, "jq_halted", f.halted) && buscar(b, "jq_teardown", f.teardown) &&
-         buscar(b, "jv_parser_new", f.parserNew) &&
+         buscar(b, "jq_teardown", f.teardown) && buscar(b, "jv_parser_new", f.parserNew) &&
          buscar(b, "jv_parser_set_buf", f.parserSetBuf) &&
          buscar(b, "jv_parser_next", f.parserNext) && buscar(b, "jv_parser_free", f.parserFree) &&
          buscar(b, "jv_get_kind", f.getKind) && buscar(b, "jv_copy", f.copy) &&
@@ -129,9 +127,11 @@ Resultado<FiltroJq> FiltroJq::compilar(std::string_view expressao) {
     return falha("--jq precisa da biblioteca " + std::string(kBibliotecaJq) +
                  " (pacote libjq1), que não pôde ser carregada: " + inerte(motivo ? motivo : "?"));
   }
-  if (!buscarTodas(e->biblioteca.get(), e->f))
+  if (!buscarTodas(e->biblioteca.get(), e->f)) {
+    const char* motivo = dlerror();
     return falha("--jq: a biblioteca " + std::string(kBibliotecaJq) +
-                 " não tem as funções esperadas: " + inerte(dlerror() ? dlerror() : "?"));
+                 " não tem as funções esperadas: " + inerte(motivo ? motivo : "?"));
+  }
   e->jq = e->f.init();
   if (!e->jq) return falha("--jq: o jq não pôde ser iniciado");
   e->f.setErrorCb(e->jq, guardarMensagem, e.get());

@@ -146,6 +146,7 @@ const std::vector<Grupo> Tabela = {
         {{"api", "/a", "--paginate", "-f", "k=v"}, 2, "tarv api: --paginate só segue listas lidas com GET, e o método é POST\n\n"},
         {{"api", "/a", "--input", "-", "-f", "k=v"}, 2, "tarv api: --input não vai junto com -f ou -F\n\n"},
         {{"api", "/a", "-i", "--jq", "."}, 2, "tarv api: -i não vai junto com --jq: o filtro lê só o corpo\n\n"},
+        {{"api", "/a", "--paginate", "-i"}, 2, "tarv api: -i não vai junto com --paginate: as páginas saem como um objeto só\n\n"},
         {{"api", "/a", "--jq"}, 2, "tarv api: --jq precisa de um valor\n\n"},
         {{"api", "/organizations", "--jq", ".items[].id"}, 0, "", "org-acme\norg-boreal\n"},
         {{"api", "/organizations", "--jq=.items | length", "-f", "k=1", "-X", "get"}, 0, "", "2\n"},

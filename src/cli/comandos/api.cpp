@@ -230,6 +230,8 @@ Resultado<void> conferirPalavras(const Lidos& lidos, std::string_view metodo) {
     return usoInvalido("argumento desconhecido: %q", {lidos.Posicionais[1]});
   if (lidos.tem("-i") && lidos.Jq)
     return usoInvalido("-i não vai junto com --jq: o filtro lê só o corpo");
+  if (lidos.tem("-i") && lidos.tem("--paginate"))
+    return usoInvalido("-i não vai junto com --paginate: as páginas saem como um objeto só");
   if (lidos.tem("--input") && (lidos.tem("-f") || lidos.tem("-F")))
     return usoInvalido("--input não vai junto com -f ou -F");
   if (lidos.tem("--paginate") && metodo != "GET")

@@ -136,6 +136,12 @@ TEST_F(Api, GetPeloMesmoCaminhoDosComandos) {
   EXPECT_EQ(requisicoes().back().alvo, "/api/v1/organizations/org-acme/users");
   EXPECT_EQ(requisicoes().back().cabecalho("authorization"), "Bearer " + plataforma().token());
 
+  // TARV_DEBUG=api traces it like any call, the credential masked.
+  r = tarvApi({"/organizations"}, comAmbiente({"TARV_DEBUG=api"}));
+  EXPECT_EQ(r.saida, esperado);
+  EXPECT_NE(r.erro.find("tarv-debug: > Authorization: ***\n"), std::string::npos) << r.erro;
+  EXPECT_EQ(r.erro.find(plataforma().token()), std::string::npos) << r.erro;
+
   // -i: the status line and the headers first; --silent: nothing.
   r = tarvApi({"-i", "/organizations"});
   EXPECT_TRUE(r.saida.starts_with("HTTP 200\n")) << r.saida;
@@ -388,6 +394,17 @@ TEST_F(Api, JqNaRespostaENosComandos) {
   EXPECT_EQ(r.saida,
             "[\n  {\n    \"id\": \"org-acme\",\n    \"role\": \"owner\"\n  },\n"
             "  {\n    \"id\": \"org-boreal\",\n    \"role\": \"developer\"\n  }\n]\n");
+  EXPECT_EQ(r.codigo, 0) << r.erro;
+
+  // A stream of JSON lines: each document is filtered on its own, as it comes.
+  const auto linhas = tarvNaPlataforma({"logs", "dep-api-3", "--follow", "--json"}, env);
+  ASSERT_EQ(linhas.codigo, 0) << linhas.erro;
+  const auto n = std::ranges::count(linhas.saida, '\n');
+  ASSERT_GT(n, 1);
+  std::string objetos;
+  for (long i = 0; i < n; ++i) objetos += "object\n";
+  r = tarvNaPlataforma({"logs", "dep-api-3", "--follow", "--jq", "type"}, env);
+  EXPECT_EQ(r.saida, objetos);
   EXPECT_EQ(r.codigo, 0) << r.erro;
 
   // A runtime error is an ordinary one; a non-2xx answer filtered still ends with its report.

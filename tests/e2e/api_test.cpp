@@ -416,6 +416,12 @@ TEST_F(Api, JqNaRespostaENosComandos) {
   EXPECT_EQ(r.saida, "PROJETO_NAO_ENCONTRADO\n");
   EXPECT_TRUE(r.erro.starts_with("erro: Não encontrado\n")) << r.erro;
   EXPECT_EQ(r.codigo, 1);
+  // An error page jq cannot read: the API's error is what is told.
+  responderCom("GET", "/api/v1/quebrado", 502, "<html>fora</html>");
+  r = tarvApi({"quebrado", "--jq", "."});
+  EXPECT_EQ(r.saida, "");
+  EXPECT_TRUE(r.erro.starts_with("erro: A API respondeu 502\n")) << r.erro;
+  EXPECT_EQ(r.codigo, 1);
 }
 
 // A program that does not compile is found before any request: exit 2 with jq's message.

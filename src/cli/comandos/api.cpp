@@ -289,16 +289,21 @@ Resultado<tarv::RespostaCrua> requisitar(const Contexto& ctx, const tarv::Client
   return r;
 }
 
-// Prints the answer as asked; a status outside 2xx is then the API's error.
+// Prints the answer as asked; a status outside 2xx is then the API's error, which outranks a
+// body that could not be written (an error page that a --jq filter cannot read, say).
 Resultado<void> mostrar(Execucao& run, const Lidos& lidos, const tarv::RespostaCrua& r) {
+  int falhaDaEscrita = 0;
   if (!lidos.tem("--silent")) {
     if (lidos.tem("-i")) mostrarCabecalhos(run, r);
     *run.Saida << corpoParaMostrar(run, r.Corpo);
-    if (const int f = falhaDaSaida(*run.Saida)) return falha(erroDeSaida(f));
+    falhaDaEscrita = falhaDaSaida(*run.Saida);
   }
-  if (r.Status >= 200 && r.Status <= 299) return {};
-  auto resposta = tarv::respostaEmMemoria(r.Status, r.Cabecalhos, {r.Corpo});
-  return falha(tarv::erroDaResposta(resposta));
+  if (r.Status < 200 || r.Status > 299) {
+    auto resposta = tarv::respostaEmMemoria(r.Status, r.Cabecalhos, {r.Corpo});
+    return falha(tarv::erroDaResposta(resposta));
+  }
+  if (falhaDaEscrita) return falha(erroDeSaida(falhaDaEscrita));
+  return {};
 }
 
 // Follows `next_cursor` and prints one object with every page's items.

@@ -25,7 +25,7 @@ constexpr std::string_view kMarcaDaOrganizacao = "{org}";
 
 // One -f or -F: its key, and its value as a JSON token (a string already quoted and escaped)
 // and as the text a query carries.
-struct Campo {
+struct CampoDigitado {
   std::string chave;
   std::string json;
   std::string texto;
@@ -89,25 +89,25 @@ bool ehInteiro(std::string_view s) {
 
 // A -F value: true, false, null and integers as themselves; "@…" the content of a file or of
 // standard input; anything else a string.
-Resultado<Campo> campoTipado(Execucao& run, std::string chave, std::string valor) {
+Resultado<CampoDigitado> campoTipado(Execucao& run, std::string chave, std::string valor) {
   if (valor == "true" || valor == "false" || valor == "null")
-    return Campo{std::move(chave), valor, valor};
+    return CampoDigitado{std::move(chave), valor, valor};
   if (ehInteiro(valor)) {
     const int64_t n = std::stoll(valor);
-    return Campo{std::move(chave), std::to_string(n), std::to_string(n)};
+    return CampoDigitado{std::move(chave), std::to_string(n), std::to_string(n)};
   }
   if (valor.starts_with('@')) {
     TRY(conteudo, conteudoDe(run, std::string_view(valor).substr(1)));
     std::string json = textoEmJSON(conteudo);
-    return Campo{std::move(chave), std::move(json), std::move(conteudo)};
+    return CampoDigitado{std::move(chave), std::move(json), std::move(conteudo)};
   }
   std::string json = textoEmJSON(valor);
-  return Campo{std::move(chave), std::move(json), std::move(valor)};
+  return CampoDigitado{std::move(chave), std::move(json), std::move(valor)};
 }
 
 // The -f and -F fields in the order typed.
-Resultado<std::vector<Campo>> camposDe(Execucao& run, const Lidos& lidos) {
-  std::vector<Campo> campos;
+Resultado<std::vector<CampoDigitado>> camposDe(Execucao& run, const Lidos& lidos) {
+  std::vector<CampoDigitado> campos;
   for (const Lidos::Lida& l : lidos.Flags) {
     if (l.flag != "-f" && l.flag != "-F") continue;
     const std::string& v = *l.valor;
@@ -125,26 +125,26 @@ Resultado<std::vector<Campo>> camposDe(Execucao& run, const Lidos& lidos) {
 }
 
 // The fields as one JSON object; a key given twice keeps its last value, in its first place.
-std::string objetoDe(const std::vector<Campo>& campos) {
-  std::vector<const Campo*> unicos;
-  for (const Campo& c : campos) {
-    auto it = std::ranges::find(unicos, c.chave, &Campo::chave);
+std::string objetoDe(const std::vector<CampoDigitado>& campos) {
+  std::vector<const CampoDigitado*> unicos;
+  for (const CampoDigitado& c : campos) {
+    auto it = std::ranges::find(unicos, c.chave, &CampoDigitado::chave);
     if (it == unicos.end())
       unicos.push_back(&c);
     else
       *it = &c;
   }
   std::string json = "{";
-  for (const Campo* c : unicos) {
+  for (const CampoDigitado* c : unicos) {
     if (json.size() > 1) json += ',';
     json += textoEmJSON(c->chave) + ':' + c->json;
   }
   return json + "}";
 }
 
-std::string consultaDe(const std::vector<Campo>& campos) {
+std::string consultaDe(const std::vector<CampoDigitado>& campos) {
   std::string consulta;
-  for (const Campo& c : campos) {
+  for (const CampoDigitado& c : campos) {
     if (!consulta.empty()) consulta += '&';
     consulta += codificarConsulta({{c.chave, {c.texto}}});
   }

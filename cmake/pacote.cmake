@@ -14,7 +14,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The session key lives in the desktop keychain through secret-tool when there is one.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsecret-tools)
+# libjq1 is loaded only for --jq.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-tools, libjq1")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -80,6 +80,12 @@ std::optional<AlvoDaCompletacao> alvoDaCompletacao(const Tabela& tabela,
   if (cmd == tabela.end()) return std::nullopt;
   std::vector<std::string> resto(std::next(palavras.begin()), palavras.end());
   std::erase(resto, "--json");
+  // A jq program is no name; before the word under completion, "--jq" goes with its program.
+  if (resto.size() >= 2 && resto[resto.size() - 2] == "--jq") return std::nullopt;
+  std::string atual = std::move(resto.back());
+  resto.pop_back();
+  if (auto semJq = recortarFlagJq(std::move(resto))) resto = std::move(semJq->first);
+  resto.push_back(std::move(atual));
   const Subcomando* sub = subcomandoDe(cmd->second, resto);
   if (!sub) return std::nullopt;
   resto.pop_back();

@@ -95,18 +95,12 @@ Resultado<tarv::CallOption> exigirOrganizacao(const Config& cfg) {
       "      Rode `tarv orgs list` para ver as suas e `tarv orgs use <id>` para escolher.");
 }
 
-namespace {
-
-// Under a named profile a change says where it goes, so that one aimed at the wrong account is
-// seen before it is made.
 void anunciarEscrita(const Execucao& run, const Config& cfg) {
   if (!run.Escreve || cfg.perfil.padrao()) return;
   const std::string& org = cfg.OrganizationName.empty() ? cfg.Organization : cfg.OrganizationName;
   *run.SaidaDeErro << "perfil " << cfg.perfil.Nome << " · organização " << inerte(org) << "\n"
                    << std::flush;
 }
-
-}  // namespace
 
 Resultado<ClienteComEscopo> clienteComEscopo(const Contexto& ctx, Execucao& run) {
   TRY(cfg, CarregarConfig(run.Variaveis, run.Perfil));

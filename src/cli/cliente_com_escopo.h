@@ -48,6 +48,11 @@ struct ClienteComEscopo {
   std::string OrganizacaoID;
 };
 
+// Under a named profile, a run that changes something at the platform says where the change
+// goes (profile and organization) before its first request, so that one aimed at the wrong
+// account is seen before it is made. Nothing under the default profile.
+void anunciarEscrita(const Execucao& run, const Config& cfg);
+
 // The preamble of every scoped command: loads the configuration and gives the client with the
 // organization in scope.
 Resultado<ClienteComEscopo> clienteComEscopo(const Contexto& ctx, Execucao& run);

@@ -22,6 +22,25 @@ std::pair<Args, bool> recortarFlagJSON(Args args) {
   return {std::move(resto), json};
 }
 
+Resultado<std::pair<Args, std::optional<std::string>>> recortarFlagJq(Args args) {
+  constexpr std::string_view kFlag = "--jq";
+  std::optional<std::string> expressao;
+  Args resto;
+  resto.reserve(args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string& a = args[i];
+    if (a.starts_with("--jq=")) {
+      expressao = a.substr(kFlag.size() + 1);
+    } else if (a == kFlag) {
+      if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {a});
+      expressao = std::move(args[++i]);
+    } else {
+      resto.push_back(std::move(a));
+    }
+  }
+  return std::pair{std::move(resto), std::move(expressao)};
+}
+
 Tabela& tabelaDeComandos() {
   static Tabela tabela;
   return tabela;
@@ -90,6 +109,11 @@ Resultado<std::optional<std::string>> tirarPerfil(const Comando& cmd, Args& pala
 Resultado<Lidos> lerComando(const Comando& cmd, Args palavras) {
   bool json = false;
   if (cmd.Json) std::tie(palavras, json) = recortarFlagJSON(std::move(palavras));
+  std::optional<std::string> jq;
+  if (cmd.Json || cmd.Jq) {
+    TRY(recortadas, recortarFlagJq(std::move(palavras)));
+    std::tie(palavras, jq) = std::move(recortadas);
+  }
   TRY(perfil, tirarPerfil(cmd, palavras));
   if (cmd.Preverificar) TRYV(cmd.Preverificar(palavras));
   const Subcomando* sub = escolher(cmd, "");
@@ -101,7 +125,8 @@ Resultado<Lidos> lerComando(const Comando& cmd, Args palavras) {
     palavras.erase(palavras.begin());
   }
   TRY(lidos, lerArgumentos(*sub, std::move(palavras)));
-  lidos.Json = json;
+  lidos.Json = json || jq.has_value();
+  lidos.Jq = std::move(jq);
   lidos.Perfil = std::move(perfil);
   lidos.Escreve = sub->Escreve;
   return lidos;

@@ -18,6 +18,9 @@ using Args = std::vector<std::string>;
 
 // The arguments without every exact "--json", and whether there was one.
 std::pair<Args, bool> recortarFlagJSON(Args args);
+// The arguments without every "--jq EXPRESSÃO" and "--jq=EXPRESSÃO", and the last expression;
+// a "--jq" with nothing after it is a usage error.
+Resultado<std::pair<Args, std::optional<std::string>>> recortarFlagJq(Args args);
 using Executor = Resultado<void> (*)(const Contexto& ctx, Execucao& run, const Lidos& lidos);
 
 struct Comando {
@@ -29,6 +32,8 @@ struct Comando {
   std::vector<Subcomando> Subcomandos{};
   // The word "--json" is taken out wherever it is, before anything else is read.
   bool Json = false;
+  // "--jq EXPRESSÃO" is taken out the same way (it implies "--json"); always read with `Json`.
+  bool Jq = false;
   // Checks of the whole list of words (after "--json" is taken out) that come before the
   // subcommand is chosen.
   Resultado<void> (*Preverificar)(const Args& palavras) = nullptr;

@@ -4,6 +4,7 @@ namespace tarv::cli {
 
 void registrarComandos() {
   registrarAcesso();
+  registrarApi();
   registrarAmbientes();
   registrarArtefatos();
   registrarAuth();

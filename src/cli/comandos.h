@@ -6,6 +6,7 @@
 namespace tarv::cli {
 
 void registrarAcesso();
+void registrarApi();
 void registrarAmbientes();
 void registrarArtefatos();
 void registrarAuth();

@@ -91,6 +91,8 @@ struct Lidos {
   std::optional<std::string> Perfil{};
   // The subcommand read changes something at the platform.
   bool Escreve = false;
+  // The jq program of "--jq", when one was given.
+  std::optional<std::string> Jq{};
 
   bool tem(std::string_view flag) const;
   // The last value given to `flag`.

@@ -12,6 +12,7 @@
 
 #include "cli/codigos_de_saida.h"
 #include "cli/erros_de_uso.h"
+#include "cli/filtro_jq.h"
 #include "cli/mensagem_de_erro.h"
 #include "cli/perfil.h"
 #include "cli/saida_em_descritor.h"
@@ -60,6 +61,22 @@ int concluirSaida(Execucao& run, int codigo) {
   return codigo == SaidaOk ? SaidaFalha : codigo;
 }
 
+// The command with its output passing `filtro`; the filter's failure comes before the failed
+// write it caused.
+Resultado<void> rodarFiltrando(const Contexto& ctx, Execucao& run, const Comando& cmd,
+                               const Lidos& lidos, FiltroJq& filtro) {
+  std::ostream* saida = run.Saida;
+  SaidaFiltrada filtrada(filtro, *saida, saidaEmTerminal(*saida));
+  std::ostream comFiltro(&filtrada);
+  run.Saida = &comFiltro;
+  auto r = cmd.Rodar(ctx, run, lidos);
+  comFiltro.flush();
+  run.Saida = saida;
+  auto fim = filtrada.concluir();
+  if (!fim && (r || r.error().contem(ErrSaidaPerdida))) return fim;
+  return r;
+}
+
 Resultado<void> executarComando(const Contexto& ctx, Execucao& run, const Comando& cmd, Args args) {
   TRY(lidos, lerComando(cmd, std::move(args)));
   if (!cmd.SemPerfil) {
@@ -67,7 +84,10 @@ Resultado<void> executarComando(const Contexto& ctx, Execucao& run, const Comand
     run.Perfil = std::move(perfil);
   }
   run.Escreve = lidos.Escreve;
-  return cmd.Rodar(ctx, run, lidos);
+  if (!lidos.Jq) return cmd.Rodar(ctx, run, lidos);
+  // Compiled before the command runs: a program that cannot run sends no request.
+  TRY(filtro, FiltroJq::compilar(*lidos.Jq));
+  return rodarFiltrando(ctx, run, cmd, lidos, filtro);
 }
 
 // Words other command lines taught their users: "--version" runs `version`.

@@ -65,6 +65,11 @@ tarv::Erro erroDeSaida(int falha) {
       std::string("não foi possível escrever a saída: ") + std::strerror(falha), ErrSaidaPerdida);
 }
 
+bool saidaEmTerminal(const std::ostream& saida) {
+  const auto* b = dynamic_cast<const BufferDeDescritor*>(saida.rdbuf());
+  return b && b->terminal();
+}
+
 int falhaDaSaida(std::ostream& saida) {
   saida.flush();
   if (const auto* b = dynamic_cast<const BufferDeDescritor*>(saida.rdbuf()); b && b->falha())

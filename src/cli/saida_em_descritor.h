@@ -16,6 +16,7 @@ class BufferDeDescritor final : public std::streambuf {
  public:
   explicit BufferDeDescritor(int fd);
   int falha() const { return falha_; }
+  bool terminal() const { return porLinha_; }
 
  protected:
   int_type overflow(int_type c) override;
@@ -46,6 +47,9 @@ class SaidaEmDescritor final : public std::ostream {
 // Flushes `saida` and tells why writing it failed: 0 when it did not, the errno kept by a
 // `SaidaEmDescritor`, EIO for a stream that failed without saying why.
 int falhaDaSaida(std::ostream& saida);
+
+// Whether `saida` writes to a terminal (only a `SaidaEmDescritor` can).
+bool saidaEmTerminal(const std::ostream& saida);
 
 // In the chain of a command's error when its output could not be written. The run reports
 // that once, at its end, whatever the command made of it.

@@ -168,8 +168,10 @@ std::string completarFish(const std::vector<Superficie>& comandos) {
     if (!c.Subcomandos.empty())
       s += "complete -c tarv -n '__tarv_comando " + c.Nome + "; and __tarv_posicao 2' -a " +
            aspasFish(juntar(c.Subcomandos)) + "\n";
+    // "--nome" is a long option to fish, "-X" a short one.
     for (const auto& f : flagsDe(c))
-      s += "complete -c tarv -n '__tarv_comando " + c.Nome + "' -l " + f.substr(2) + "\n";
+      s += "complete -c tarv -n '__tarv_comando " + c.Nome + "' " +
+           (f.starts_with("--") ? "-l " + f.substr(2) : "-s " + f.substr(1)) + "\n";
   }
   return s;
 }

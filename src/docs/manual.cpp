@@ -140,6 +140,18 @@ constexpr std::string_view kSaida =
     "varredura de seguran\\[u00E7]a que n\\[u00E3]o concluiu).\n"
     ".TP\n.B 130\ninterrompido (Ctrl-C ou SIGTERM).\n";
 
+// Every command that prints JSON also takes a jq program; its help, kept short, leaves that to
+// this page.
+constexpr std::string_view kFiltroJq =
+    ".SH \"FILTRO JQ\"\n"
+    ".TP\n.BI \"\\-\\-jq \" EXPRESS\\[u00C3]O\n"
+    "filtra o JSON que o comando imprimiria por um programa jq (implica\n.BR \\-\\-json ).\n"
+    "Cada resultado sai na sua linha; um texto sai cru, como em\n.BR \"jq \\-r\" ;\n"
+    "os outros valores, indentados por dois espa\\[u00E7]os. Uma express\\[u00E3]o que "
+    "n\\[u00E3]o compila \\[u00E9] erro de uso (2), antes de qualquer chamada; um erro do "
+    "programa ao rodar sai com 1. Precisa da biblioteca\n.I libjq.so.1\n"
+    "(pacote libjq1), carregada s\\[u00F3] quando\n.B \\-\\-jq\n\\[u00E9] usado.\n";
+
 }  // namespace
 
 std::string roff(std::string_view texto) {
@@ -193,6 +205,7 @@ std::string paginaDoComando(const cli::Comando& cmd, std::string_view data) {
   p += ".SH NOME\ntarv\\-" + semHifen(cmd.Nome) + " \\- " + cmd.Resumo + "\n";
   p += ".SH SINOPSE\n.nf\n.B tarv " + roff(cmd.Uso) + "\n.fi\n";
   p += ".SH DESCRI\\[u00C7]\\[u00C3]O\n" + blocoLiteral(ajudaDe(cli::ajudaDoComando, cmd));
+  if (cmd.Json || cmd.Jq) p += kFiltroJq;
   if (!cmd.SemPerfil)
     p += ".SH \"OP\\[u00C7]\\[u00D5]ES GERAIS\"\n.TP\n.BI \\-\\-profile \" NOME\"\n" +
          roff("roda no perfil NOME; veja PERFIS em tarv(1).\n");

@@ -25,6 +25,7 @@ Superficie superficieDe(const cli::Comando& cmd) {
     }
   }
   if (cmd.Json) juntar(s.Flags, "--json");
+  if (cmd.Json || cmd.Jq) juntar(s.Flags, "--jq");
   if (!cmd.SemPerfil) juntar(s.Flags, std::string(cli::kFlagDoPerfil));
   return s;
 }

@@ -17,9 +17,9 @@ struct Superficie {
 };
 
 // Subcommands: the declared names, in their order. Flags: every name and synonym declared in
-// any subcommand, once each, in order, then "--json" when the command takes it, then
-// "--profile" unless the command reads no configuration. A flag declared
-// only to be refused is left out: offering it would offer an error.
+// any subcommand, once each, in order, then "--json" and "--jq" when the command takes them, then
+// "--profile" unless the command reads no configuration. A flag declared only to be refused is
+// left out: offering it would offer an error.
 Superficie superficieDe(const cli::Comando& cmd);
 
 // Every command of the table, by name.

@@ -79,6 +79,39 @@ Erro respostaIlegivel(int status, std::string idDaRequisicao, std::string_view c
   return erroDaAPI(std::move(e), std::move(causa));
 }
 
+// The caller's own headers of a raw request, after the client's: each name replaces the
+// client's value, except the credential's, which only its own value may repeat.
+Resultado<void> acrescentarProprios(Cabecalhos& h, const Cabecalhos& proprios) {
+  const auto mesmoNome = [](std::string_view a, std::string_view b) {
+    return iguaisSemCaixaASCII(a, b);
+  };
+  std::vector<std::string> trocados;
+  for (const Cabecalho& c : proprios) {
+    const std::string nome = nomeCanonico(c.nome);
+    if (mesmoNome(nome, "Authorization")) {
+      const auto atual = std::ranges::find(h, std::string("Authorization"), &Cabecalho::nome);
+      if (atual == h.end() || atual->valor != c.valor) return falha(ErrCredencialSobrescrita);
+      continue;
+    }
+    if (std::ranges::find(trocados, nome) == trocados.end()) {
+      std::erase_if(h, [&](const Cabecalho& x) { return mesmoNome(x.nome, nome); });
+      trocados.push_back(nome);
+    }
+    h.push_back({nome, c.valor});
+  }
+  return {};
+}
+
+// What follows the authority of an absolute address: its path and query ("/" when it has no
+// path).
+std::string caminhoDaOrigem(std::string_view endereco) {
+  const std::size_t autoridade = endereco.find("//");
+  const std::size_t fim = endereco.find_first_of("/?#", autoridade + 2);
+  if (fim == std::string_view::npos) return "/";
+  if (endereco[fim] != '/') return "/" + std::string(endereco.substr(fim));
+  return std::string(endereco.substr(fim));
+}
+
 bool ehPontoDoCaminho(std::string_view segmento) {
   return segmento == "." || segmento == "..";
 }
@@ -167,6 +200,21 @@ Resultado<void> identificadorDaResposta(std::string_view oQue, std::string_view 
 Resultado<RespostaHTTP> Client::executar(const Contexto& ctx, std::string_view metodo,
                                          std::string_view caminho, std::optional<std::string> corpo,
                                          std::string_view aceita, const Opcoes& opcoes) const {
+  TRY(resposta, enviar(ctx, metodo, caminho, std::move(corpo), aceita, opcoes));
+  const int status = resposta.status();
+  if (status >= 200 && status <= 299) return resposta;
+  return falha(erroDaResposta(resposta));
+}
+
+Resultado<RespostaHTTP> Client::enviar(const Contexto& ctx, std::string_view metodo,
+                                       std::string_view caminhoEConsulta,
+                                       std::optional<std::string> corpo, std::string_view aceita,
+                                       const Opcoes& opcoes, const Cabecalhos& proprios,
+                                       bool daOrigem) const {
+  // Only a raw request carries its own query in the path.
+  const std::size_t interrogacao = caminhoEConsulta.find('?');
+  const std::string_view caminho = caminhoEConsulta.substr(0, interrogacao);
+  const bool temConsultaPropria = interrogacao != std::string_view::npos;
   // The one place every path passes: whatever made an identifier "." or "..", it is not sent.
   for (std::size_t i = 0; i <= caminho.size();) {
     const std::size_t fim = std::min(caminho.find('/', i), caminho.size());
@@ -183,11 +231,13 @@ Resultado<RespostaHTTP> Client::executar(const Contexto& ctx, std::string_view m
 
   PedidoHTTP pedido;
   pedido.metodo = std::string(metodo);
-  pedido.url = raiz_ + caminhoBase_ + std::string(caminho);
+  pedido.url = raiz_ + (daOrigem ? "" : caminhoBase_) + std::string(caminho);
+  std::string consulta(temConsultaPropria ? caminhoEConsulta.substr(interrogacao + 1) : "");
   if (chamada.consulta && !chamada.consulta->empty())
-    pedido.url += "?" + codificarConsulta(*chamada.consulta);
-  else if (!consultaBase_.empty())
-    pedido.url += "?" + consultaBase_;
+    consulta += (consulta.empty() ? "" : "&") + codificarConsulta(*chamada.consulta);
+  else if (!temConsultaPropria && !consultaBase_.empty())
+    consulta = consultaBase_;
+  if (!consulta.empty()) pedido.url += "?" + consulta;
 
   const Duracao duracao = chamada.prazo != Duracao::zero() ? chamada.prazo : prazo_;
   Prazo prazo;
@@ -211,6 +261,7 @@ Resultado<RespostaHTTP> Client::executar(const Contexto& ctx, std::string_view m
   if (!chamada.ultimoEvento.empty()) definir(h, "Last-Event-ID", chamada.ultimoEvento);
   for (const auto& [nome, valores] : chamada.cabecalhos)
     for (const std::string& valor : valores) h.push_back({nomeCanonico(nome), valor});
+  TRYV(acrescentarProprios(h, proprios));
   pedido.corpo = std::move(corpo);
 
   if (auto valido = validarPedido(pedido); !valido)
@@ -218,14 +269,34 @@ Resultado<RespostaHTTP> Client::executar(const Contexto& ctx, std::string_view m
         "tarv: requisição não pôde ser montada: " + valido.error().mensagem(), ErrPedidoNaoSaiu));
 
   auto resposta = http_->enviar(ctx, prazo, std::move(pedido));
-  if (!resposta) {
-    if (prazo && !ctx.cancelado() && Cronometro::now() >= *prazo)
-      return falha(prazoEstourado(metodo, caminho, duracao, resposta.error()));
-    return resposta;
+  if (!resposta && prazo && !ctx.cancelado() && Cronometro::now() >= *prazo)
+    return falha(prazoEstourado(metodo, caminho, duracao, resposta.error()));
+  return resposta;
+}
+
+Resultado<RespostaCrua> Client::Requisitar(const Contexto& ctx, const PedidoCru& pedido,
+                                           const Opcoes& opcoes) const {
+  std::string caminho = pedido.Caminho;
+  bool daOrigem = false;
+  TRY(esquema, esquemaDoEndereco(caminho));
+  if (!esquema.empty()) {
+    TRY(origem, origemDoEndereco(caminho));
+    TRY(nossa, origemDoEndereco(raiz_));
+    if (origem != nossa)
+      return falha(Erro::comCarga(OutraOrigem{origem},
+                                  "tarv: " + origem + " não é a origem da API (" + nossa + ")"));
+    caminho = caminhoDaOrigem(caminho);
+    daOrigem = true;
   }
-  const int status = resposta->status();
-  if (status >= 200 && status <= 299) return resposta;
-  return falha(erroDaResposta(*resposta));
+  const std::string semFragmento(caminho.substr(0, caminho.find('#')));
+  TRY(resposta, enviar(ctx, pedido.Metodo, semFragmento, pedido.Corpo, kTipoJSON, opcoes,
+                       pedido.Cabecalhos, daOrigem));
+  RespostaCrua crua{.Status = resposta.status(), .Cabecalhos = resposta.cabecalhos(), .Corpo = {}};
+  if (auto lido = resposta.lerInteira(crua.Corpo, kCorpoMaximo, "o corpo da resposta"); !lido) {
+    if (lido.error().contem(ErrLimiteExcedido)) return falha(std::move(lido.error()));
+    return falha(Erro::embrulhar(lido.error(), "tarv: resposta interrompida: "));
+  }
+  return crua;
 }
 
 Resultado<void> Client::chamarDecodificando(

@@ -96,6 +96,36 @@ Erro identificadorIlegivel(std::string_view oQue, std::string_view identificador
 // Fails with `identificadorIlegivel` when an identifier from an answer is "." or "..".
 Resultado<void> identificadorDaResposta(std::string_view oQue, std::string_view identificador);
 
+// A request that no typed operation covers: any method, a path under the API's root (with its
+// own query, if any) or an absolute address on the API's own origin, extra headers and a body
+// sent as it is.
+struct PedidoCru {
+  std::string Metodo = "GET";
+  std::string Caminho;
+  // Set after the client's own headers, each replacing one of the same name; several values
+  // of one name are all sent. An "Authorization" other than the credential's is refused.
+  tarv::Cabecalhos Cabecalhos;
+  // Sent as JSON.
+  std::optional<std::string> Corpo;
+};
+
+// An answer as it came, whatever its status.
+struct RespostaCrua {
+  int Status = 0;
+  tarv::Cabecalhos Cabecalhos;
+  std::string Corpo;
+};
+
+// A request addressed to another origin than the API's: refused before anything is sent, so
+// the credential never leaves for it. The payload of the error names that origin.
+struct OutraOrigem {
+  std::string Origem;
+};
+
+// A request header "Authorization" other than the one of the credential in force.
+inline const Erro ErrCredencialSobrescrita =
+    Erro::fixo("tarv: o cabeçalho Authorization é o da credencial em uso");
+
 class Client;
 
 // The base address must be http or https. Timeout 0 means 30 seconds; a missing HTTP client
@@ -111,6 +141,11 @@ class Client {
   Resultado<RespostaHTTP> executar(const Contexto& ctx, std::string_view metodo,
                                    std::string_view caminho, std::optional<std::string> corpo,
                                    std::string_view aceita, const Opcoes& opcoes) const;
+
+  // Sends `pedido` through the same request path as every operation and reads the whole
+  // answer, whatever its status; only a transport failure is an error.
+  Resultado<RespostaCrua> Requisitar(const Contexto& ctx, const PedidoCru& pedido,
+                                     const Opcoes& opcoes = {}) const;
 
   // JSON body in (a record, a JSONBruto or semCorpo), JSON answer decoded into `resultado`.
   // A 204 or blank answer leaves `resultado` untouched.
@@ -224,6 +259,13 @@ class Client {
       std::optional<std::string> corpo,
       const std::function<Resultado<void>(std::string_view)>& decodificar,
       const Opcoes& opcoes) const;
+  // The request path up to the answer's headers, whatever the status. `proprios` are the
+  // caller's headers of a raw request, set last; `daOrigem` takes `caminho` from the origin's
+  // root instead of the API's.
+  Resultado<RespostaHTTP> enviar(const Contexto& ctx, std::string_view metodo,
+                                 std::string_view caminho, std::optional<std::string> corpo,
+                                 std::string_view aceita, const Opcoes& opcoes,
+                                 const Cabecalhos& proprios = {}, bool daOrigem = false) const;
   Resultado<void> descartandoResposta(const Contexto& ctx, std::string_view metodo,
                                       std::string_view caminho, std::optional<std::string> corpo,
                                       const Opcoes& opcoes) const;

@@ -134,6 +134,15 @@ Resultado<PartesDaBase> partesDaBase(std::string_view endereco) {
   return b;
 }
 
+Resultado<std::string> origemDoEndereco(std::string_view endereco) {
+  TRY(u, lerURL(endereco));
+  std::string esquema = parteDaURL(u.get(), CURLUPART_SCHEME);
+  std::string host = parteDaURL(u.get(), CURLUPART_HOST);
+  if (esquema.empty() || host.empty()) return falha("endereço sem esquema ou host");
+  std::ranges::transform(host, host.begin(), minusculaASCII);
+  return esquema + "://" + host + ":" + parteDaURL(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+}
+
 bool temHost(std::string_view endereco) {
   auto u = lerURL(endereco);
   return u && !parteDaURL(u->get(), CURLUPART_HOST).empty();

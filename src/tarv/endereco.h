@@ -51,6 +51,11 @@ struct PartesDaBase {
 };
 Resultado<PartesDaBase> partesDaBase(std::string_view endereco);
 
+// An address's origin as browsers compare origins: "scheme://host:port", scheme and host in
+// lower case, the scheme's default port written out. Fails for an address without scheme or
+// host.
+Resultado<std::string> origemDoEndereco(std::string_view endereco);
+
 // Whether the address has a host.
 bool temHost(std::string_view endereco);
 

@@ -195,6 +195,10 @@ class Transferencia final : public OrigemDaResposta {
       if (metodo != "POST") opcao(CURLOPT_CUSTOMREQUEST, metodo.c_str());
     } else if (metodo == "GET") {
       opcao(CURLOPT_HTTPGET, 1L);
+    } else if (metodo == "HEAD") {
+      // An answer to HEAD announces a body it never sends: waiting for it would last until
+      // the deadline.
+      opcao(CURLOPT_NOBODY, 1L);
     } else {
       opcao(CURLOPT_CUSTOMREQUEST, metodo.c_str());
     }

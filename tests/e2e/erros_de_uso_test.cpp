@@ -125,6 +125,33 @@ const std::vector<Grupo> Tabela = {
         {{"access", "get", "."}, 2, "tarv access: identificador inválido: \".\"\n\n"},
         {{"access", "get", "usr-ninguem", "--json"}, 1, "erro: Não encontrado\n      A pessoa \"usr-ninguem\" não existe nesta organização.\n\n      código: USUARIO_NAO_ENCONTRADO · requisição: req_N\n", ""},
     }},
+    // api: the words are checked before anything is sent; the credential's header and another
+    // origin are refused as usage errors too.
+    {"api", {
+        {{"api"}, 2, "tarv api: diga o caminho: `tarv api <caminho>`\n\n"},
+        {{"api", "--silent"}, 2, "tarv api: diga o caminho: `tarv api <caminho>`\n\n"},
+        {{"api", "/a", "/b"}, 2, "tarv api: argumento desconhecido: \"/b\"\n\n"},
+        {{"api", "/a", "--bogus"}, 2, "tarv api: argumento desconhecido: \"--bogus\"\n\n"},
+        {{"api", "/a", "--json"}, 2, "tarv api: argumento desconhecido: \"--json\"\n\n"},
+        {{"api", "/a", "-X"}, 2, "tarv api: -X precisa de um valor\n\n"},
+        {{"api", "/a", "-X", "GE T"}, 2, "tarv api: -X: método inválido: \"GE T\"\n\n"},
+        {{"api", "/a", "-X", ""}, 2, "tarv api: -X: método inválido: \"\"\n\n"},
+        {{"api", "/a", "-f", "chave"}, 2, "tarv api: -f precisa de chave=valor, e veio \"chave\"\n\n"},
+        {{"api", "/a", "-F", "=valor"}, 2, "tarv api: -F precisa de chave=valor, e veio \"=valor\"\n\n"},
+        {{"api", "/a", "-H", "Sem dois pontos"}, 2, "tarv api: -H precisa de 'Nome: valor', e veio \"Sem dois pontos\"\n\n"},
+        {{"api", "/a", "-H", ": x"}, 2, "tarv api: -H precisa de 'Nome: valor', e veio \": x\"\n\n"},
+        {{"api", "/organizations", "-H", "authorization: Bearer outro"}, 2, "tarv api: -H: o cabeçalho Authorization é o da credencial em uso e não se troca\n\n"},
+        {{"api", "http://127.0.0.1:1/x"}, 2, "tarv api: http://127.0.0.1:1 não é a origem da API: a credencial não sai para outra origem, e nada foi enviado\n\n"},
+        {{"api", "/a", "--paginate", "-X", "POST"}, 2, "tarv api: --paginate só segue listas lidas com GET, e o método é POST\n\n"},
+        {{"api", "/a", "--paginate", "-f", "k=v"}, 2, "tarv api: --paginate só segue listas lidas com GET, e o método é POST\n\n"},
+        {{"api", "/a", "--input", "-", "-f", "k=v"}, 2, "tarv api: --input não vai junto com -f ou -F\n\n"},
+        {{"api", "/a", "-i", "--jq", "."}, 2, "tarv api: -i não vai junto com --jq: o filtro lê só o corpo\n\n"},
+        {{"api", "/a", "--paginate", "-i"}, 2, "tarv api: -i não vai junto com --paginate: as páginas saem como um objeto só\n\n"},
+        {{"api", "/a", "--jq"}, 2, "tarv api: --jq precisa de um valor\n\n"},
+        {{"api", "/organizations", "--jq", ".items[].id"}, 0, "", "org-acme\norg-boreal\n"},
+        {{"api", "/organizations", "--jq=.items | length", "-f", "k=1", "-X", "get"}, 0, "", "2\n"},
+        {{"api", "/organizations", "-H", "X-Livre:"}, 0, "", ComoDe({"api", "/organizations"})},
+    }},
     // artifacts: the first word is the service, whatever it looks like.
     {"artifacts", {
         {{"artifacts"}, 2, "tarv artifacts: diga qual serviço: `tarv artifacts <serviço>`\n\n"},
@@ -248,6 +275,10 @@ const std::vector<Grupo> Tabela = {
     // project.
     {"projects", {
         {{"projects", "frob"}, 2, "tarv projects: subcomando desconhecido: \"frob\"\n\n"},
+        // --jq is taken out wherever it is, like --json, and needs its program.
+        {{"projects", "list", "--jq"}, 2, "tarv projects: --jq precisa de um valor\n\n"},
+        {{"projects", "--jq", "length"}, 0, "", "3\n"},
+        {{"projects", "get", "--jq", ".name", "prj-loja"}, 0, "", "loja\n"},
         {{"projects", "create"}, 2, "tarv projects: diga o nome: `tarv projects create <nome>`\n\n"},
         {{"projects", "get"}, 2, "tarv projects: diga qual projeto: `tarv projects get <id>`\n\n"},
         {{"projects", "delete"}, 2, "tarv projects: diga qual projeto: `tarv projects delete <projeto>`\n\n"},

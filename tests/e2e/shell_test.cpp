@@ -23,6 +23,7 @@ const char* const AjudaGeral =
     "\n"
     "Comandos:\n"
     "  access       concede, altera e revoga o acesso de alguém ao Tarv\n"
+    "  api          faz uma chamada qualquer à API com a credencial em uso\n"
     "  artifacts    as versões já construídas de um serviço, com o digest de cada uma\n"
     "  auth         guarda a credencial e prova que ela funciona\n"
     "  deploy       publica um serviço e acompanha até o fim\n"

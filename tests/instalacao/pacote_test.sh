@@ -15,7 +15,11 @@ confere() {  # confere NOME OBTIDO PADRÃO(regex estendida)
 
 confere "versão" "$(dpkg-deb -f "$deb" Version)" '^0\.0(~git[0-9]{8}\.[0-9a-f]{7})?$'
 confere "dependências calculadas do binário" "$(dpkg-deb -f "$deb" Depends)" 'libcurl4 \(>= [^)]+\)'
-confere "chaveiro recomendado" "$(dpkg-deb -f "$deb" Recommends)" '^libsecret-tools$'
+confere "chaveiro e libjq recomendados" "$(dpkg-deb -f "$deb" Recommends)" '^libsecret-tools, libjq1$'
+# Loaded only for --jq: the binary itself never links it.
+case "$(dpkg-deb -f "$deb" Depends)" in
+  *libjq*) printf 'FALHOU libjq nas dependências\n' >&2; falhas=$((falhas + 1)) ;;
+esac
 
 dpkg-deb -x "$deb" "$dir"
 confere "tarv version do pacote" "$("$dir/usr/bin/tarv" version)" '^tarv .+'

@@ -27,15 +27,29 @@ bool letraDeFlag(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
 }
 
-// Every `--name` token of `texto`, in order.
+bool letra(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Every `--name` token of `texto`, and every one-letter `-X`, in order.
 Palavras flagsNoTexto(std::string_view texto) {
   Palavras flags;
-  for (auto i = texto.find("--"); i != std::string_view::npos; i = texto.find("--", i + 2)) {
-    if (i > 0 && letraDeFlag(texto[i - 1])) continue;
+  for (auto i = texto.find('-'); i != std::string_view::npos; i = texto.find('-', i + 1)) {
+    if (i > 0 && (letraDeFlag(texto[i - 1]) || letra(texto[i - 1]))) continue;
+    if (i + 2 < texto.size() + 1 && i + 1 < texto.size() && letra(texto[i + 1]) &&
+        (i + 2 == texto.size() || !(letraDeFlag(texto[i + 2]) || letra(texto[i + 2])))) {
+      flags.emplace_back(texto.substr(i, 2));
+      continue;
+    }
+    if (texto.substr(i, 2) != "--") continue;
     auto fim = i + 2;
     while (fim < texto.size() && letraDeFlag(texto[fim])) ++fim;
-    if (fim == i + 2 || texto[i + 2] == '-') continue;
+    if (fim == i + 2 || texto[i + 2] == '-') {
+      i = fim - 1;
+      continue;
+    }
     flags.emplace_back(texto.substr(i, fim - i));
+    i = fim - 1;
   }
   return flags;
 }
@@ -48,7 +62,7 @@ Palavras flagsDaAjuda(const Comando& cmd) {
     const auto quebra = detalhe.find('\n');
     const std::string_view linha = detalhe.substr(0, quebra);
     const auto inicio = linha.find_first_not_of(' ');
-    if (inicio != std::string_view::npos && inicio > 0 && linha.substr(inicio).starts_with("--")) {
+    if (inicio != std::string_view::npos && inicio > 0 && linha.substr(inicio).starts_with("-")) {
       const Palavras daLinha = flagsNoTexto(linha);
       flags.insert(flags.end(), daLinha.begin(), daLinha.end());
     }
@@ -58,11 +72,13 @@ Palavras flagsDaAjuda(const Comando& cmd) {
   return flags;
 }
 
-// Every name and synonym declared in any subcommand, "--json" when the command takes it; with
+// Every name and synonym declared in any subcommand, "--json" and "--jq" when the command takes
+// them (a command that takes "--json" takes "--jq" too, which its help need not repeat); with
 // `refusadas`, also the flags declared only to be refused.
 Palavras flagsDeclaradas(const Comando& cmd, bool recusadas) {
   Palavras flags;
   if (cmd.Json) flags.push_back("--json");
+  if (cmd.Jq || (cmd.Json && recusadas)) flags.push_back("--jq");
   for (const Subcomando& sub : cmd.Subcomandos)
     for (const Flag& f : sub.Flags) {
       if (f.Recusar && !recusadas) continue;
@@ -103,6 +119,7 @@ TEST(AjudaDeclarada, FlagDaAjudaEstaDeclarada) {
 TEST(AjudaDeclarada, LeituraDasFlagsDoTexto) {
   EXPECT_EQ(flagsNoTexto("a --ref NOME (`--branch`), x--y, -- e ---z; --json."),
             (Palavras{"--ref", "--branch", "--json"}));
+  EXPECT_EQ(flagsNoTexto("[-X MÉTODO] -f, -Fx, a-b, -1 e `-i`"), (Palavras{"-X", "-f", "-i"}));
   const Comando cmd{.Nome = "c",
                     .Resumo = "",
                     .Uso = "c [--a]",
@@ -112,7 +129,7 @@ TEST(AjudaDeclarada, LeituraDasFlagsDoTexto) {
 
 TEST(AjudaDeclarada, CadaComandoNoArquivoDaSuaPalavra) {
   const std::filesystem::path pasta = std::filesystem::path(TARV_FONTES_DIR) / "cli" / "comandos";
-  ASSERT_EQ(tabelaReal().size(), 16u);
+  ASSERT_EQ(tabelaReal().size(), 17u);
   for (const auto& [nome, cmd] : tabelaReal())
     EXPECT_TRUE(std::filesystem::is_regular_file(pasta / (nome + ".cpp"))) << nome;
 }

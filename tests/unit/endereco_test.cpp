@@ -169,5 +169,28 @@ TEST(Endereco, HostEEnderecoHTTP) {
   }
 }
 
+// Two addresses are on one origin when scheme, host and port agree, whatever their case,
+// their user information or whether the default port is written.
+TEST(Endereco, OrigemDoEndereco) {
+  struct Caso {
+    const char* endereco;
+    const char* origem;
+  };
+  const Caso casos[] = {
+      {"https://api.tarv.example/api/v1", "https://api.tarv.example:443"},
+      {"HTTPS://API.Tarv.Example:443/x?y#z", "https://api.tarv.example:443"},
+      {"https://ana:segredo@api.tarv.example", "https://api.tarv.example:443"},
+      {"http://api.tarv.example", "http://api.tarv.example:80"},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+      {"https://api.tarv.example:8443/", "https://api.tarv.example:8443"},
+  };
+  for (const Caso& c : casos) {
+    auto origem = origemDoEndereco(c.endereco);
+    ASSERT_TRUE(origem.has_value()) << c.endereco;
+    EXPECT_EQ(*origem, c.origem) << c.endereco;
+  }
+  EXPECT_FALSE(origemDoEndereco("/projects").has_value());
+}
+
 }  // namespace
 }  // namespace tarv

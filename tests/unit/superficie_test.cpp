@@ -32,8 +32,8 @@ TEST(Superficie, DaDeclaracao) {
   EXPECT_EQ(s.Nome, "cmd");
   EXPECT_EQ(s.Resumo, "resumo");
   EXPECT_EQ(s.Subcomandos, (Palavras{"a", "b"}));
-  EXPECT_EQ(s.Flags,
-            (Palavras{"--ref", "--branch", "--detach", "--so-aqui", "--json", "--profile"}));
+  EXPECT_EQ(s.Flags, (Palavras{"--ref", "--branch", "--detach", "--so-aqui", "--json", "--jq",
+                               "--profile"}));
 
   // No subcommands: the one unnamed entry; no "--json" unless the command takes it, and no
   // "--profile" for a command that reads no configuration.
@@ -58,6 +58,7 @@ const cli::Tabela& tabelaReal() {
 TEST(Superficie, DaTabelaReal) {
   const std::vector<std::pair<std::string, Palavras>> esperadas = {
       {"access", {"get", "grant", "update", "revoke", "resend-notification"}},
+      {"api", {}},
       {"artifacts", {}},
       {"auth", {"login", "status", "logout", "profiles"}},
       {"deploy", {}},

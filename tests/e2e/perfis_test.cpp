@@ -374,6 +374,30 @@ TEST_F(Perfis, EscritasAnunciamOPerfil) {
   EXPECT_EQ(semIdentificadores(ex.erro), anuncio + "publicação enfileirada (operação op-N).\n");
   EXPECT_EQ(ex.codigo, 0);
 
+  // Every other change says it first too, whatever the platform then answers; reads do not.
+  const std::vector<std::vector<std::string>> escritas = {
+      {"projects", "delete", "blog", "--yes", "--detach"},
+      {"environments", "create", "staging", "--project", "loja"},
+      {"services", "create", "nova", "--env", "env-x"},
+      {"source", "set", "loja", "--repo", "x/y"},
+      {"source", "disconnect", "loja", "--yes"},
+      {"users", "create", "--email", "a@b.example", "--first-name", "A", "--last-name", "B",
+       "--role", "viewer"},
+      {"users", "resend-password-setup", "usr-x"},
+      {"access", "grant", "usr-x", "--role", "viewer", "--project", "loja"},
+      {"access", "update", "usr-x", "--role", "viewer"},
+      {"access", "revoke", "usr-x", "--yes"},
+      {"access", "resend-notification", "usr-x"},
+      {"promote", "api", "--from", "api", "--detach"},
+  };
+  for (auto args : escritas) {
+    const std::string nome = args[0] + " " + args[1];
+    args.insert(args.end(), {"--profile", "casa"});
+    ex = tarv(args);
+    EXPECT_TRUE(ex.erro.starts_with(anuncio)) << nome << ": " << ex.erro;
+    EXPECT_EQ(ex.erro.find(anuncio, 1), std::string::npos) << nome;
+  }
+
   // Without the organization's stored name (scope from the environment), its id.
   ex = tarv({"deploy", "api", "--detach"},
             comAmbiente({"TARV_PROFILE=casa", "TARV_ORGANIZATION=org-acme"}));
@@ -383,7 +407,9 @@ TEST_F(Perfis, EscritasAnunciamOPerfil) {
 
   for (const std::vector<std::string>& leitura : {std::vector<std::string>{"projects", "list"},
                                                   {"projects", "get", "web"},
-                                                  {"orgs", "list"}}) {
+                                                  {"orgs", "list"},
+                                                  {"services", "list"},
+                                                  {"users", "list"}}) {
     auto args = leitura;
     args.insert(args.end(), {"--profile", "casa"});
     ex = tarv(args);

@@ -135,6 +135,10 @@ class Perfis : public PlataformaObservada {
 TEST_F(Perfis, CadaExecucaoChegaSoASuaInstalacao) {
   entrarNasDuas();
   const fs::path fixadoNaCasa = abaixoDaFixacao("  casa \r\noutra linha\n");
+  // A nearer pin, beside the farther one: the nearest chooses.
+  const fs::path vizinha = raizTemporaria() / "obra" / "vizinha";
+  gravar(vizinha / ".tarv-perfil", "cliente");
+  fs::create_directories(vizinha / "fundo");
   const std::string casa = "Bearer tok_casa", cliente = "Bearer tok_cliente";
   struct Caso {
     std::string nome;
@@ -152,6 +156,9 @@ TEST_F(Perfis, CadaExecucaoChegaSoASuaInstalacao) {
       {"flag vence variável", {"--profile", "casa"}, {"TARV_PROFILE=cliente"}, {}, casa},
       {"flag vence fixação", {"--profile", "cliente"}, {}, fixadoNaCasa, cliente},
       {"variável vence fixação", {}, {"TARV_PROFILE=cliente"}, fixadoNaCasa, cliente},
+      {"fixação mais próxima", {}, {}, vizinha / "fundo", cliente},
+      {"fixação no próprio diretório", {}, {}, vizinha, cliente},
+      {"fixação acima da vizinha", {}, {}, vizinha.parent_path(), casa},
   };
   esquecerRequisicoes();
   for (const auto& c : casos) {

@@ -555,6 +555,11 @@ TEST_F(Perfis, CompletarNaoMisturaPerfis) {
   // The default profile, never signed in, has nothing of anyone's.
   EXPECT_EQ(completar({"projects", "get", ""}).saida, "");
 
+  // A change forgets its own profile's names, and no one else's (the client's answer below).
+  ASSERT_EQ(tarv({"projects", "create", "nova-da-casa", "--profile", "casa"}).codigo, 0);
+  EXPECT_NE(completar({"projects", "get", "--profile", "casa", ""}).saida.find("nova-da-casa\n"),
+            std::string::npos);
+
   // With the client's installation gone, only its own cache answers.
   pararOutra();
   EXPECT_EQ(completar({"projects", "get", "--profile", "cliente", ""}).saida, doCliente);

@@ -158,7 +158,7 @@ TEST_F(Perfis, CadaExecucaoChegaSoASuaInstalacao) {
       {"variável vence fixação", {}, {"TARV_PROFILE=cliente"}, fixadoNaCasa, cliente},
       {"fixação mais próxima", {}, {}, vizinha / "fundo", cliente},
       {"fixação no próprio diretório", {}, {}, vizinha, cliente},
-      {"fixação acima da vizinha", {}, {}, vizinha.parent_path(), casa},
+      {"a da vizinha não vale no pai", {}, {}, vizinha.parent_path(), casa},
   };
   esquecerRequisicoes();
   for (const auto& c : casos) {

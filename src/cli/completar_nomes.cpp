@@ -124,12 +124,16 @@ std::vector<NomeOferecido> pelosNomes(std::vector<NomeOferecido> nomes) {
 
 namespace {
 
+// Only what `--profile` would accept: a name of the rule whose entry is a directory.
 std::vector<NomeOferecido> perfisOferecidos(const Execucao& run) {
   std::vector<NomeOferecido> nomes;
   auto entradas = entradasDosPerfis(run.Variaveis);
   if (!entradas) return nomes;
-  for (std::string& nome : *entradas)
-    if (ehNomeDePerfil(nome)) nomes.push_back({.Nome = std::move(nome)});
+  for (std::string& nome : *entradas) {
+    if (!ehNomeDePerfil(nome)) continue;
+    if (!exigirPerfil(run.Variaveis, Perfil{nome, Perfil::Origem::Flag})) continue;
+    nomes.push_back({.Nome = std::move(nome)});
+  }
   return nomes;
 }
 

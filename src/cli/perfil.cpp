@@ -54,9 +54,24 @@ Resultado<std::string> primeiraLinha(int fd, const std::string& caminho) {
   return std::string(linha);
 }
 
+Resultado<std::optional<Perfil>> deOutroUsuario(const std::string& caminho) {
+  return falha(
+      formatar("%s é de outro usuário: ele não escolhe o perfil.\n"
+               "      Escolha com --profile ou TARV_PROFILE, ou apague o arquivo.",
+               {caminho}));
+}
+
 // The pin file at `caminho`, when there is one. Only the user's own file chooses: one left by
 // someone else in a shared parent (/tmp, a mounted volume) must not pick where a write goes.
 Resultado<std::optional<Perfil>> lerFixacao(const std::string& caminho) {
+  // A link counts as its owner's too: one planted by someone else to the user's own file would
+  // otherwise pass the check below.
+  struct stat link;
+  if (lstat(caminho.c_str(), &link) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::optional<Perfil>{};
+    return falha(erroDoSistema("ler " + caminho, errno));
+  }
+  if (S_ISLNK(link.st_mode) && link.st_uid != geteuid()) return deOutroUsuario(caminho);
   const int fd = open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return std::optional<Perfil>{};
   if (fd < 0) return falha(erroDoSistema("ler " + caminho, errno));
@@ -67,11 +82,7 @@ Resultado<std::optional<Perfil>> lerFixacao(const std::string& caminho) {
   struct stat st;
   if (fstat(fd, &st) != 0) return falha(erroDoSistema("ler " + caminho, errno));
   if (!S_ISREG(st.st_mode)) return falha("ler " + caminho + ": não é um arquivo comum");
-  if (st.st_uid != geteuid())
-    return falha(
-        formatar("%s é de outro usuário: ele não escolhe o perfil.\n"
-                 "      Escolha com --profile ou TARV_PROFILE, ou apague o arquivo.",
-                 {caminho}));
+  if (st.st_uid != geteuid()) return deOutroUsuario(caminho);
   TRY(nome, primeiraLinha(fd, caminho));
   TRY(perfil, nomeado(std::move(nome), Perfil::Origem::Arquivo, caminho));
   return std::optional<Perfil>(std::move(perfil));

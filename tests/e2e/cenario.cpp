@@ -92,6 +92,7 @@ Execucao Cenario::tarv(std::vector<std::string> args, Rodada rodada) {
   p.saidaPara = std::move(rodada.saidaPara);
   p.digitarQuando = std::move(rodada.digitarQuando);
   p.fechados = std::move(rodada.fechados);
+  p.diretorio = std::move(rodada.diretorio);
   return executar(p);
 }
 

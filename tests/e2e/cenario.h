@@ -46,6 +46,8 @@ struct Rodada {
   std::optional<Condicao> digitarQuando;
   // Standard descriptors closed in the child (see `Pedido::fechados`).
   std::vector<int> fechados;
+  // The working directory of the run; empty: the test's own.
+  std::string diretorio;
 };
 
 // The usual variations of a run.

@@ -55,8 +55,10 @@ bool RequisicaoRegistrada::corresponde(const std::string& metodo_,
   return caminho.ends_with('/') ? rota.starts_with(caminho) : rota == caminho;
 }
 
-std::vector<RequisicaoRegistrada> PlataformaObservada::requisicoes() {
-  auto r = raiz("GET", "/_plataforma/requisicoes");
+std::vector<RequisicaoRegistrada> requisicoesDe(const PlataformaLocal& plataforma) {
+  PedidoCru pedido;
+  pedido.url = plataforma.raiz() + "/_plataforma/requisicoes";
+  auto r = pedir(pedido);
   EXPECT_EQ(r.status, 200) << r.corpo;
   auto lidas = tarv::decodificarJSON<std::vector<RequisicaoLida>>(r.corpo);
   if (!lidas) {
@@ -70,6 +72,12 @@ std::vector<RequisicaoRegistrada> PlataformaObservada::requisicoes() {
     todas.push_back(std::move(v));
   }
   return todas;
+}
+
+std::vector<RequisicaoRegistrada> PlataformaObservada::requisicoes() {
+  auto& p = plataforma();
+  EXPECT_TRUE(p.pronta()) << p.falha();
+  return requisicoesDe(p);
 }
 
 std::vector<RequisicaoRegistrada> PlataformaObservada::requisicoes(const std::string& metodo) {

@@ -27,6 +27,10 @@ struct RequisicaoRegistrada {
   bool corresponde(const std::string& metodo, const std::string& caminho) const;
 };
 
+// Every API request `plataforma` saw so far, in order: for a second platform a test starts
+// itself, beside the fixture's.
+std::vector<RequisicaoRegistrada> requisicoesDe(const PlataformaLocal& plataforma);
+
 class PlataformaObservada : public ApiDireta {
  protected:
   // Every API request the platform saw so far, in order (admin calls are not logged).

@@ -86,7 +86,7 @@ std::vector<char*> comoVetor(const std::vector<std::string>& textos) {
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void tornarFilho(int entrada, int saida, int erro, const char* terminal,
                               const char* programa, char** argv, char** envp, const int* fechados,
-                              std::size_t nFechados) {
+                              std::size_t nFechados, const char* diretorio) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (terminal) {
     setsid();  // a new session, so the terminal opened next becomes the controlling one
@@ -99,6 +99,11 @@ std::vector<char*> comoVetor(const std::vector<std::string>& textos) {
   dup2(saida, STDOUT_FILENO);
   dup2(erro, STDERR_FILENO);
   for (std::size_t i = 0; i < nFechados; ++i) close(fechados[i]);
+  if (diretorio && chdir(diretorio) != 0) {
+    const char msg[] = "chdir falhou\n";
+    [[maybe_unused]] auto n = write(STDERR_FILENO, msg, sizeof msg - 1);
+    _exit(127);
+  }
   signal(SIGPIPE, SIG_DFL);
   signal(SIGINT, SIG_DFL);
   sigset_t nenhum;
@@ -267,7 +272,8 @@ Execucao executar(const Pedido& p) {
   if (pid == 0)
     tornarFilho(fdEntrada, fdSaida, erro.escrita.fd(),
                 p.entrada == ModoDeEntrada::Terminal ? terminal.c_str() : nullptr,
-                p.programa.c_str(), av.data(), ev.data(), p.fechados.data(), p.fechados.size());
+                p.programa.c_str(), av.data(), ev.data(), p.fechados.data(), p.fechados.size(),
+                p.diretorio.empty() ? nullptr : p.diretorio.c_str());
 
   ex.pid = pid;
   saida.escrita.fechar();

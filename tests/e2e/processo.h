@@ -68,6 +68,8 @@ struct Pedido {
   std::optional<Condicao> digitarQuando;
   // Standard descriptors (0, 1, 2) the child starts with closed, as after `<&-` or `>&-`.
   std::vector<int> fechados;
+  // The child's working directory; empty: the test's own.
+  std::string diretorio;
 };
 
 struct Execucao {

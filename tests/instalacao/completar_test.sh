@@ -15,10 +15,10 @@ bash_completa() {
 igual "bash: tarv pro" "$(bash_completa tarv pro)" "projects promote "
 igual "bash: tarv projects" "$(bash_completa tarv projects '')" "create delete get list "
 igual "bash: tarv deploy api --" "$(bash_completa tarv deploy api --)" \
-  "--branch --detach --help --jq --json --reason --ref --subdir --timeout "
+  "--branch --detach --help --jq --json --profile --reason --ref --subdir --timeout "
 igual "bash: tarv promote site --" "$(bash_completa tarv promote site --)" \
-  "--artifact --detach --from --help --jq --json --release --timeout "
-igual "bash: tarv auth login --" "$(bash_completa tarv auth login --)" "--api --email --help --token "
+  "--artifact --detach --from --help --jq --json --profile --release --timeout "
+igual "bash: tarv auth login --" "$(bash_completa tarv auth login --)" "--api --email --help --json --profile --token "
 igual "bash: tarv logs d1 (nada)" "$(bash_completa tarv logs d1 '')" ""
 
 # zsh: compinit registers the function from the vendor folder; zsh's own completion builtins are
@@ -38,7 +38,7 @@ zsh_completa() {
 igual "zsh: tarv pro" "$(zsh_completa tarv pro)" "projects promote"
 igual "zsh: tarv projects" "$(zsh_completa tarv projects '')" "create delete get list"
 igual "zsh: tarv deploy api --" "$(zsh_completa tarv deploy api --)" \
-  "--branch --detach --help --jq --json --reason --ref --subdir --timeout"
+  "--branch --detach --help --jq --json --profile --reason --ref --subdir --timeout"
 
 # fish, from its vendor folder under XDG_DATA_DIRS (read by fish's own start-up, so no
 # --no-config; the user's configuration is kept out through a scratch home). fish loads a
@@ -50,5 +50,5 @@ fish_completa() {
 igual "fish: tarv pro" "$(fish_completa 'tarv pro')" "projects promote "
 igual "fish: tarv orgs " "$(fish_completa 'tarv orgs ')" "current list use "
 igual "fish: tarv deploy api --" "$(fish_completa 'tarv deploy api --')" \
-  "--branch --detach --help --jq --json --reason --ref --subdir --timeout "
+  "--branch --detach --help --jq --json --profile --reason --ref --subdir --timeout "
 terminar

@@ -8,6 +8,7 @@ share/doc/tarv/changelog.gz
 share/doc/tarv/copyright
 share/fish/vendor_completions.d/tarv.fish
 share/man/man1/tarv-access.1.gz
+share/man/man1/tarv-api.1.gz
 share/man/man1/tarv-artifacts.1.gz
 share/man/man1/tarv-auth.1.gz
 share/man/man1/tarv-deploy.1.gz

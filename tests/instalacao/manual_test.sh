@@ -18,7 +18,15 @@ for cmd in deploy promote projects; do
 done
 igual "tarv(1) explica TARV_DEBUG" \
   "$(MANWIDTH=200 man -l "$prefixo/share/man/man1/tarv.1.gz" 2>/dev/null | grep -A3 '^ *TARV_DEBUG' | grep -c 'tarv-debug:')" "1"
+for palavra in TARV_PROFILE --profile .tarv-perfil "tarv auth profiles"; do
+  igual "tarv(1) nomeia $palavra" \
+    "$(MANWIDTH=200 man -l "$prefixo/share/man/man1/tarv.1.gz" 2>/dev/null | grep -q -F -- "$palavra" && echo sim)" "sim"
+done
+igual "tarv-deploy(1) tem --profile" \
+  "$(MANWIDTH=200 man -l "$prefixo/share/man/man1/tarv-deploy.1.gz" 2>/dev/null | grep -q -- '--profile NOME' && echo sim)" "sim"
+igual "tarv-version(1) não tem --profile" \
+  "$(MANWIDTH=200 man -l "$prefixo/share/man/man1/tarv-version.1.gz" 2>/dev/null | grep -c -- '--profile')" "0"
 igual "tarv(1) tem as seções" \
   "$(MANWIDTH=200 man -l "$prefixo/share/man/man1/tarv.1.gz" 2>/dev/null | grep -E '^[A-Z]' | sed 's/ \{2,\}.*//' | tr '\n' '|')" \
-  "TARV(1)|NOME|SINOPSE|DESCRIÇÃO|AMBIENTE|ARQUIVOS|STATUS DE SAÍDA|VEJA TAMBÉM|"
+  "TARV(1)|NOME|SINOPSE|DESCRIÇÃO|PERFIS|AMBIENTE|ARQUIVOS|STATUS DE SAÍDA|VEJA TAMBÉM|"
 terminar

@@ -1,13 +1,24 @@
 #include "cli/filtro_jq.h"
 
 #include <dlfcn.h>
+
+// jv.h defines a static helper that calls jv_get_kind directly. Nothing here calls it (every
+// call goes through the functions looked up once the library is loaded), but an unoptimized
+// build still emits it: under another name, its reference is met by the definition below
+// instead of needing the library when the program is linked.
+#define jv_get_kind jv_get_kind_do_cabecalho
 #include <jq.h>
+#undef jv_get_kind
 
 #include <string>
 #include <vector>
 
 #include "cli/erros_de_uso.h"
 #include "tarv/inerte.h"
+
+jv_kind jv_get_kind_do_cabecalho(jv) {
+  return JV_KIND_INVALID;
+}
 
 namespace tarv::cli {
 
@@ -26,7 +37,7 @@ struct FuncoesJq {
   decltype(&jv_parser_set_buf) parserSetBuf;
   decltype(&jv_parser_next) parserNext;
   decltype(&jv_parser_free) parserFree;
-  decltype(&jv_get_kind) getKind;
+  decltype(&jv_get_kind_do_cabecalho) getKind;
   decltype(&jv_copy) copy;
   decltype(&jv_free) free;
   decltype(&jv_invalid_has_msg) invalidHasMsg;

@@ -12,6 +12,7 @@
 #include "cli/erros_de_uso.h"
 #include "cli/texto.h"
 #include "tarv/arquivos.h"
+#include "tarv/texto_ascii.h"
 
 namespace tarv::cli {
 
@@ -24,7 +25,7 @@ constexpr std::string_view kRegraDoNome =
     "      e começa por letra ou dígito";
 
 bool letraOuDigito(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  return (c >= 'a' && c <= 'z') || ehDigitoASCII(c);
 }
 
 Resultado<Perfil> nomeado(std::string nome, Perfil::Origem de, std::string arquivo = {}) {
@@ -46,12 +47,8 @@ Resultado<std::string> primeiraLinha(int fd, const std::string& caminho) {
     if (n == 0) break;
     lidos += static_cast<std::size_t>(n);
   }
-  std::string_view linha(buffer, lidos);
-  linha = linha.substr(0, linha.find('\n'));
-  while (!linha.empty() && (linha.back() == '\r' || linha.back() == ' ' || linha.back() == '\t'))
-    linha.remove_suffix(1);
-  while (!linha.empty() && (linha.front() == ' ' || linha.front() == '\t')) linha.remove_prefix(1);
-  return std::string(linha);
+  const std::string_view texto(buffer, lidos);
+  return std::string(apararLinhaHTTP(texto.substr(0, texto.find('\n'))));
 }
 
 Resultado<std::optional<Perfil>> deOutroUsuario(const std::string& caminho) {

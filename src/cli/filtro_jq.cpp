@@ -132,7 +132,10 @@ FiltroJq::~FiltroJq() = default;
 
 Resultado<FiltroJq> FiltroJq::compilar(std::string_view expressao) {
   auto e = std::make_unique<Estado>();
-  e->biblioteca.reset(dlopen(std::string(kBibliotecaJq).c_str(), RTLD_NOW | RTLD_LOCAL));
+  // Never unloaded: libjq keeps per-thread data, and a block of an unloaded library left in the
+  // thread's table is what LeakSanitizer's exit scan walks into.
+  e->biblioteca.reset(
+      dlopen(std::string(kBibliotecaJq).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
   if (!e->biblioteca) {
     const char* motivo = dlerror();
     return falha("--jq precisa da biblioteca " + std::string(kBibliotecaJq) +

@@ -68,7 +68,8 @@ auto real(const Biblioteca& b, const char* nome) {
 // whose type the option names. Every option transporte.cpp passes is a long, an object pointer,
 // a function pointer or a curl_off_t (the ranges of CURLOPTTYPE_*); every info it asks for is a
 // pointer; the one share option it sets, CURLSHOPT_SHARE, is a curl_lock_data, which goes
-// through "..." as an int. Each is read as what it is and passed on as such.
+// through "..." as an int. Each is read as what it is (a function pointer as a generic one: all
+// share one representation) and passed on as such.
 
 extern "C" {
 

@@ -155,5 +155,20 @@ TEST_F(CargaTardia, InstalacaoQuebradaDaRede) {
   }
 }
 
+// The executable's own definitions of those functions stay its own: offered to the libraries it
+// loads, libcurl's calls into itself and libssl's into libcrypto would come back through them.
+TEST(CargaTardiaNoBinario, NaoOfereceAsFuncoesDeRedeECifra) {
+  Pedido p;
+  p.programa = "/usr/bin/nm";
+  p.args = {"-D", "--defined-only", TARV_BINARIO};
+  p.ambiente = {"LC_ALL=C"};
+  auto r = executar(p);
+  ASSERT_EQ(r.codigo, 0) << r.erro;
+  EXPECT_NE(r.saida, "");  // the simdjson tables it lends, at least
+  static const std::regex funcao(R"( (curl|EVP|RAND)_\w+)");
+  std::smatch m;
+  EXPECT_FALSE(std::regex_search(r.saida, m, funcao)) << m.str();
+}
+
 }  // namespace
 }  // namespace e2e

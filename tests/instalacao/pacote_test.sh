@@ -14,7 +14,10 @@ confere() {  # confere NOME OBTIDO PADRÃO(regex estendida)
 }
 
 confere "versão" "$(dpkg-deb -f "$deb" Version)" '^0\.0(~git[0-9]{8}\.[0-9a-f]{7})?$'
-confere "dependências calculadas do binário" "$(dpkg-deb -f "$deb" Depends)" 'libcurl4 \(>= [^)]+\)'
+# libcurl and libcrypto are loaded at run time: named by hand; the rest computed from the binary.
+confere "libcurl e libcrypto nas dependências" "$(dpkg-deb -f "$deb" Depends)" \
+  '^libcurl4 \(>= 7\.87\.0\), libssl3 \(>= 3\.0\.0\), '
+confere "dependências calculadas do binário" "$(dpkg-deb -f "$deb" Depends)" 'libsimdjson14 \(>= [^)]+\)'
 confere "chaveiro e libjq recomendados" "$(dpkg-deb -f "$deb" Recommends)" '^libsecret-tools, libjq1$'
 # Loaded only for --jq: the binary itself never links it.
 case "$(dpkg-deb -f "$deb" Depends)" in

@@ -1,0 +1,174 @@
+// The HTTP and cryptography libraries are loaded only by runs that use them: what the dynamic
+// loader reports (LD_DEBUG=files lists every object it maps, those opened later included) for
+// runs that send nothing, for runs that make a request or open an encrypted session, and what a
+// broken installation of libcurl does to each.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <vector>
+
+#include "cenario.h"
+#include "tarv/base64.h"
+#include "tarv/cifra.h"
+#include "tarv/sessao.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The names of the objects the dynamic loader mapped, in the order it mapped them, from its
+// LD_DEBUG=files report.
+std::vector<std::string> carregados(const std::string& relato) {
+  static const std::regex linha(R"(file=(\S+?)\s+\[)");
+  std::vector<std::string> nomes;
+  for (std::sregex_iterator i(relato.begin(), relato.end(), linha), fim; i != fim; ++i)
+    nomes.push_back(fs::path((*i)[1].str()).filename().string());
+  return nomes;
+}
+
+// Where `nome` first appears in `nomes`; past the end when it never does.
+std::ptrdiff_t posicao(const std::vector<std::string>& nomes, const std::string& nome) {
+  return std::ranges::find(nomes, nome) - nomes.begin();
+}
+
+bool contem(const std::vector<std::string>& nomes, const std::string& nome) {
+  return posicao(nomes, nome) < std::ssize(nomes);
+}
+
+bool carregouRedeOuCifra(const std::vector<std::string>& nomes) {
+  return std::ranges::any_of(nomes, [](const std::string& n) {
+    return n.starts_with("libcurl.") || n.starts_with("libcrypto.") || n.starts_with("libssl.");
+  });
+}
+
+std::string juntos(const std::vector<std::string>& nomes) {
+  std::string s;
+  for (const std::string& n : nomes) s += n + " ";
+  return s;
+}
+
+const char* const kRelatorio = "LD_DEBUG=files";
+const char* const kOrganizacao = "TARV_ORGANIZATION=org-acme";
+
+class CargaTardia : public Cenario {};
+
+TEST_F(CargaTardia, QuemNadaEnviaNaoCarregaRedeNemCifra) {
+  // The cache of names is filled by a first completion, which asks the platform.
+  const std::vector<std::string> completar{"__completar", "zsh", "deploy", ""};
+  auto primeira = tarvNaPlataforma(completar, comAmbiente({kOrganizacao}));
+  ASSERT_EQ(primeira.codigo, 0) << primeira.erro;
+  ASSERT_NE(primeira.saida, "");
+
+  struct Caso {
+    std::vector<std::string> args;
+    int codigo;
+  };
+  const Caso casos[] = {
+      {{"version"}, 0},       {{"--help"}, 0},     {{"deploy", "--help"}, 0},
+      {{"projects", "x"}, 2}, {{"nada-disso"}, 2}, {completar, 0},
+  };
+  for (const auto& c : casos) {
+    auto r = tarvNaPlataforma(c.args, comAmbiente({kRelatorio, kOrganizacao}));
+    const auto nomes = carregados(r.erro);
+    const std::string rotulo = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(r.codigo, c.codigo) << rotulo;
+    EXPECT_TRUE(contem(nomes, "libc.so.6")) << rotulo << ": " << r.erro;
+    EXPECT_FALSE(carregouRedeOuCifra(nomes)) << rotulo << ": " << juntos(nomes);
+    if (c.args == completar) {
+      EXPECT_EQ(r.saida, primeira.saida);
+    }
+  }
+}
+
+TEST_F(CargaTardia, PedidoCarregaARedeEFunciona) {
+  auto r = tarvNaPlataforma({"projects", "get", "loja", "--json"},
+                            comAmbiente({kRelatorio, kOrganizacao}));
+  EXPECT_EQ(r.codigo, 0) << r.erro;
+  EXPECT_NE(r.saida.find(R"("id": "prj-loja")"), std::string::npos) << r.saida;
+  const auto nomes = carregados(r.erro);
+  EXPECT_TRUE(contem(nomes, "libcurl.so.4")) << juntos(nomes);
+  EXPECT_TRUE(contem(nomes, "libssl.so.3")) << juntos(nomes);
+}
+
+// The platform's token, sealed in the session file with a key from a stand-in keychain: the
+// request goes out with it only if the file was opened, and the cipher is loaded for that,
+// before the HTTP library.
+TEST_F(CargaTardia, SessaoCifradaCarregaACifraEAbre) {
+  const std::string chave = tarv::BytesAleatorios(32).value();
+  const fs::path chaveiro = bin() / "secret-tool";
+  std::ofstream(chaveiro) << "#!/bin/sh\n[ \"$1\" = lookup ] && echo "
+                          << tarv::CodificarBase64(chave) << "\n";
+  fs::permissions(chaveiro, fs::perms::owner_all);
+  tarv::Sessao s;
+  s.Contexto = "ses-1";
+  s.BaseAPI = plataforma().api();
+  s.ClientID = "tarv-cli";
+  s.AccessToken = plataforma().token();
+  const fs::path arquivo = configuracao() / "tarv" / "sessao.json";
+  fs::create_directories(arquivo.parent_path());
+  std::ofstream(arquivo) << tarv::Cifrar(chave, tarv::paraJSON(s).value()).value();
+  fs::permissions(arquivo, fs::perms::owner_read | fs::perms::owner_write);
+
+  auto r = tarvNaPlataforma({"orgs", "list", "--json"}, comAmbiente({"TARV_TOKEN", kRelatorio}));
+  EXPECT_EQ(r.codigo, 0) << r.erro;
+  EXPECT_NE(r.saida.find(R"("id": "org-acme")"), std::string::npos) << r.saida;
+  const auto nomes = carregados(r.erro);
+  EXPECT_LT(posicao(nomes, "libcrypto.so.3"), posicao(nomes, "libcurl.so.4")) << juntos(nomes);
+  EXPECT_TRUE(contem(nomes, "libcurl.so.4")) << juntos(nomes);
+}
+
+// A libcurl that cannot be loaded, or lacks a function, is said in one line when the first
+// request needs it; runs that send nothing never notice.
+TEST_F(CargaTardia, InstalacaoQuebradaDaRede) {
+  const fs::path pasta = bin() / "bibliotecas";
+  fs::create_directories(pasta);
+  const std::string prefixo = "tarv: não foi possível carregar uma biblioteca: ";
+  const std::string curl = (pasta / "libcurl.so.4").string();
+  struct Caso {
+    const char* nome;
+    std::function<void()> preparo;
+    std::string erro;
+  };
+  const Caso casos[] = {
+      {"arquivo vazio", [&] { std::ofstream(curl).flush(); },
+       prefixo + curl + ": file too short\n"},
+      {"sem as funções",
+       [&] {
+         fs::remove(curl);
+         fs::copy_file("/lib/x86_64-linux-gnu/libz.so.1", curl);
+       },
+       prefixo + curl + ": undefined symbol: curl_url, version CURL_OPENSSL_4\n"},
+  };
+  const std::string ld = "LD_LIBRARY_PATH=" + pasta.string();
+  for (const auto& c : casos) {
+    c.preparo();
+    auto pedido = tarvNaPlataforma({"projects", "get", "loja"}, comAmbiente({ld}));
+    EXPECT_EQ(pedido.erro, c.erro) << c.nome;
+    EXPECT_EQ(pedido.saida, "") << c.nome;
+    EXPECT_EQ(pedido.codigo, 1) << c.nome;
+
+    auto versao = tarv({"version"}, comAmbiente({ld}));
+    EXPECT_EQ(versao.erro, "") << c.nome;
+    EXPECT_EQ(versao.codigo, 0) << c.nome;
+  }
+}
+
+// The executable's own definitions of those functions stay its own: offered to the libraries it
+// loads, libcurl's calls into itself and libssl's into libcrypto would come back through them.
+TEST(CargaTardiaNoBinario, NaoOfereceAsFuncoesDeRedeECifra) {
+  Pedido p;
+  p.programa = "/usr/bin/nm";
+  p.args = {"-D", "--defined-only", TARV_BINARIO};
+  p.ambiente = {"LC_ALL=C"};
+  auto r = executar(p);
+  ASSERT_EQ(r.codigo, 0) << r.erro;
+  EXPECT_NE(r.saida, "");  // the simdjson tables it lends, at least
+  static const std::regex funcao(R"( (curl|EVP|RAND)_\w+)");
+  std::smatch m;
+  EXPECT_FALSE(std::regex_search(r.saida, m, funcao)) << m.str();
+}
+
+}  // namespace
+}  // namespace e2e

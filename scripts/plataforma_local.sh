@@ -3,14 +3,27 @@
 #
 #   subir_plataforma DIRETORIO BINARIO [opções da plataforma...]
 #
-# sets `porta` and `pid_plataforma`; `parar_plataforma` stops it (the caller's EXIT trap).
+# sets `porta`, `esquema` (http or https) and `pid_plataforma`; `parar_plataforma` stops it
+# (the caller's EXIT trap).
+#
+# With `--tls DIR` among the options the platform speaks HTTPS with a CA made at its start, and
+# by the time `porta` is known DIR holds that CA as a bundle, DIR/ca.pem, and as a hashed
+# directory, DIR/raizes; point tarv at either:
+#
+#   subir_plataforma "$tmp" "$binario" --tls "$tmp/tls"
+#   SSL_CERT_DIR="$tmp/tls/raizes" TARV_API_BASE_URL="$esquema://127.0.0.1:$porta/api/v1" tarv ...
 
 pid_plataforma=""
 porta=""
+esquema=""
 
 subir_plataforma() {
-  local dir=$1 binario=$2
+  local dir=$1 binario=$2 opcao
   shift 2
+  esquema=http
+  for opcao in "$@"; do
+    [ "$opcao" = --tls ] && esquema=https
+  done
   "$binario" --endereco 127.0.0.1 --porta 0 "$@" >"$dir/porta" 2>"$dir/plataforma.log" &
   pid_plataforma=$!
   local _

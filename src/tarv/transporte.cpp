@@ -140,8 +140,7 @@ class Transferencia final : public OrigemDaResposta {
   Transferencia(const Transferencia&) = delete;
   Transferencia& operator=(const Transferencia&) = delete;
 
-  Resultado<void> montar(PedidoHTTP pedido, const std::string& arquivoCA,
-                         const std::string& diretorioCA) {
+  Resultado<void> montar(PedidoHTTP pedido, const RaizesDeConfianca& raizes) {
     easy_.reset(curl_easy_init());
     multi_.reset(curl_multi_init());
     if (!easy_ || !multi_) return falha(naoSaiu("libcurl não criou a transferência"));
@@ -169,8 +168,9 @@ class Transferencia final : public OrigemDaResposta {
     opcao(CURLOPT_UNRESTRICTED_AUTH, 0L);
     opcao(CURLOPT_SSL_VERIFYPEER, 1L);
     opcao(CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!arquivoCA.empty()) opcao(CURLOPT_CAINFO, arquivoCA.c_str());
-    if (!diretorioCA.empty()) opcao(CURLOPT_CAPATH, diretorioCA.c_str());
+    if (raizes.semPacote) opcao(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    if (!raizes.arquivo.empty()) opcao(CURLOPT_CAINFO, raizes.arquivo.c_str());
+    if (!raizes.diretorio.empty()) opcao(CURLOPT_CAPATH, raizes.diretorio.c_str());
     opcao(CURLOPT_NOSIGNAL, 1L);
     // An abandoned transfer (interrupt, deadline) never waits for a name lookup to finish.
     opcao(CURLOPT_QUICK_EXIT, 1L);
@@ -615,8 +615,13 @@ Resultado<RespostaHTTP> ClienteCurl::enviar(const Contexto& ctx, Prazo prazo,
     TRY(nova, Partilha::nova());
     partilha_ = std::move(nova);
   }
+  if (!raizes_) {
+    const bool semVariaveis = arquivoDeCertificados_.empty() && diretorioDeCertificados_.empty();
+    raizes_ = escolherRaizes(arquivoDeCertificados_, diretorioDeCertificados_,
+                             semVariaveis && temNomeDeHash(kDiretorioDeRaizesDoSistema));
+  }
   auto t = std::make_unique<Transferencia>(ctx, prazo, pedido, partilha_, rastrear_);
-  TRYV(t->montar(std::move(pedido), arquivoDeCertificados_, diretorioDeCertificados_));
+  TRYV(t->montar(std::move(pedido), *raizes_));
   TRYV(t->esperarCabecalhos());
   return RespostaHTTP(std::move(t));
 }

@@ -17,6 +17,7 @@
 
 #include "tarv/contexto.h"
 #include "tarv/erro.h"
+#include "tarv/raizes_de_confianca.h"
 
 namespace tarv {
 
@@ -120,8 +121,9 @@ class ClienteHTTP {
                                          PedidoHTTP pedido) const = 0;
 };
 
-// The HTTP client over libcurl: TLS peer and host always verified; certificate roots from the
-// system store, or from SSL_CERT_FILE and SSL_CERT_DIR when set; proxies from the usual
+// The HTTP client over libcurl: TLS peer and host always verified; certificate roots from
+// SSL_CERT_FILE and SSL_CERT_DIR when set, else from the system's hashed directory
+// (tarv/raizes_de_confianca.h), else libcurl's defaults; proxies from the usual
 // variables as libcurl reads them; redirects followed only to http and https, never carrying
 // the Authorization header to another host, port or scheme, never from https to http, and
 // never with a body to another origin (those fail the call naming the origin they pointed
@@ -138,6 +140,8 @@ class ClienteCurl final : public ClienteHTTP {
  private:
   std::string arquivoDeCertificados_;
   std::string diretorioDeCertificados_;
+  // Chosen with the first request, which also looks at the system's directory.
+  mutable std::optional<RaizesDeConfianca> raizes_;
   // TARV_DEBUG=api: every transfer writes its trace on standard error (tarv/rastro.h).
   bool rastrear_ = false;
   // Made with the first request.

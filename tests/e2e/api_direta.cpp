@@ -10,7 +10,8 @@ RespostaCrua ApiDireta::api(const std::string& metodo, const std::string& caminh
   cabecalhos.push_back("Authorization: Bearer " + p.token());
   if (!org.empty()) cabecalhos.push_back("X-Tarv-Organization: " + org);
   if (corpo) cabecalhos.push_back("Content-Type: application/json");
-  return pedir({metodo, p.api() + caminho, std::move(cabecalhos), std::move(corpo)});
+  return pedir({metodo, p.api() + caminho, std::move(cabecalhos), std::move(corpo)},
+               p.arquivoDaCA());
 }
 
 RespostaCrua ApiDireta::raiz(const std::string& metodo, const std::string& caminho,
@@ -18,7 +19,8 @@ RespostaCrua ApiDireta::raiz(const std::string& metodo, const std::string& camin
                              std::vector<std::string> cabecalhos) {
   auto& p = plataforma();
   EXPECT_TRUE(p.pronta()) << p.falha();
-  return pedir({metodo, p.raiz() + caminho, std::move(cabecalhos), std::move(corpo)});
+  return pedir({metodo, p.raiz() + caminho, std::move(cabecalhos), std::move(corpo)},
+               p.arquivoDaCA());
 }
 
 }  // namespace e2e

@@ -40,6 +40,10 @@ PlataformaLocal& Cenario::plataforma() {
   return *plataforma_;
 }
 
+void Cenario::usarTLS() {
+  opcoesDaPlataforma.diretorioTLS = (raiz_->caminho() / "tls").string();
+}
+
 SecretServicePrivado& Cenario::secretService() {
   if (!secretService_) {
     secretService_ = std::make_unique<SecretServicePrivado>(raiz_->caminho() / "secret-service");
@@ -100,6 +104,7 @@ Execucao Cenario::tarvNaPlataforma(std::vector<std::string> args, Rodada rodada)
   auto& p = plataforma();
   EXPECT_TRUE(p.pronta()) << p.falha();
   std::vector<std::string> ambiente{"TARV_API_BASE_URL=" + p.api(), "TARV_TOKEN=" + p.token()};
+  if (p.tls()) ambiente.push_back("SSL_CERT_DIR=" + p.diretorioDaCA());
   ambiente.insert(ambiente.end(), rodada.ambiente.begin(), rodada.ambiente.end());
   rodada.ambiente = std::move(ambiente);
   return tarv(std::move(args), std::move(rodada));

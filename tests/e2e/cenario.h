@@ -90,6 +90,9 @@ class Cenario : public ::testing::Test {
   PlataformaLocal& plataforma();
   // Options for the platform; only effective before the first `plataforma()`.
   OpcoesDaPlataforma opcoesDaPlataforma;
+  // The platform speaks HTTPS, and `tarvNaPlataforma` trusts its CA through SSL_CERT_DIR (a
+  // run's own variables come after, and win). Only effective before the first `plataforma()`.
+  void usarTLS();
 
   const std::filesystem::path& home() const { return home_; }
   const std::filesystem::path& configuracao() const { return configuracao_; }
@@ -106,5 +109,25 @@ class Cenario : public ::testing::Test {
   std::unique_ptr<PlataformaLocal> plataforma_;
   std::unique_ptr<SecretServicePrivado> secretService_;
 };
+
+enum class Esquema { Http, Https };
+
+// A fixture's tests once over plain HTTP and once over HTTPS:
+//   using ProjetosNosDoisEsquemas = NosDoisEsquemas<Projetos>;
+//   TEST_P(ProjetosNosDoisEsquemas, ...) { ... }
+//   INSTANTIATE_TEST_SUITE_P(, ProjetosNosDoisEsquemas, osDoisEsquemas, nomeDoEsquema);
+template <class Base>
+class NosDoisEsquemas : public Base, public ::testing::WithParamInterface<Esquema> {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    if (this->GetParam() == Esquema::Https) this->usarTLS();
+  }
+};
+
+inline const auto osDoisEsquemas = ::testing::Values(Esquema::Http, Esquema::Https);
+inline std::string nomeDoEsquema(const ::testing::TestParamInfo<Esquema>& info) {
+  return info.param == Esquema::Https ? "https" : "http";
+}
 
 }  // namespace e2e

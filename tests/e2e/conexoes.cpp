@@ -22,7 +22,7 @@ struct PortaRegistrada {
 std::vector<int64_t> portasDasRequisicoes(const PlataformaLocal& plataforma) {
   PedidoCru pedido;
   pedido.url = plataforma.raiz() + "/_plataforma/requisicoes";
-  const RespostaCrua r = pedir(pedido);
+  const RespostaCrua r = pedir(pedido, plataforma.arquivoDaCA());
   EXPECT_EQ(r.status, 200) << r.corpo;
   auto lidas = tarv::decodificarJSON<std::vector<PortaRegistrada>>(r.corpo);
   if (!lidas) {

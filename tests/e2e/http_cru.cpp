@@ -31,7 +31,7 @@ size_t guardarCabecalho(char* dados, size_t tamanho, size_t n, void* destino) {
 
 }  // namespace
 
-RespostaCrua pedir(const PedidoCru& p) {
+RespostaCrua pedir(const PedidoCru& p, const std::string& arquivoCA) {
   RespostaCrua r;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   curl_slist* l = nullptr;
@@ -47,6 +47,7 @@ RespostaCrua pedir(const PedidoCru& p) {
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, lista.get());
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, p.limiteMs);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  if (!arquivoCA.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, arquivoCA.c_str());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, guardarCorpo);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &r.corpo);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, guardarCabecalho);

@@ -33,6 +33,7 @@ struct RespostaCrua {
   }
 };
 
-RespostaCrua pedir(const PedidoCru& pedido);
+// An https address is verified with the CA bundle `arquivoCA`, or the system's when empty.
+RespostaCrua pedir(const PedidoCru& pedido, const std::string& arquivoCA = "");
 
 }  // namespace e2e

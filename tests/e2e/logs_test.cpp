@@ -274,7 +274,11 @@ TEST_F(Logs, SaidaDaAplicacao) {
 
 // Every narrative message once, nothing for the skip notice or the end, and success whatever
 // the publication's result.
-TEST_F(Logs, AcompanhaANarrativaAteOFim) {
+// An event stream read over HTTPS ends the same way.
+using LogsNosDoisEsquemas = NosDoisEsquemas<Logs>;
+INSTANTIATE_TEST_SUITE_P(, LogsNosDoisEsquemas, osDoisEsquemas, nomeDoEsquema);
+
+TEST_P(LogsNosDoisEsquemas, AcompanhaANarrativaAteOFim) {
   for (const std::string dep : {"dep-api-3", "dep-relatorios-1"}) {
     const auto eventos = fluxo("/deployments/" + dep + "/events/stream");
     ASSERT_FALSE(eventos.empty());

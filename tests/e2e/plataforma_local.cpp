@@ -46,6 +46,7 @@ PlataformaLocal::PlataformaLocal(OpcoesDaPlataforma opcoes) : opcoes_(std::move(
   std::vector<std::string> args{PLATAFORMA_BINARIO, "--endereco", "127.0.0.1",
                                 "--porta",          "0",          "--token",
                                 opcoes_.token,      "--passo",    std::to_string(opcoes_.passoMs)};
+  if (tls()) args.insert(args.end(), {"--tls", opcoes_.diretorioTLS});
   args.insert(args.end(), opcoes_.extras.begin(), opcoes_.extras.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -100,7 +101,16 @@ PlataformaLocal::~PlataformaLocal() {
 }
 
 std::string PlataformaLocal::raiz() const {
-  return "http://127.0.0.1:" + std::to_string(porta_);
+  return (tls() ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(porta_);
+}
+
+// The names the platform writes (tests/plataforma/certificados.h).
+std::string PlataformaLocal::arquivoDaCA() const {
+  return tls() ? opcoes_.diretorioTLS + "/ca.pem" : "";
+}
+
+std::string PlataformaLocal::diretorioDaCA() const {
+  return tls() ? opcoes_.diretorioTLS + "/raizes" : "";
 }
 
 std::string PlataformaLocal::api() const {

@@ -13,6 +13,8 @@ struct OpcoesDaPlataforma {
   std::string token = "tok_e2e_fixo";
   // Duration of one step of the platform's long work; short so that tests run fast.
   int passoMs = 20;
+  // Not empty: HTTPS, with the CA that signed the platform's certificate written here.
+  std::string diretorioTLS;
   std::vector<std::string> extras;
 };
 
@@ -28,11 +30,16 @@ class PlataformaLocal {
   const std::string& falha() const { return falha_; }
 
   int porta() const { return porta_; }
-  // "http://127.0.0.1:PORTA", where the sign-in endpoints live.
+  // "http://127.0.0.1:PORTA" ("https://" with TLS), where the sign-in endpoints live.
   std::string raiz() const;
   // The API base address, ending in /api/v1.
   std::string api() const;
   const std::string& token() const { return opcoes_.token; }
+
+  bool tls() const { return !opcoes_.diretorioTLS.empty(); }
+  // With TLS, the platform's CA as a bundle and as a hashed directory; empty without.
+  std::string arquivoDaCA() const;
+  std::string diretorioDaCA() const;
 
  private:
   OpcoesDaPlataforma opcoes_;

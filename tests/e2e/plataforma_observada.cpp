@@ -58,7 +58,7 @@ bool RequisicaoRegistrada::corresponde(const std::string& metodo_,
 std::vector<RequisicaoRegistrada> requisicoesDe(const PlataformaLocal& plataforma) {
   PedidoCru pedido;
   pedido.url = plataforma.raiz() + "/_plataforma/requisicoes";
-  auto r = pedir(pedido);
+  auto r = pedir(pedido, plataforma.arquivoDaCA());
   EXPECT_EQ(r.status, 200) << r.corpo;
   auto lidas = tarv::decodificarJSON<std::vector<RequisicaoLida>>(r.corpo);
   if (!lidas) {

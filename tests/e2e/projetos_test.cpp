@@ -170,7 +170,11 @@ TEST_F(Projetos, ListaComRotulosDasExclusoes) {
   EXPECT_EQ(vazia.codigo, 0);
 }
 
-TEST_F(Projetos, ListaEmJSON) {
+// Over HTTPS too: the trust setup must not change a byte of what the commands print.
+using ProjetosNosDoisEsquemas = NosDoisEsquemas<Projetos>;
+INSTANTIATE_TEST_SUITE_P(, ProjetosNosDoisEsquemas, osDoisEsquemas, nomeDoEsquema);
+
+TEST_P(ProjetosNosDoisEsquemas, ListaEmJSON) {
   auto ex = projects({"--json"});
   EXPECT_EQ(semDatas(ex.saida),
             "[\n"
@@ -211,7 +215,7 @@ TEST_F(Projetos, ListaEmJSON) {
   EXPECT_EQ(projects({"list", "--json"}).saida, "[]\n");
 }
 
-TEST_F(Projetos, CriaEImprimeSoOIdentificador) {
+TEST_P(ProjetosNosDoisEsquemas, CriaEImprimeSoOIdentificador) {
   auto ex = projects({"create", "web", "--display-name", "Web da Acme", "--hostname", "primeiro",
                       "--description", "", "--hostname", "web-acme"});
   const auto criado = projeto("web");

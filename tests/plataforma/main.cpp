@@ -2,15 +2,18 @@
 //
 //   plataforma [--endereco 127.0.0.1] [--porta 0] [--token TOKEN] [--passo MS]
 //              [--intervalo S] [--validade-do-codigo S] [--validade-do-token S]
-//              [--eventos-do-fluxo-longo N] [--linhas-por-pagina N]
+//              [--eventos-do-fluxo-longo N] [--linhas-por-pagina N] [--tls DIRETORIO]
 //
-// The first line on standard output is the port it listens on (useful with --porta 0).
+// The first line on standard output is the port it listens on (useful with --porta 0). With
+// --tls it speaks HTTPS, and the CA that clients trust is in DIRETORIO (certificados.h) by then.
 // SIGINT or SIGTERM stop it cleanly.
 #include <signal.h>
 
 #include <iostream>
+#include <memory>
 #include <thread>
 
+#include "certificados.h"
 #include "plataforma.h"
 
 namespace {
@@ -18,12 +21,26 @@ namespace {
 const char* const Uso =
     "uso: plataforma [--endereco IP] [--porta N] [--token TOKEN] [--passo MS]\n"
     "                [--intervalo S] [--validade-do-codigo S] [--validade-do-token S]\n"
-    "                [--eventos-do-fluxo-longo N] [--linhas-por-pagina N]\n";
+    "                [--eventos-do-fluxo-longo N] [--linhas-por-pagina N]\n"
+    "                [--tls DIRETORIO]\n";
 
 std::string hostDaRaiz(const std::string& endereco) {
   if (endereco == "0.0.0.0" || endereco.empty()) return "127.0.0.1";
   if (endereco.find(':') != std::string::npos) return "[" + endereco + "]";
   return endereco;
+}
+
+// Plain HTTP, or HTTPS with a fresh identity; null, with `erro` filled, when TLS can't start.
+std::unique_ptr<httplib::Server> novoServidor(const plataforma::Opcoes& opcoes, std::string& erro) {
+  if (opcoes.diretorioTLS.empty()) return std::make_unique<httplib::Server>();
+  auto identidade = plataforma::criarIdentidadeTLS(opcoes.diretorioTLS, erro);
+  if (!identidade) return nullptr;
+  // The server takes its own references to the certificate and the key.
+  auto servidor =
+      std::make_unique<httplib::SSLServer>(identidade->certificado.get(), identidade->chave.get());
+  if (servidor->is_valid()) return servidor;
+  erro = "o servidor TLS não pôde ser criado";
+  return nullptr;
 }
 
 }  // namespace
@@ -44,8 +61,13 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  std::unique_ptr<httplib::Server> proprio = novoServidor(opcoes, erro);
+  if (!proprio) {
+    std::cerr << "plataforma: " << erro << "\n";
+    return 1;
+  }
+  httplib::Server& servidor = *proprio;
   plataforma::Plataforma p(opcoes);
-  httplib::Server servidor;
   servidor.new_task_queue = [] { return new httplib::ThreadPool(64); };
   // Connections stay open between requests, as a real platform's do, so that a client that
   // keeps them is seen reusing them.
@@ -63,7 +85,8 @@ int main(int argc, char** argv) {
               << opcoes.porta << "\n";
     return 1;
   }
-  p.definirRaiz("http://" + hostDaRaiz(opcoes.endereco) + ":" + std::to_string(porta));
+  p.definirRaiz((opcoes.diretorioTLS.empty() ? "http://" : "https://") +
+                hostDaRaiz(opcoes.endereco) + ":" + std::to_string(porta));
   std::cout << porta << std::endl;
 
   std::thread vigia([&] {

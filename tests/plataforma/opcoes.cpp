@@ -45,6 +45,9 @@ bool lerOpcoes(int argc, char** argv, Opcoes& o, std::string& erro) {
       ok = numero(valor, 0, o.validadeDoTokenSeg);
     } else if (flag == "--eventos-do-fluxo-longo") {
       ok = numero(valor, 0, o.eventosDoFluxoLongo);
+    } else if (flag == "--tls") {
+      o.diretorioTLS = valor;
+      ok = !valor.empty();
     } else if (flag == "--linhas-por-pagina") {
       ok = numero(valor, 1, o.linhasPorPagina);
     } else {

@@ -22,6 +22,9 @@ struct Opcoes {
   int eventosDoFluxoLongo = 100000;
   // Lines of one page of a deployment's narrative or build output.
   int linhasPorPagina = 200;
+  // Not empty: HTTPS, with a test CA made at start whose certificate goes into this directory
+  // (certificados.h).
+  std::string diretorioTLS;
 };
 
 // Reads the command line; on a mistake fills `erro` and returns false.

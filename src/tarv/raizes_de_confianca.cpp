@@ -23,8 +23,10 @@ bool ehHexMinusculo(char c) {
 
 RaizesDeConfianca escolherRaizes(std::string_view arquivoCA, std::string_view diretorioCA,
                                  bool sistemaComHashes) {
-  if (!arquivoCA.empty() || !diretorioCA.empty())
-    return {std::string(arquivoCA), std::string(diretorioCA), false};
+  // SSL_CERT_DIR alone replaces the directory, and no bundle is read beside it, as none is by
+  // default.
+  if (arquivoCA.empty() && !diretorioCA.empty()) return {"", std::string(diretorioCA), true};
+  if (!arquivoCA.empty()) return {std::string(arquivoCA), std::string(diretorioCA), false};
   if (sistemaComHashes) return {"", kDiretorioDeRaizesDoSistema, true};
   return {};
 }

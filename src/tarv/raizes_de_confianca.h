@@ -19,8 +19,9 @@ struct RaizesDeConfianca {
   bool operator==(const RaizesDeConfianca&) const = default;
 };
 
-// SSL_CERT_FILE and SSL_CERT_DIR (empty when unset) are used as given when either is set.
-// Otherwise the system's hashed directory, when `sistemaComHashes` says it holds hashed names,
+// SSL_CERT_FILE (empty when unset) is used as given, with SSL_CERT_DIR as given or libcurl's
+// default directory. SSL_CERT_DIR alone is the only place looked in: no bundle is loaded. With
+// neither, the system's hashed directory, when `sistemaComHashes` says it holds hashed names,
 // takes the place of the bundle, which OpenSSL would parse in full on every call; without it,
 // libcurl's defaults.
 RaizesDeConfianca escolherRaizes(std::string_view arquivoCA, std::string_view diretorioCA,

@@ -18,10 +18,11 @@ TEST(RaizesDeConfianca, VariaveisValemComoDadasSenaoODiretorioDoSistema) {
   const RaizesDeConfianca doSistema{"", "/etc/ssl/certs", true};
   const std::vector<Caso> casos = {
       {"/ca.pem", "", true, {"/ca.pem", "", false}},
-      {"", "/ca", true, {"", "/ca", false}},
+      // The directory alone: the bundle is not read beside it.
+      {"", "/ca", true, {"", "/ca", true}},
       {"/ca.pem", "/ca", true, {"/ca.pem", "/ca", false}},
       {"/ca.pem", "", false, {"/ca.pem", "", false}},
-      {"", "/ca", false, {"", "/ca", false}},
+      {"", "/ca", false, {"", "/ca", true}},
       {"", "", true, doSistema},
       // No hashed directory: libcurl's defaults, as before.
       {"", "", false, {}},

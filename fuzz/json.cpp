@@ -31,6 +31,12 @@ std::optional<std::vector<std::string>> fichas(std::string_view texto) {
   return f.lista;
 }
 
+// A record of one text field, as the one-pass read of a member is checked against.
+struct UmTexto {
+  std::string Message;
+  static constexpr auto campos = std::tuple{tarv::campo("message", &UmTexto::Message)};
+};
+
 std::string_view aparado(std::string_view t) {
   while (!t.empty() && tarv::json::ehEspacoJSON(t.front())) t.remove_prefix(1);
   while (!t.empty() && tarv::json::ehEspacoJSON(t.back())) t.remove_suffix(1);
@@ -46,6 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, std::size_t tamanho)
   const bool valido = tarv::json::validarDocumento(texto, erro);
   if (!valido && erro.posicao > texto.size()) std::abort();
   if (valido != fichas(texto).has_value()) std::abort();
+
+  // The one-pass read of a member gives what decoding gives, or nothing.
+  if (auto simples = tarv::json::textoSimplesDoMembro(texto, "message")) {
+    if (!valido) std::abort();
+    auto decodificado = tarv::decodificarJSON<UmTexto>(texto);
+    if (!decodificado || decodificado->Message != *simples) std::abort();
+  }
 
   // The verbatim path reads through the scanner alone.
   auto bruto = tarv::decodificarJSON<tarv::JSONBruto>(texto);

@@ -4,27 +4,14 @@
 
 #include "cli/texto.h"
 #include "tarv/json_escrita.h"
+#include "tarv/json_leitura.h"
 #include "tarv/json_sintaxe.h"
 
 namespace tarv::cli {
 
-namespace {
-
-bool utf8Valido(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const Runa r = decodificar(s, i);
-    if (r.valor == 0xFFFD && r.tamanho == 1 && static_cast<unsigned char>(s[i]) >= 0x80)
-      return false;
-    i += r.tamanho;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string eventoEmUmaLinha(std::string_view dados) {
   json::ErroDeSintaxe erro;
-  if (utf8Valido(dados) && json::validarDocumento(dados, erro)) {
+  if (json::utf8Valido(dados) && json::validarDocumento(dados, erro)) {
     std::string linha(dados);
     // Inside a document that passed, a line break can only be white space between tokens.
     std::ranges::replace(linha, '\n', ' ');

@@ -117,11 +117,21 @@ std::string inerte(std::string_view s) {
 }
 
 std::string inerte(std::string_view s, Codificacao codificacao) {
+  std::string out;
+  acrescentarInerte(out, s, codificacao);
+  return out;
+}
+
+void acrescentarInerte(std::string& out, std::string_view s) {
+  acrescentarInerte(out, s, codificacaoDoLocal());
+}
+
+void acrescentarInerte(std::string& out, std::string_view s, Codificacao codificacao) {
   std::size_t i = 0;
   while (i < s.size() && passaDireto(static_cast<unsigned char>(s[i]))) ++i;
-  if (i == s.size()) return std::string(s);
-  std::string out(s.substr(0, i));
-  out.reserve(s.size() + 8);
+  out.append(s.substr(0, i));
+  if (i == s.size()) return;
+  out.reserve(out.size() + (s.size() - i) + 8);
   while (i < s.size()) {
     const unsigned char b = static_cast<unsigned char>(s[i]);
     if (passaDireto(b)) {
@@ -140,7 +150,6 @@ std::string inerte(std::string_view s, Codificacao codificacao) {
       out.append(s.substr(i, r.tamanho));
     i += r.tamanho;
   }
-  return out;
 }
 
 }  // namespace tarv

@@ -37,5 +37,8 @@ Codificacao codificacaoDoLocal();
 std::string inerte(std::string_view s, Codificacao codificacao);
 // With the character set of the process's locale.
 std::string inerte(std::string_view s);
+// The same appended to `destino`, whose memory a caller showing many texts keeps.
+void acrescentarInerte(std::string& destino, std::string_view s, Codificacao codificacao);
+void acrescentarInerte(std::string& destino, std::string_view s);
 
 }  // namespace tarv

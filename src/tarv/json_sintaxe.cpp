@@ -1,5 +1,8 @@
 #include "tarv/json_sintaxe.h"
 
+#include <bit>
+#include <cstring>
+
 #include "tarv/texto_ascii.h"
 
 namespace tarv::json {
@@ -18,9 +21,34 @@ std::string descreverCaractere(std::string_view t, std::size_t pos) {
   return "o byte 0x" + byteEmHex(c);
 }
 
+namespace {
+
+// Skips, eight bytes at a time, the plain bytes of a string from `pos`: gives the position of
+// the first quote, backslash or control character, or one fewer than eight bytes before the
+// end (those are left to the caller).
+[[gnu::always_inline]] inline std::size_t pularTextoComum(std::string_view t, std::size_t pos) {
+  if constexpr (std::endian::native != std::endian::little) return pos;
+  constexpr uint64_t uns = 0x0101010101010101ull, altos = 0x8080808080808080ull;
+  constexpr uint64_t aspas = uns * '"', barras = uns * '\\', espaco = uns * 0x20;
+  for (; pos + 8 <= t.size(); pos += 8) {
+    uint64_t x;
+    std::memcpy(&x, t.data() + pos, 8);
+    // Each term sets a byte's high bit when that byte is a quote, a backslash or below the
+    // space; a borrow may set more bits above, never below, so the lowest one is exact.
+    const uint64_t q = x ^ aspas, b = x ^ barras;
+    const uint64_t achados = (((q - uns) & ~q) | ((b - uns) & ~b) | ((x - espaco) & ~x)) & altos;
+    if (achados) return pos + static_cast<std::size_t>(std::countr_zero(achados)) / 8;
+  }
+  return pos;
+}
+
+}  // namespace
+
 std::size_t fimDoTexto(std::string_view t, std::size_t pos, ErroDeSintaxe& erro) {
   std::size_t p = pos + 1;
   while (p < t.size()) {
+    p = pularTextoComum(t, p);
+    if (p >= t.size()) break;
     unsigned char c = static_cast<unsigned char>(t[p]);
     if (c == '"') return p + 1;
     if (c < 0x20) {

@@ -4,11 +4,11 @@
 // writer uses it to re-indent verbatim values without touching their tokens.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tarv::json {
 
@@ -57,8 +57,11 @@ inline std::size_t pularEspacos(std::string_view t, std::size_t pos) {
 template <class Visitante>
 bool percorrerValor(std::string_view t, std::size_t& pos, Visitante& v, ErroDeSintaxe& erro) {
   using namespace detalhe;
-  // One entry per open container: true for an object.
-  std::vector<bool> pilha;
+  // One entry per open container, true for an object: the depth is bounded, so no allocation.
+  // Left uninitialized (clearing it would cost more than a small document's whole scan): each
+  // entry is written when its container opens, before it is read.
+  std::array<bool, ProfundidadeMaxima> objetos;
+  std::size_t altura = 0;
   enum class Espera { Valor, ChaveOuFim, Chave, ValorOuFim, SeparadorOuFim } espera = Espera::Valor;
   std::size_t p = pos;
   for (;;) {
@@ -84,7 +87,7 @@ bool percorrerValor(std::string_view t, std::size_t& pos, Visitante& v, ErroDeSi
         continue;
       }
       case Espera::SeparadorOuFim: {
-        bool objeto = pilha.back();
+        bool objeto = objetos[altura - 1];
         if (c == ',') {
           ++p;
           espera = objeto ? Espera::Chave : Espera::Valor;
@@ -101,9 +104,8 @@ bool percorrerValor(std::string_view t, std::size_t& pos, Visitante& v, ErroDeSi
         [[fallthrough]];
       case Espera::Valor: {
         if (c == '{' || c == '[') {
-          if (pilha.size() >= ProfundidadeMaxima)
-            return falhar(erro, p, "aninhamento profundo demais");
-          pilha.push_back(c == '{');
+          if (altura >= ProfundidadeMaxima) return falhar(erro, p, "aninhamento profundo demais");
+          objetos[altura++] = c == '{';
           v.abrir(c);
           ++p;
           espera = c == '{' ? Espera::ChaveOuFim : Espera::ValorOuFim;
@@ -121,7 +123,7 @@ bool percorrerValor(std::string_view t, std::size_t& pos, Visitante& v, ErroDeSi
         if (fim == std::string_view::npos) return false;
         v.escalar(t.substr(p, fim - p));
         p = fim;
-        if (pilha.empty()) {
+        if (altura == 0) {
           pos = p;
           return true;
         }
@@ -131,9 +133,9 @@ bool percorrerValor(std::string_view t, std::size_t& pos, Visitante& v, ErroDeSi
     }
     // Closing the innermost container.
     v.fechar(c);
-    pilha.pop_back();
+    --altura;
     ++p;
-    if (pilha.empty()) {
+    if (altura == 0) {
       pos = p;
       return true;
     }

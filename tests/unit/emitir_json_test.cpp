@@ -53,6 +53,8 @@ TEST(EventoEmUmaLinha, JSONComoVeioOutraCoisaComoTexto) {
       {"vazio", "", "\"\"\n"},
       {"UTF-8 inválido num texto JSON", "\"caf\xe9\"", "\"\\\"caf\\ufffd\\\"\"\n"},
       {"quebra de linha num texto cru", "a\nb", "\"a\\nb\"\n"},
+      {"U+FFFD e U+10FFFF escritos num texto JSON", "\"\xef\xbf\xbd\xf4\x8f\xbf\xbf\"",
+       "\"\xef\xbf\xbd\xf4\x8f\xbf\xbf\"\n"},
   };
   for (const auto& c : casos) EXPECT_EQ(eventoEmUmaLinha(c.dados), c.linha) << c.nome;
 }

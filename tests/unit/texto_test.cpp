@@ -71,6 +71,10 @@ TEST(Texto, InerteMostraOsControlesSemObedecer) {
     EXPECT_EQ(inerte(c.entrada, Codificacao::UTF8), c.esperado) << c.nome;
     EXPECT_EQ(inerte(inerte(c.entrada, Codificacao::UTF8), Codificacao::UTF8), c.esperado)
         << c.nome << " (duas vezes)";
+    // Appended, what was already there stays in front.
+    std::string acrescido = "antes\x1b|";
+    acrescentarInerte(acrescido, c.entrada, Codificacao::UTF8);
+    EXPECT_EQ(acrescido, "antes\x1b|" + std::string(c.esperado)) << c.nome << " (acrescentado)";
   }
 }
 

@@ -103,6 +103,8 @@ Resultado<void> acompanhar(const Contexto& ctx, Execucao& run, const tarv::Clien
   std::ostream& saida = *run.Saida;
   LeitorJSON leitor;
   MensagemDoEvento dados;
+  // Each line is made here, in memory kept from one event to the next.
+  std::string linha;
   Seguimento s;
   s.abrir = [&](const std::string& ultimoEvento) {
     tarv::Opcoes opcoes{org};
@@ -115,8 +117,20 @@ Resultado<void> acompanhar(const Contexto& ctx, Execucao& run, const tarv::Clien
       saida << eventoEmUmaLinha(e.Data);
       return {};
     }
-    if (!e.Decode(leitor, dados) || dados.Message.empty()) return {};
-    saida << inerte(dados.Message) << '\n';
+    // Most events are one plain string among a few fields: read in one pass, without the
+    // decoder's set-up.
+    std::string_view mensagem;
+    if (auto simples = json::textoSimplesDoMembro(e.Data, "message")) {
+      mensagem = *simples;
+    } else {
+      if (!e.Decode(leitor, dados)) return {};
+      mensagem = dados.Message;
+    }
+    if (mensagem.empty()) return {};
+    linha.clear();
+    acrescentarInerte(linha, mensagem);
+    linha += '\n';
+    saida << linha;
     return {};
   };
   s.antesDeEsperar = [&saida] { saida.flush(); };

@@ -73,9 +73,10 @@ int main(int argc, char** argv) {
   // keeps them is seen reusing them.
   servidor.set_keep_alive_max_count(100000);
   servidor.set_keep_alive_timeout(30);
-  // Answers leave at once, as from a real platform's front servers: without it the TLS
-  // handshake's small writes wait on the client's delayed acknowledgement.
-  servidor.set_tcp_nodelay(true);
+  // Over TLS, answers leave at once, as from a real platform's front servers: without it the
+  // handshake's small writes wait on the client's delayed acknowledgement. Plain HTTP keeps the
+  // pace its scripted scenarios were timed with.
+  if (!opcoes.diretorioTLS.empty()) servidor.set_tcp_nodelay(true);
   p.instalar(servidor);
 
   int porta = opcoes.porta;

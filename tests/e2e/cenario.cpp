@@ -88,6 +88,11 @@ Execucao Cenario::tarv(std::vector<std::string> args, Rodada rodada) {
   Pedido p;
   p.programa = TARV_BINARIO;
   p.args = std::move(args);
+  if (!rodada.envoltorio.empty()) {
+    p.args.insert(p.args.begin(), p.programa);
+    p.args.insert(p.args.begin(), rodada.envoltorio.begin() + 1, rodada.envoltorio.end());
+    p.programa = rodada.envoltorio.front();
+  }
   p.ambiente = std::move(ambiente);
   p.entrada = rodada.entrada;
   p.texto = std::move(rodada.texto);

@@ -48,6 +48,8 @@ struct Rodada {
   std::vector<int> fechados;
   // The working directory of the run; empty: the test's own.
   std::string diretorio;
+  // A program that runs tarv, with its words: tarv's path and arguments come after them.
+  std::vector<std::string> envoltorio;
 };
 
 // The usual variations of a run.

@@ -1,6 +1,9 @@
 // Certificate trust over real HTTPS: the platform's CA, made at its start, is found through
 // SSL_CERT_DIR (a hashed directory) or SSL_CERT_FILE (a bundle); without them the system's
 // roots are used, which don't hold it. Every refusal is the same message, exit code 1.
+#include <filesystem>
+#include <fstream>
+
 #include "cenario.h"
 
 namespace e2e {
@@ -80,6 +83,76 @@ TEST_F(Confianca, NomeForaDoCertificadoRecusado) {
                             "SSL: no alternative certificate subject name matches target host name "
                             "'127.0.0.2'"));
   EXPECT_EQ(ex.codigo, 1);
+}
+
+// Without variables, the system's store decides: looked up by hash in its directory when that
+// directory has hash names, so its bundle of every root is never parsed; else libcurl's default
+// bundle, as before. Each run sees a store of the test's own at the system's place, mounted in
+// a mount namespace of its own; where no namespace can be made, there is nothing to look at.
+TEST_F(Confianca, RaizesDoSistemaPeloDiretorioDeHashes) {
+  namespace fs = std::filesystem;
+  const auto& p = plataforma();
+  ASSERT_TRUE(p.pronta()) << p.falha();
+  const fs::path sistema = "/etc/ssl/certs";
+  if (!fs::is_directory(sistema)) GTEST_SKIP() << sistema << " não existe";
+
+  OpcoesDaPlataforma opcoes;
+  opcoes.diretorioTLS = (home() / "outra").string();
+  PlataformaLocal outra(opcoes);
+  ASSERT_TRUE(outra.pronta()) << outra.falha();
+  // A bundle that cannot be read as certificates: reading it at all fails the call.
+  const std::string estragado =
+      "-----BEGIN CERTIFICATE-----\nnão é um certificado\n-----END CERTIFICATE-----\n";
+  const auto loja = [&](const std::string& nome, const fs::path& hashes,
+                        const std::string& pacote) {
+    const fs::path d = home() / nome;
+    fs::create_directories(d);
+    if (!hashes.empty())
+      for (const auto& e : fs::directory_iterator(hashes))
+        fs::copy_file(e.path(), d / e.path().filename());
+    std::ofstream(d / "ca-certificates.crt") << pacote;
+    return d.string();
+  };
+  const auto rodar = [&](const std::string& montada) {
+    Rodada r = comAmbiente({"SSL_CERT_DIR", "SSL_CERT_FILE"});
+    r.envoltorio = {"/usr/bin/unshare",
+                    "-m",
+                    "/bin/sh",
+                    "-c",
+                    "/bin/mount --bind \"$0\" /etc/ssl/certs && exec \"$@\"",
+                    montada};
+    return tarvNaPlataforma({"orgs"}, std::move(r));
+  };
+  std::ifstream lido(p.arquivoDaCA());
+  const std::string ca{std::istreambuf_iterator<char>(lido), {}};
+
+  const auto sonda = rodar(loja("sonda", {}, ca));
+  if (sonda.erro.find("unshare") != std::string::npos ||
+      sonda.erro.find("mount") != std::string::npos)
+    GTEST_SKIP() << "sem namespace de montagem: " << sonda.erro;
+
+  struct Caso {
+    std::string nome;
+    fs::path hashes;
+    std::string pacote;
+    bool aceita;
+  };
+  const std::vector<Caso> casos = {
+      {"hashes-sem-pacote", p.diretorioDaCA(), estragado, true},
+      {"so-pacote", {}, ca, true},
+      // Hash names present: they are the store, and the bundle beside them is not read.
+      {"hashes-de-outra", outra.diretorioDaCA(), ca, false},
+  };
+  for (const auto& c : casos) {
+    auto ex = rodar(loja(c.nome, c.hashes, c.pacote));
+    EXPECT_EQ(ex.saida, c.aceita ? Organizacoes : "") << c.nome;
+    EXPECT_EQ(ex.erro, c.aceita ? ""
+                                : recusa(p.api(),
+                                         "SSL certificate problem: unable to get "
+                                         "local issuer certificate"))
+        << c.nome;
+    EXPECT_EQ(ex.codigo, c.aceita ? 0 : 1) << c.nome;
+  }
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
-// The shipped executable does not link libcurl or libcrypto: most runs (version, help, a usage
-// error, a completion answered from the cache) send nothing, and loading those two with all they
-// pull in (libssl, gnutls, krb5, ldap, …) was most of their start-up time. Instead, this file
-// defines each C function of theirs that the program calls; the first call loads the library and
-// looks the real function up with the version the linker would have bound it to, and every call
-// goes on to it. The headers are the real ones, so each definition is checked against them.
-// The test executables keep linking both libraries and never see this file.
+// The shipped executable does not link libcurl, libcrypto or the JSON library: most runs
+// (version, help, a usage error) send and read nothing, and loading those with all they pull in
+// (libssl, gnutls, krb5, ldap, the C++ runtime, …) was most of their start-up time. Instead, this
+// file defines each function of theirs that the program calls; the first call loads the library
+// and looks the real function up with the version the linker would have bound it to, and every
+// call goes on to it. The headers are the real ones, so each definition is checked against them.
+// The test executables keep linking the libraries and never see this file.
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <simdjson.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -21,11 +22,12 @@ namespace {
 
 struct Biblioteca {
   const char* arquivo;
-  const char* versao;  // of every symbol the program takes from it
+  const char* versao;  // of every symbol the program takes from it; null: unversioned
 };
 
 constexpr Biblioteca kCurl{"libcurl.so.4", "CURL_OPENSSL_4"};
 constexpr Biblioteca kCripto{"libcrypto.so.3", "OPENSSL_3.0.0"};
+constexpr Biblioteca kJson{TARV_SIMDJSON_SONAME, nullptr};
 
 // A library that will not load or lacks a function is a broken installation: nothing the
 // command could do without it, so it is said in one line and the run ends there.
@@ -53,7 +55,7 @@ auto real(const Biblioteca& b, const char* nome) {
   static const Ponteiro f = [&] {
     void* h = abrir(b);
     dlerror();
-    void* s = dlvsym(h, nome, b.versao);
+    void* s = b.versao ? dlvsym(h, nome, b.versao) : dlsym(h, nome);
     if (!s) recusar();
     return reinterpret_cast<Ponteiro>(s);
   }();
@@ -235,3 +237,31 @@ int RAND_bytes(unsigned char* destino, int n) {
 }
 
 }  // extern "C"
+
+// The JSON library's functions that its inline parser calls out of line, by their C++ names
+// (an unoptimized build also keeps the inline code that calls the second `from_chars`). Its
+// constant tables, which that parser reads directly, are copies made at build time
+// (tabelas_do_json.cpp), so that nothing of it is needed before the first JSON is read.
+namespace simdjson {
+
+bool validate_utf8(const char* buf, size_t len) noexcept {
+  constexpr auto& daqui = static_cast<bool (&)(const char*, size_t) noexcept>(validate_utf8);
+  return real<daqui>(kJson, "_ZN8simdjson13validate_utf8EPKcm")(buf, len);
+}
+
+internal::atomic_ptr<const implementation>& get_active_implementation() {
+  return real<get_active_implementation>(kJson, "_ZN8simdjson25get_active_implementationEv")();
+}
+
+namespace internal {
+double from_chars(const char* first) noexcept {
+  constexpr auto& daqui = static_cast<double (&)(const char*) noexcept>(from_chars);
+  return real<daqui>(kJson, "_ZN8simdjson8internal10from_charsEPKc")(first);
+}
+double from_chars(const char* first, const char* end) noexcept {
+  constexpr auto& daqui = static_cast<double (&)(const char*, const char*) noexcept>(from_chars);
+  return real<daqui>(kJson, "_ZN8simdjson8internal10from_charsEPKcS2_")(first, end);
+}
+}  // namespace internal
+
+}  // namespace simdjson

@@ -1,7 +1,8 @@
-// The HTTP and cryptography libraries are loaded only by runs that use them: what the dynamic
-// loader reports (LD_DEBUG=files lists every object it maps, those opened later included) for
-// runs that send nothing, for runs that make a request or open an encrypted session, and what a
-// broken installation of libcurl does to each.
+// The HTTP, cryptography and JSON libraries (and the C++ runtime, which the JSON library brings)
+// are loaded only by runs that use them: what the dynamic loader reports (LD_DEBUG=files lists
+// every object it maps, those opened later included) for runs that send nothing, for runs that
+// make a request or open an encrypted session, and what a broken installation of libcurl or of
+// the JSON library does to each.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -20,12 +21,20 @@ namespace fs = std::filesystem;
 
 // The names of the objects the dynamic loader mapped, in the order it mapped them, from its
 // LD_DEBUG=files report.
-std::vector<std::string> carregados(const std::string& relato) {
+std::vector<std::string> carregados(std::string_view relato) {
   static const std::regex linha(R"(file=(\S+?)\s+\[)");
   std::vector<std::string> nomes;
-  for (std::sregex_iterator i(relato.begin(), relato.end(), linha), fim; i != fim; ++i)
+  for (std::cregex_iterator i(relato.begin(), relato.end(), linha), fim; i != fim; ++i)
     nomes.push_back(fs::path((*i)[1].str()).filename().string());
   return nomes;
+}
+
+// The same, from the report written to `base`.PID (LD_DEBUG_OUTPUT): a completion sends its own
+// standard error nowhere.
+std::vector<std::string> carregadosEm(const fs::path& base, const Execucao& r) {
+  std::ifstream arquivo(base.string() + "." + std::to_string(r.pid));
+  const std::string relato{std::istreambuf_iterator<char>(arquivo), {}};
+  return carregados(relato);
 }
 
 // Where `nome` first appears in `nomes`; past the end when it never does.
@@ -40,6 +49,18 @@ bool contem(const std::vector<std::string>& nomes, const std::string& nome) {
 bool carregouRedeOuCifra(const std::vector<std::string>& nomes) {
   return std::ranges::any_of(nomes, [](const std::string& n) {
     return n.starts_with("libcurl.") || n.starts_with("libcrypto.") || n.starts_with("libssl.");
+  });
+}
+
+// The JSON library, and the C++ runtime it brings (which the sanitizers' runtime brings anyway).
+bool carregouJson(const std::vector<std::string>& nomes) {
+#ifdef __SANITIZE_ADDRESS__
+  constexpr bool runtimeConta = false;
+#else
+  constexpr bool runtimeConta = true;
+#endif
+  return std::ranges::any_of(nomes, [](const std::string& n) {
+    return n.starts_with("libsimdjson.") || (runtimeConta && n.starts_with("libstdc++."));
   });
 }
 
@@ -64,18 +85,22 @@ TEST_F(CargaTardia, QuemNadaEnviaNaoCarregaRedeNemCifra) {
   struct Caso {
     std::vector<std::string> args;
     int codigo;
+    bool leJson;  // the completion reads its configuration and its cache
   };
   const Caso casos[] = {
-      {{"version"}, 0},       {{"--help"}, 0},     {{"deploy", "--help"}, 0},
-      {{"projects", "x"}, 2}, {{"nada-disso"}, 2}, {completar, 0},
+      {{"version"}, 0, false},       {{"--help"}, 0, false},     {{"deploy", "--help"}, 0, false},
+      {{"projects", "x"}, 2, false}, {{"nada-disso"}, 2, false}, {completar, 0, true},
   };
   for (const auto& c : casos) {
-    auto r = tarvNaPlataforma(c.args, comAmbiente({kRelatorio, kOrganizacao}));
-    const auto nomes = carregados(r.erro);
+    const fs::path relato = home() / "ld";
+    auto r = tarvNaPlataforma(
+        c.args, comAmbiente({kRelatorio, kOrganizacao, "LD_DEBUG_OUTPUT=" + relato.string()}));
+    const auto nomes = carregadosEm(relato, r);
     const std::string rotulo = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
     EXPECT_EQ(r.codigo, c.codigo) << rotulo;
-    EXPECT_TRUE(contem(nomes, "libc.so.6")) << rotulo << ": " << r.erro;
+    EXPECT_TRUE(contem(nomes, "libc.so.6")) << rotulo << ": " << juntos(nomes);
     EXPECT_FALSE(carregouRedeOuCifra(nomes)) << rotulo << ": " << juntos(nomes);
+    EXPECT_EQ(carregouJson(nomes), c.leJson) << rotulo << ": " << juntos(nomes);
     if (c.args == completar) {
       EXPECT_EQ(r.saida, primeira.saida);
     }
@@ -90,6 +115,7 @@ TEST_F(CargaTardia, PedidoCarregaARedeEFunciona) {
   const auto nomes = carregados(r.erro);
   EXPECT_TRUE(contem(nomes, "libcurl.so.4")) << juntos(nomes);
   EXPECT_TRUE(contem(nomes, "libssl.so.3")) << juntos(nomes);
+  EXPECT_TRUE(carregouJson(nomes)) << juntos(nomes);
 }
 
 // The platform's token, sealed in the session file with a key from a stand-in keychain: the
@@ -119,32 +145,40 @@ TEST_F(CargaTardia, SessaoCifradaCarregaACifraEAbre) {
   EXPECT_TRUE(contem(nomes, "libcurl.so.4")) << juntos(nomes);
 }
 
-// A libcurl that cannot be loaded, or lacks a function, is said in one line when the first
-// request needs it; runs that send nothing never notice.
-TEST_F(CargaTardia, InstalacaoQuebradaDaRede) {
+// A libcurl or JSON library that cannot be loaded, or lacks a function, is said in one line when
+// the first request or JSON needs it; runs that send nothing never notice.
+TEST_F(CargaTardia, InstalacaoQuebrada) {
   const fs::path pasta = bin() / "bibliotecas";
   fs::create_directories(pasta);
   const std::string prefixo = "tarv: não foi possível carregar uma biblioteca: ";
   const std::string curl = (pasta / "libcurl.so.4").string();
+  const std::string json = (pasta / TARV_SIMDJSON_SONAME).string();
   struct Caso {
     const char* nome;
     std::function<void()> preparo;
     std::string erro;
   };
   const Caso casos[] = {
-      {"arquivo vazio", [&] { std::ofstream(curl).flush(); },
+      {"libcurl vazia", [&] { std::ofstream(curl).flush(); },
        prefixo + curl + ": file too short\n"},
-      {"sem as funções",
+      {"libcurl sem as funções",
        [&] {
          fs::remove(curl);
          fs::copy_file("/lib/x86_64-linux-gnu/libz.so.1", curl);
        },
        prefixo + curl + ": undefined symbol: curl_url, version CURL_OPENSSL_4\n"},
+      // The answer is read before anything else is asked of the JSON library.
+      {"JSON vazia",
+       [&] {
+         fs::remove(curl);
+         std::ofstream(json).flush();
+       },
+       prefixo + json + ": file too short\n"},
   };
   const std::string ld = "LD_LIBRARY_PATH=" + pasta.string();
   for (const auto& c : casos) {
     c.preparo();
-    auto pedido = tarvNaPlataforma({"projects", "get", "loja"}, comAmbiente({ld}));
+    auto pedido = tarvNaPlataforma({"projects", "get", "loja"}, comAmbiente({ld, kOrganizacao}));
     EXPECT_EQ(pedido.erro, c.erro) << c.nome;
     EXPECT_EQ(pedido.saida, "") << c.nome;
     EXPECT_EQ(pedido.codigo, 1) << c.nome;
@@ -156,16 +190,17 @@ TEST_F(CargaTardia, InstalacaoQuebradaDaRede) {
 }
 
 // The executable's own definitions of those functions stay its own: offered to the libraries it
-// loads, libcurl's calls into itself and libssl's into libcrypto would come back through them.
-TEST(CargaTardiaNoBinario, NaoOfereceAsFuncoesDeRedeECifra) {
+// loads, libcurl's calls into itself, libssl's into libcrypto and the JSON library's into itself
+// would come back through them.
+TEST(CargaTardiaNoBinario, NaoOfereceAsFuncoesDasBibliotecas) {
   Pedido p;
   p.programa = "/usr/bin/nm";
   p.args = {"-D", "--defined-only", TARV_BINARIO};
   p.ambiente = {"LC_ALL=C"};
   auto r = executar(p);
   ASSERT_EQ(r.codigo, 0) << r.erro;
-  EXPECT_NE(r.saida, "");  // the simdjson tables it lends, at least
-  static const std::regex funcao(R"( (curl|EVP|RAND)_\w+)");
+  EXPECT_NE(r.saida, "");  // the C library's variables, at least
+  static const std::regex funcao(R"( ((curl|EVP|RAND)_|_ZN8simdjson)\w+)");
   std::smatch m;
   EXPECT_FALSE(std::regex_search(r.saida, m, funcao)) << m.str();
 }

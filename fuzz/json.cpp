@@ -2,10 +2,12 @@
 // position inside the text; what it accepts, the parser reads as one verbatim value (when the
 // text is valid UTF-8, which the parser checks and the scanner leaves to it), and the writer
 // re-lays out with exactly the same tokens, indented or compact, and that output is JSON again.
+// What the plain reader decodes, the parser decodes to the same record.
 #include <cstdlib>
 
 #include <simdjson.h>
 
+#include "tarv/json_direto.h"
 #include "tarv/json_escrita.h"
 #include "tarv/json_leitura_impl.h"
 #include "tarv/json_sintaxe.h"
@@ -37,6 +39,27 @@ struct UmTexto {
   static constexpr auto campos = std::tuple{tarv::campo("message", &UmTexto::Message)};
 };
 
+// Every shape the plain reader takes, under short keys a fuzzer finds.
+struct Item {
+  std::string A;
+  int64_t B = 0;
+  static constexpr auto campos = std::tuple{tarv::campo("a", &Item::A), tarv::campo("b", &Item::B)};
+};
+struct Simples {
+  std::string A;
+  int64_t B = 0;
+  bool C = false;
+  Item D;
+  std::optional<std::string> E;
+  tarv::OmitidoSeVazio<std::string> F;
+  std::vector<Item> G;
+  std::optional<std::vector<int64_t>> H;
+  static constexpr auto campos = std::tuple{
+      tarv::campo("a", &Simples::A), tarv::campo("b", &Simples::B), tarv::campo("c", &Simples::C),
+      tarv::campo("d", &Simples::D), tarv::campo("e", &Simples::E), tarv::campo("f", &Simples::F),
+      tarv::campo("g", &Simples::G), tarv::campo("h", &Simples::H)};
+};
+
 std::string_view aparado(std::string_view t) {
   while (!t.empty() && tarv::json::ehEspacoJSON(t.front())) t.remove_prefix(1);
   while (!t.empty() && tarv::json::ehEspacoJSON(t.back())) t.remove_suffix(1);
@@ -58,6 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, std::size_t tamanho)
     if (!valido) std::abort();
     auto decodificado = tarv::decodificarJSON<UmTexto>(texto);
     if (!decodificado || decodificado->Message != *simples) std::abort();
+  }
+
+  if (auto lido = tarv::json::direto::decodificar<Simples>(texto)) {
+    tarv::LeitorJSON leitor;
+    auto pelaBiblioteca = leitor.decodificar<Simples>(texto);
+    if (!valido || !pelaBiblioteca ||
+        tarv::paraJSON(*pelaBiblioteca).value() != tarv::paraJSON(*lido).value())
+      std::abort();
   }
 
   // The verbatim path reads through the scanner alone.

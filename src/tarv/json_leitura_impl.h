@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarv/json_direto.h"
 #include "tarv/json_leitura.h"
 #include "tarv/json_sintaxe.h"
 #include "tarv/registro.h"
@@ -380,6 +381,10 @@ Resultado<T> LeitorJSON::decodificar(std::string_view texto) {
 
 template <class T>
 Resultado<T> decodificarJSON(std::string_view texto) {
+  // A small document of a plain shape is read without the parser (which loads its library).
+  if constexpr (requires { json::direto::decodificar<T>(texto); }) {
+    if (auto lido = json::direto::decodificar<T>(texto)) return std::move(*lido);
+  }
   LeitorJSON leitor;
   return leitor.decodificar<T>(texto);
 }

@@ -85,11 +85,11 @@ TEST_F(CargaTardia, QuemNadaEnviaNaoCarregaRedeNemCifra) {
   struct Caso {
     std::vector<std::string> args;
     int codigo;
-    bool leJson;  // the completion reads its configuration and its cache
+    bool leJson;
   };
   const Caso casos[] = {
       {{"version"}, 0, false},       {{"--help"}, 0, false},     {{"deploy", "--help"}, 0, false},
-      {{"projects", "x"}, 2, false}, {{"nada-disso"}, 2, false}, {completar, 0, true},
+      {{"projects", "x"}, 2, false}, {{"nada-disso"}, 2, false}, {completar, 0, false},
   };
   for (const auto& c : casos) {
     const fs::path relato = home() / "ld";
@@ -115,7 +115,41 @@ TEST_F(CargaTardia, PedidoCarregaARedeEFunciona) {
   const auto nomes = carregados(r.erro);
   EXPECT_TRUE(contem(nomes, "libcurl.so.4")) << juntos(nomes);
   EXPECT_TRUE(contem(nomes, "libssl.so.3")) << juntos(nomes);
-  EXPECT_TRUE(carregouJson(nomes)) << juntos(nomes);
+}
+
+// The files a completion reads are small and plain, and read without the JSON library; a cache
+// entry past the size the plain reader takes is read by the library, to the same names.
+TEST_F(CargaTardia, CompletarLeSemABibliotecaDeJSONAteOLimite) {
+  const std::vector<std::string> completar{"__completar", "zsh", "deploy", ""};
+  auto primeira = tarvNaPlataforma(completar, comAmbiente({kOrganizacao}));
+  ASSERT_EQ(primeira.codigo, 0) << primeira.erro;
+  ASSERT_NE(primeira.saida, "");
+  std::vector<fs::path> entradas;
+  for (const auto& e : fs::directory_iterator(home() / ".cache" / "tarv")) entradas.push_back(e);
+  ASSERT_EQ(entradas.size(), 1u);
+  std::ifstream lida(entradas[0]);
+  const std::string entrada{std::istreambuf_iterator<char>(lida), {}};
+  ASSERT_EQ(entrada.back(), '}');
+
+  // The entry with a key nobody reads, padded to `tamanho` bytes.
+  const auto com = [&](std::size_t tamanho) {
+    const std::string abre = entrada.substr(0, entrada.size() - 1) + R"(,"preenchimento":")";
+    return abre + std::string(tamanho - abre.size() - 2, 'x') + "\"}";
+  };
+  const std::size_t limite = 64 * 1024;
+  for (const auto& [tamanho, leJson] : {std::pair{limite, false}, std::pair{limite + 1, true}}) {
+    const std::string texto = com(tamanho);
+    ASSERT_EQ(texto.size(), tamanho);
+    std::ofstream(entradas[0], std::ios::trunc) << texto;
+    const fs::path relato = home() / "ld";
+    auto r = tarvNaPlataforma(
+        completar, comAmbiente({kRelatorio, kOrganizacao, "LD_DEBUG_OUTPUT=" + relato.string()}));
+    EXPECT_EQ(r.saida, primeira.saida) << tamanho;
+    EXPECT_EQ(r.codigo, 0) << tamanho;
+    const auto nomes = carregadosEm(relato, r);
+    EXPECT_EQ(carregouJson(nomes), leJson) << tamanho << ": " << juntos(nomes);
+    EXPECT_FALSE(carregouRedeOuCifra(nomes)) << tamanho << ": " << juntos(nomes);
+  }
 }
 
 // The platform's token, sealed in the session file with a key from a stand-in keychain: the
@@ -157,6 +191,7 @@ TEST_F(CargaTardia, InstalacaoQuebrada) {
     const char* nome;
     std::function<void()> preparo;
     std::string erro;
+    std::vector<std::string> pedido = {"projects", "get", "loja"};
   };
   const Caso casos[] = {
       {"libcurl vazia", [&] { std::ofstream(curl).flush(); },
@@ -167,18 +202,19 @@ TEST_F(CargaTardia, InstalacaoQuebrada) {
          fs::copy_file("/lib/x86_64-linux-gnu/libz.so.1", curl);
        },
        prefixo + curl + ": undefined symbol: curl_url, version CURL_OPENSSL_4\n"},
-      // The answer is read before anything else is asked of the JSON library.
+      // A followed publication's events are read by the library.
       {"JSON vazia",
        [&] {
          fs::remove(curl);
          std::ofstream(json).flush();
        },
-       prefixo + json + ": file too short\n"},
+       prefixo + json + ": file too short\n",
+       {"logs", "dep-api-3", "--follow"}},
   };
   const std::string ld = "LD_LIBRARY_PATH=" + pasta.string();
   for (const auto& c : casos) {
     c.preparo();
-    auto pedido = tarvNaPlataforma({"projects", "get", "loja"}, comAmbiente({ld, kOrganizacao}));
+    auto pedido = tarvNaPlataforma(c.pedido, comAmbiente({ld, kOrganizacao}));
     EXPECT_EQ(pedido.erro, c.erro) << c.nome;
     EXPECT_EQ(pedido.saida, "") << c.nome;
     EXPECT_EQ(pedido.codigo, 1) << c.nome;

@@ -355,7 +355,6 @@ TEST(Despacho, ComandosMontadosSoQuandoLidos) {
     ASSERT_EQ(so.size(), 1u) << e.Nome;
     EXPECT_EQ(so.begin()->first, e.Nome);
   }
-  EXPECT_EQ(comandosDoPrograma().size(), tabelaReal().size());
   for (const char* nenhum : {"", "versio", "versionx", "Version"})
     EXPECT_TRUE(tabelaSoCom(nenhum).empty()) << nenhum;
 

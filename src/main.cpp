@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/comandos.h"
 #include "cli/completar_nomes.h"
 #include "cli/despacho.h"
 #include "cli/saida_em_descritor.h"
@@ -62,8 +61,6 @@ int main(int argc, char** argv) {
   run.Rede = std::make_shared<tarv::ClienteCurl>();
   run.Chaveiro = tarv::ChaveiroPadrao;
 
-  // The completion reads the table too: the declarations say what each word names.
-  tarv::cli::registrarComandos();
   if (completar) return tarv::cli::CompletarNomes(ctx, run, {run.Args.begin() + 1, run.Args.end()});
   return tarv::cli::Executar(ctx, run);
 }

@@ -58,7 +58,8 @@ Resultado<Lidos> lerComando(const Comando& cmd, Args palavras);
 // Keyed by `Nome`; it has no order of its own, so listings sort the names.
 using Tabela = std::unordered_map<std::string, Comando>;
 
-// The process's table, filled during start-up and only read afterwards.
+// The whole table, once `registrarComandos` filled it (the docs generator and the tests read
+// all of it); a run of the program builds only the commands it reads (cli/comandos.h).
 Tabela& tabelaDeComandos();
 
 // Adds `cmd` to `tabela`; a name already there is an error.

@@ -1,26 +1,42 @@
-// Registration of every command family.
+// The program's commands: each one's declaration is built by the function beside its entry.
 #pragma once
+
+#include <span>
+#include <string_view>
 
 #include "cli/comando.h"
 
 namespace tarv::cli {
 
-void registrarAcesso();
-void registrarApi();
-void registrarAmbientes();
-void registrarArtefatos();
-void registrarAuth();
-void registrarDeploy();
-void registrarLogs();
-void registrarOrgs();
-void registrarOrigem();
-void registrarProjetos();
-void registrarPromover();
-void registrarReleases();
-void registrarSeguranca();
-void registrarServicos();
-void registrarStatus();
-void registrarUsuarios();
-void registrarVersao();
+Comando comandoAcesso();
+Comando comandoApi();
+Comando comandoAmbientes();
+Comando comandoArtefatos();
+Comando comandoAuth();
+Comando comandoDeploy();
+Comando comandoLogs();
+Comando comandoOrgs();
+Comando comandoOrigem();
+Comando comandoProjetos();
+Comando comandoPromover();
+Comando comandoReleases();
+Comando comandoSeguranca();
+Comando comandoServicos();
+Comando comandoStatus();
+Comando comandoUsuarios();
+Comando comandoVersao();
+
+// One word of the program's table and how its command is built: a run builds only the
+// commands it reads, most runs one.
+struct EntradaDoPrograma {
+  std::string_view Nome;
+  Comando (*Montar)();
+};
+
+// Every command of the program, in no order.
+std::span<const EntradaDoPrograma> comandosDoPrograma();
+
+// A table of the program's command named `nome` alone; empty when there is none.
+Tabela tabelaSoCom(std::string_view nome);
 
 }  // namespace tarv::cli

@@ -9,6 +9,7 @@
 
 #include "cli/alvo_da_completacao.h"
 #include "cli/comando.h"
+#include "cli/comandos.h"
 #include "cli/config.h"
 #include "cli/nomes_da_plataforma.h"
 #include "cli/tempo.h"
@@ -139,11 +140,12 @@ std::vector<NomeOferecido> perfisOferecidos(const Execucao& run) {
 
 // The profile of the command line, its words taken out of `palavras` (the word under
 // completion stays); none when the line names one that cannot be used.
-std::optional<Perfil> perfilDaLinha(const Execucao& run, std::vector<std::string>& palavras) {
+std::optional<Perfil> perfilDaLinha(const Execucao& run, const Tabela& tabela,
+                                    std::vector<std::string>& palavras) {
   if (palavras.empty()) return std::nullopt;
   std::optional<std::string> nomeado;
-  const auto cmd = tabelaDeComandos().find(palavras[0]);
-  if (palavras.size() >= 2 && cmd != tabelaDeComandos().end()) {
+  const auto cmd = tabela.find(palavras[0]);
+  if (palavras.size() >= 2 && cmd != tabela.end()) {
     Args anteriores(palavras.begin() + 1, palavras.end() - 1);
     auto tirado = tirarPerfil(cmd->second, anteriores);
     if (!tirado) return std::nullopt;
@@ -199,10 +201,12 @@ int CompletarNomes(const Contexto& ctx, Execucao& run, const std::vector<std::st
     return 0;
   }
   // Names come from the profile the completed command would run under, and only from it.
-  auto perfil = perfilDaLinha(run, palavras);
+  // Only the command being completed is read.
+  const Tabela tabela = palavras.empty() ? Tabela{} : tabelaSoCom(palavras[0]);
+  auto perfil = perfilDaLinha(run, tabela, palavras);
   if (!perfil) return 0;
   run.Perfil = std::move(*perfil);
-  const auto alvo = alvoDaCompletacao(tabelaDeComandos(), palavras);
+  const auto alvo = alvoDaCompletacao(tabela, palavras);
   if (!alvo) return 0;
   auto nomes = nomesPara(ctx, run, *alvo, prazo);
   if (alvo->porNome) nomes = pelosNomes(std::move(nomes));

@@ -8,9 +8,11 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <vector>
 
 #include "cli/codigos_de_saida.h"
+#include "cli/comandos.h"
 #include "cli/erros_de_uso.h"
 #include "cli/filtro_jq.h"
 #include "cli/mensagem_de_erro.h"
@@ -95,36 +97,78 @@ std::string_view comandoDaPalavra(std::string_view palavra) {
   return palavra == "--version" ? "version" : palavra;
 }
 
+// The commands a run reads: a table already built (tests bring their own), or the program's,
+// where each command is built the first time the run reads it.
+class Catalogo {
+ public:
+  explicit Catalogo(const Tabela& pronta) : pronta_(&pronta) {}
+  explicit Catalogo(std::span<const EntradaDoPrograma> programa) : programa_(programa) {}
+
+  // The command named `nome`, or none.
+  const Comando* achar(std::string_view nome) {
+    const Tabela& tabela = pronta_ ? *pronta_ : montados_;
+    if (const auto it = tabela.find(std::string(nome)); it != tabela.end()) return &it->second;
+    if (pronta_) return nullptr;
+    for (const EntradaDoPrograma& e : programa_) {
+      if (e.Nome == nome) return &montados_.emplace(std::string(e.Nome), e.Montar()).first->second;
+    }
+    return nullptr;
+  }
+
+  // Every name, none of them built.
+  std::vector<std::string_view> nomes() const {
+    std::vector<std::string_view> nomes;
+    if (pronta_) {
+      for (const auto& [nome, cmd] : *pronta_) nomes.push_back(nome);
+    } else {
+      for (const EntradaDoPrograma& e : programa_) nomes.push_back(e.Nome);
+    }
+    return nomes;
+  }
+
+  // Every command, built.
+  const Tabela& toda() {
+    if (pronta_) return *pronta_;
+    for (const EntradaDoPrograma& e : programa_) achar(e.Nome);
+    return montados_;
+  }
+
+ private:
+  const Tabela* pronta_ = nullptr;
+  std::span<const EntradaDoPrograma> programa_;
+  Tabela montados_;
+};
+
 // A word that is no command but names a subcommand elsewhere gets that one as the suggestion,
 // before any name that is merely spelled alike ("login" is closer to "logs" than to "auth").
-std::string sugestaoPara(const Tabela& tabela, std::string_view digitado) {
+std::string sugestaoPara(const Catalogo& catalogo, std::string_view digitado) {
   if (digitado == "login") return "auth login";
   if (digitado == "logout") return "auth logout";
-  return maisParecidoEm(tabela, digitado);
+  return maisParecidoEntre(catalogo.nomes(), digitado);
 }
 
-int comandoDesconhecido(const Tabela& tabela, Execucao& run, const std::string& nome) {
+int comandoDesconhecido(const Catalogo& catalogo, Execucao& run, const std::string& nome) {
   *run.SaidaDeErro << "tarv: comando desconhecido: " << citar(nome) << '\n';
-  if (std::string sugestao = sugestaoPara(tabela, nome); !sugestao.empty())
+  if (std::string sugestao = sugestaoPara(catalogo, nome); !sugestao.empty())
     *run.SaidaDeErro << "      você quis dizer " << citar(sugestao) << "?\n";
   *run.SaidaDeErro << "\nRode `tarv --help` para a lista.\n";
   return SaidaUsoInvalido;
 }
 
-int despachar(const Tabela& tabela, const Contexto& ctx, Execucao& run, Args palavras) {
+int despachar(Catalogo& catalogo, const Contexto& ctx, Execucao& run, Args palavras) {
   if (palavras.empty() || pedeAjuda(palavras[0])) {
-    ajudaGeralDe(tabela, run);
+    ajudaGeralDe(catalogo.toda(), run);
     return SaidaOk;
   }
   // `tarv help X …` is `tarv X … --help`; `tarv help` alone is the general help.
   if (palavras[0] == "help") {
     palavras.erase(palavras.begin());
     if (!palavras.empty()) palavras.emplace_back("--help");
-    return despachar(tabela, ctx, run, std::move(palavras));
+    return despachar(catalogo, ctx, run, std::move(palavras));
   }
-  const auto it = tabela.find(std::string(comandoDaPalavra(palavras[0])));
-  if (it == tabela.end()) return comandoDesconhecido(tabela, run, palavras[0]);
-  const Comando& cmd = it->second;
+  const Comando* achado = catalogo.achar(comandoDaPalavra(palavras[0]));
+  if (!achado) return comandoDesconhecido(catalogo, run, palavras[0]);
+  const Comando& cmd = *achado;
   Args args(palavras.begin() + 1, palavras.end());
   if (std::ranges::any_of(args, pedeAjuda)) {
     ajudaDoComando(run, cmd);
@@ -135,15 +179,21 @@ int despachar(const Tabela& tabela, const Contexto& ctx, Execucao& run, Args pal
   return relatar(run, cmd, r.error());
 }
 
+int executarEm(Catalogo& catalogo, const Contexto& ctx, Execucao& run) {
+  completarStreams(ctx, run);
+  return concluirSaida(run, despachar(catalogo, ctx, run, run.Args));
+}
+
 }  // namespace
 
 int Executar(const Contexto& ctx, Execucao& run) {
-  return executarCom(tabelaDeComandos(), ctx, run);
+  Catalogo programa(comandosDoPrograma());
+  return executarEm(programa, ctx, run);
 }
 
 int executarCom(const Tabela& tabela, const Contexto& ctx, Execucao& run) {
-  completarStreams(ctx, run);
-  return concluirSaida(run, despachar(tabela, ctx, run, run.Args));
+  Catalogo pronta(tabela);
+  return executarEm(pronta, ctx, run);
 }
 
 namespace {
@@ -188,7 +238,8 @@ int relatar(Execucao& run, const Comando& cmd, const tarv::Erro& erro) {
 }
 
 void ajudaGeral(Execucao& run) {
-  ajudaGeralDe(tabelaDeComandos(), run);
+  Catalogo programa(comandosDoPrograma());
+  ajudaGeralDe(programa.toda(), run);
 }
 
 void ajudaGeralDe(const Tabela& tabela, Execucao& run) {
@@ -215,22 +266,27 @@ void ajudaDoComando(Execucao& run, const Comando& cmd) {
 }
 
 std::string maisParecido(std::string_view digitado) {
-  return maisParecidoEm(tabelaDeComandos(), digitado);
+  return maisParecidoEntre(Catalogo(comandosDoPrograma()).nomes(), digitado);
 }
 
 std::string maisParecidoEm(const Tabela& tabela, std::string_view digitado) {
-  std::string melhor;
+  return maisParecidoEntre(Catalogo(tabela).nomes(), digitado);
+}
+
+std::string maisParecidoEntre(const std::vector<std::string_view>& nomes,
+                              std::string_view digitado) {
+  std::string_view melhor;
   std::size_t melhorDistancia = 3;
-  // The table has no order: a tie goes to the name first in alphabetical order, so the same
-  // typo gets the same suggestion in every run.
-  for (const auto& [nome, cmd] : tabela) {
+  // The names come in no order: a tie goes to the name first in alphabetical order, so the
+  // same typo gets the same suggestion in every run.
+  for (std::string_view nome : nomes) {
     const std::size_t d = distancia(digitado, nome);
     if (d < melhorDistancia || (d == melhorDistancia && !melhor.empty() && nome < melhor)) {
       melhorDistancia = d;
       melhor = nome;
     }
   }
-  return melhor;
+  return std::string(melhor);
 }
 
 std::size_t distancia(std::string_view a, std::string_view b) {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/comando.h"
 #include "cli/execucao.h"
@@ -23,6 +24,8 @@ void ajudaDoComando(Execucao& run, const Comando& cmd);
 // The command name nearest to `digitado` (distance 1 or 2), or empty.
 std::string maisParecido(std::string_view digitado);
 std::string maisParecidoEm(const Tabela& tabela, std::string_view digitado);
+std::string maisParecidoEntre(const std::vector<std::string_view>& nomes,
+                              std::string_view digitado);
 // Levenshtein distance over bytes.
 std::size_t distancia(std::string_view a, std::string_view b);
 

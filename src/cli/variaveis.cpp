@@ -16,29 +16,33 @@ std::optional<std::string_view> absoluto(std::optional<std::string_view> caminho
 }  // namespace
 
 Variaveis Variaveis::doProcesso() {
+  return doAmbiente(environ);
+}
+
+Variaveis Variaveis::doAmbiente(char** ambiente) {
   Variaveis v;
-  for (char** e = environ; e && *e; ++e) {
-    const std::string_view par = *e;
-    const std::size_t igual = par.find('=');
-    if (igual == std::string_view::npos) continue;
-    // The first of a repeated name wins, as getenv finds it.
-    v.valores_.emplace(std::string(par.substr(0, igual)), std::string(par.substr(igual + 1)));
-  }
+  v.ambiente_ = ambiente;
   return v;
 }
 
 std::optional<std::string_view> Variaveis::operator()(std::string_view nome) const {
-  const auto achada = valores_.find(nome);
-  if (achada == valores_.end()) return std::nullopt;
-  return std::string_view(achada->second);
+  if (const auto achada = valores_.find(nome); achada != valores_.end()) {
+    if (!achada->second) return std::nullopt;
+    return std::string_view(*achada->second);
+  }
+  // A name holding "=" names no variable: its value would start inside the name.
+  if (nome.find('=') != std::string_view::npos) return std::nullopt;
+  // The first of a repeated name wins, as getenv finds it.
+  for (char** e = ambiente_; e && *e; ++e) {
+    const std::string_view par = *e;
+    if (par.size() > nome.size() && par[nome.size()] == '=' && par.starts_with(nome))
+      return par.substr(nome.size() + 1);
+  }
+  return std::nullopt;
 }
 
 void Variaveis::definir(std::string nome, std::optional<std::string> valor) {
-  if (!valor) {
-    valores_.erase(nome);
-    return;
-  }
-  valores_.insert_or_assign(std::move(nome), std::move(*valor));
+  valores_.insert_or_assign(std::move(nome), std::move(valor));
 }
 
 Resultado<std::string> diretorioDoUsuario(const Variaveis& variaveis, std::string_view variavelXDG,

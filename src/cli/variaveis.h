@@ -18,11 +18,15 @@ class Variaveis {
  public:
   // None set.
   Variaveis() = default;
-  Variaveis(std::initializer_list<std::pair<const std::string, std::string>> valores)
-      : valores_(valores) {}
+  Variaveis(std::initializer_list<std::pair<const std::string, std::string>> valores) {
+    for (const auto& [nome, valor] : valores) valores_.emplace(nome, valor);
+  }
 
-  // A copy of this process's environment, taken when called.
+  // This process's environment. Each name is looked up in it when asked (nothing in the program
+  // changes it): most runs ask for few names, and copying all of them cost more than the run.
   static Variaveis doProcesso();
+  // The same over `ambiente`, a list of "NOME=valor" ended by a null, which must outlive it.
+  static Variaveis doAmbiente(char** ambiente);
 
   // The value of `nome`, none when unset.
   std::optional<std::string_view> operator()(std::string_view nome) const;
@@ -30,7 +34,10 @@ class Variaveis {
   void definir(std::string nome, std::optional<std::string> valor);
 
  private:
-  std::map<std::string, std::string, std::less<>> valores_;
+  // Given or set by `definir` (none: unset), over the process's environment.
+  std::map<std::string, std::optional<std::string>, std::less<>> valores_;
+  // The process's environment, or none.
+  char** ambiente_ = nullptr;
 };
 
 // The user's base directory of one kind: `variavelXDG` (such as "XDG_CONFIG_HOME") when it holds

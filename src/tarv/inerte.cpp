@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -63,9 +64,13 @@ std::string_view nomeDoLocal() {
 }
 
 Codificacao lerCodificacaoDoLocal() {
+  // A name that says UTF-8 is what loading that locale would answer, and loading it costs a
+  // dozen system calls: more than a completion's whole answer.
+  const std::string_view nome = nomeDoLocal();
+  if (codificacaoDoNomeDoLocal(nome) == Codificacao::UTF8) return Codificacao::UTF8;
   // A locale object of our own: the process's global locale stays "C".
   const locale_t local = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (!local) return codificacaoDoNomeDoLocal(nomeDoLocal());
+  if (!local) return codificacaoDoNomeDoLocal(nome);
   const Codificacao c = codificacaoDoCodeset(nl_langinfo_l(CODESET, local));
   freelocale(local);
   return c;
@@ -113,7 +118,9 @@ Codificacao codificacaoDoLocal() {
 }
 
 std::string inerte(std::string_view s) {
-  return inerte(s, codificacaoDoLocal());
+  std::string out;
+  acrescentarInerte(out, s);
+  return out;
 }
 
 std::string inerte(std::string_view s, Codificacao codificacao) {
@@ -123,6 +130,11 @@ std::string inerte(std::string_view s, Codificacao codificacao) {
 }
 
 void acrescentarInerte(std::string& out, std::string_view s) {
+  // Plain ASCII passes as it is in every character set: the locale is not read for it.
+  if (std::ranges::all_of(s, [](char c) { return passaDireto(static_cast<unsigned char>(c)); })) {
+    out.append(s);
+    return;
+  }
   acrescentarInerte(out, s, codificacaoDoLocal());
 }
 

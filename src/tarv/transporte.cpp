@@ -603,11 +603,6 @@ void RespostaHTTP::fechar() {
   t_.reset();
 }
 
-ClienteCurl::ClienteCurl()
-    : arquivoDeCertificados_(variavel("SSL_CERT_FILE")),
-      diretorioDeCertificados_(variavel("SSL_CERT_DIR")),
-      rastrear_(rastroPedido()) {}
-
 Resultado<RespostaHTTP> ClienteCurl::enviar(const Contexto& ctx, Prazo prazo,
                                             PedidoHTTP pedido) const {
   TRYV(iniciarCurl());
@@ -616,9 +611,12 @@ Resultado<RespostaHTTP> ClienteCurl::enviar(const Contexto& ctx, Prazo prazo,
     partilha_ = std::move(nova);
   }
   if (!raizes_) {
-    const bool semVariaveis = arquivoDeCertificados_.empty() && diretorioDeCertificados_.empty();
-    raizes_ = escolherRaizes(arquivoDeCertificados_, diretorioDeCertificados_,
+    const std::string arquivo = variavel("SSL_CERT_FILE");
+    const std::string diretorio = variavel("SSL_CERT_DIR");
+    const bool semVariaveis = arquivo.empty() && diretorio.empty();
+    raizes_ = escolherRaizes(arquivo, diretorio,
                              semVariaveis && temNomeDeHash(kDiretorioDeRaizesDoSistema));
+    rastrear_ = rastroPedido();
   }
   auto t = std::make_unique<Transferencia>(ctx, prazo, pedido, partilha_, rastrear_);
   TRYV(t->montar(std::move(pedido), *raizes_));

@@ -132,18 +132,19 @@ class ClienteHTTP {
 // client share connections (kept alive between calls), name lookups and TLS sessions.
 class ClienteCurl final : public ClienteHTTP {
  public:
-  ClienteCurl();
+  // Reads nothing yet: a run that sends no request pays nothing for its client.
+  ClienteCurl() = default;
 
   Resultado<RespostaHTTP> enviar(const Contexto& ctx, Prazo prazo,
                                  PedidoHTTP pedido) const override;
 
  private:
-  std::string arquivoDeCertificados_;
-  std::string diretorioDeCertificados_;
-  // Chosen with the first request, which also looks at the system's directory.
+  // Chosen with the first request, from SSL_CERT_FILE and SSL_CERT_DIR as they are then, and
+  // the system's directory.
   mutable std::optional<RaizesDeConfianca> raizes_;
-  // TARV_DEBUG=api: every transfer writes its trace on standard error (tarv/rastro.h).
-  bool rastrear_ = false;
+  // TARV_DEBUG=api: every transfer writes its trace on standard error (tarv/rastro.h). Read
+  // with the first request, as the roots are.
+  mutable bool rastrear_ = false;
   // Made with the first request.
   mutable std::shared_ptr<Partilha> partilha_;
 };

@@ -346,6 +346,49 @@ TEST(Despacho, NomeDuplicado) {
   EXPECT_EQ(r.error().mensagem(), "cli: comando duplicado: orgs");
 }
 
+// The program builds only the commands a run reads: each word builds the command of that name,
+// and every way in reads as it does over the whole table.
+TEST(Despacho, ComandosMontadosSoQuandoLidos) {
+  for (const EntradaDoPrograma& e : comandosDoPrograma()) {
+    EXPECT_EQ(e.Montar().Nome, e.Nome);
+    const Tabela so = tabelaSoCom(e.Nome);
+    ASSERT_EQ(so.size(), 1u) << e.Nome;
+    EXPECT_EQ(so.begin()->first, e.Nome);
+  }
+  for (const char* nenhum : {"", "versio", "versionx", "Version"})
+    EXPECT_TRUE(tabelaSoCom(nenhum).empty()) << nenhum;
+
+  std::vector<std::vector<std::string>> linhas = {{},
+                                                  {"help"},
+                                                  {"--help", "xyz"},
+                                                  {"version", "--json"},
+                                                  {"--version"},
+                                                  {"projcts"},
+                                                  {"lorgs"},
+                                                  {"login"},
+                                                  {"xyz"},
+                                                  {"help", "deploy"},
+                                                  {"projects", "--bogus"},
+                                                  {"help", "vresion"},
+                                                  {"orgs", "use"}};
+  for (const auto& [nome, cmd] : tabelaReal()) linhas.push_back({nome, "--help"});
+  for (const auto& args : linhas) {
+    const auto esperado = rodar(args);
+    std::ostringstream saida, erro;
+    Execucao run;
+    run.Saida = &saida;
+    run.SaidaDeErro = &erro;
+    run.Entrada = std::make_shared<EntradaDeTexto>("");
+    run.Variaveis = {{"TARV_CONFIG", "/nao-existe/tarv/config.json"}};
+    run.Rede = std::make_shared<teste::RedeEmMemoria>();
+    run.Args = args;
+    Contexto ctx;
+    EXPECT_EQ(Executar(ctx, run), esperado.codigo) << ::testing::PrintToString(args);
+    EXPECT_EQ(saida.str(), esperado.saida) << ::testing::PrintToString(args);
+    EXPECT_EQ(erro.str(), esperado.erro) << ::testing::PrintToString(args);
+  }
+}
+
 TEST(Despacho, Versao) {
   std::ostringstream saida, erro;
   Execucao run;

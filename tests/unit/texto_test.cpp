@@ -125,6 +125,26 @@ TEST(Texto, InerteForaDeUTF8SoDeixaASCII) {
   }
 }
 
+// With the process's locale: plain ASCII passes as it is, and a control byte among it is shown
+// as with any character set.
+TEST(Texto, InerteNoLocalDoProcesso) {
+  const std::pair<std::string, std::string> casos[] = {
+      {"", ""},
+      {"api svc-1 ~}", "api svc-1 ~}"},
+      {"a\tb\n", "a\tb\n"},
+      {"a\x1b", "a^["},
+      {"\x7f", "^?"},
+      {"\x1f ", "^_ "},
+      {"a\rb", "a^Mb"},
+  };
+  for (const auto& [entrada, esperado] : casos) {
+    EXPECT_EQ(inerte(entrada), esperado) << entrada;
+    std::string acrescido = "x";
+    acrescentarInerte(acrescido, entrada);
+    EXPECT_EQ(acrescido, "x" + esperado) << entrada;
+  }
+}
+
 TEST(Texto, CodificacaoDoLocal) {
   for (const char* nome : {"C.UTF-8", "pt_BR.UTF-8", "pt_BR.utf8", "en_US.UTF-8@euro", "x.Utf8"})
     EXPECT_EQ(codificacaoDoNomeDoLocal(nome), Codificacao::UTF8) << nome;

@@ -31,6 +31,30 @@ TEST(Variaveis, DoProcessoCopiaOAmbiente) {
   EXPECT_EQ(v("TARV_NENHUMA_VARIAVEL_ASSIM"), std::nullopt);
 }
 
+// Names are looked up in the environment when asked, as getenv finds them; what the run sets or
+// unsets stands over it.
+TEST(Variaveis, LidasDoAmbienteQuandoPedidas) {
+  char a1[] = "A=1", a2[] = "A=2", vazia[] = "VAZIA=", comIgual[] = "B=x=y", semIgual[] = "SEM";
+  char* ambiente[] = {a1, vazia, comIgual, a2, semIgual, nullptr};
+  Variaveis v = Variaveis::doAmbiente(ambiente);
+  const std::pair<std::string, std::optional<std::string>> casos[] = {
+      {"A", "1"},
+      {"VAZIA", ""},
+      {"B", "x=y"},
+      {"B=x", std::nullopt},
+      {"SEM", std::nullopt},
+      {"AA", std::nullopt},
+      {"", std::nullopt},
+      {"VAZI", std::nullopt},
+  };
+  for (const auto& [nome, valor] : casos) EXPECT_EQ(v(nome), valor) << nome;
+  v.definir("A", std::nullopt);
+  v.definir("SEM", "3");
+  EXPECT_EQ(v("A"), std::nullopt);
+  EXPECT_EQ(v("SEM"), "3");
+  EXPECT_EQ(v("VAZIA"), "");
+}
+
 // Configuration and cache follow the same rule: an absolute XDG_* directory, else one under an
 // absolute HOME; a relative path in either counts as unset.
 TEST(DiretorioDoUsuario, MesmaRegraParaConfiguracaoECache) {

@@ -122,8 +122,8 @@ std::vector<Subcomando> subcomandosDeAccess() {
 
 }  // namespace
 
-void registrarAcesso() {
-  registrar({
+Comando comandoAcesso() {
+  return {
       .Nome = "access",
       .Resumo = "concede, altera e revoga o acesso de alguém ao Tarv",
       .Uso = "access <get|grant|update|revoke|resend-notification> <id> [opções] [--json]",
@@ -148,7 +148,7 @@ void registrarAcesso() {
       .Json = true,
       .Preverificar = subcomandoEPessoa,
       .Rodar = executarAccess,
-  });
+  };
 }
 
 }  // namespace tarv::cli

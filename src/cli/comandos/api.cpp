@@ -354,36 +354,38 @@ Resultado<void> executarApi(const Contexto& ctx, Execucao& run, const Lidos& lid
 
 }  // namespace
 
-void registrarApi() {
-  registrar({
+Comando comandoApi() {
+  return {
       .Nome = "api",
       .Resumo = "faz uma chamada qualquer à API com a credencial em uso",
-      .Uso = "api <caminho> [-X MÉTODO] [-f chave=valor] [-F chave=valor] [-H 'Nome: valor']\n"
-             "         [--input ARQUIVO] [-i] [--silent] [--paginate] [--jq EXPRESSÃO]",
-      .Detalhe = "O caminho é relativo à raiz da API (/projects, projects/prj_1/environments);\n"
-                 "{org} nele vira a organização em escopo. Um endereço completo só é aceito na\n"
-                 "origem da própria API: a credencial nunca sai para outra origem.\n"
-                 "\n"
-                 "Opções:\n"
-                 "  -X MÉTODO             o método: GET, ou POST quando há campos ou --input\n"
-                 "  -f chave=valor        um campo de texto\n"
-                 "  -F chave=valor        um campo tipado: true, false, null e inteiros como são,\n"
-                 "                        @arquivo o conteúdo do arquivo, @- a entrada padrão\n"
-                 "  --input ARQUIVO       o corpo, como está (JSON); `-` lê da entrada padrão\n"
-                 "  -H 'Nome: valor'      acrescenta um cabeçalho; o da credencial não se troca\n"
-                 "  -i                    a linha de status e os cabeçalhos antes do corpo\n"
-                 "  --silent              não imprime a resposta\n"
-                 "  --paginate            segue next_cursor até a última página e imprime um\n"
-                 "                        objeto cujo items junta os de todas (só com GET)\n"
-                 "  --jq EXPRESSÃO        filtra a resposta por um programa jq\n"
-                 "\n"
-                 "Os campos vão na query em GET e DELETE, e como um objeto JSON no corpo nos\n"
-                 "outros métodos. POST, PUT, PATCH e DELETE levam uma chave de idempotência\n"
-                 "nova, a menos que -H 'Idempotency-Key: …' dê uma.\n"
-                 "\n"
-                 "O corpo da resposta vai para a saída: num terminal, JSON reindentado; fora\n"
-                 "dele, byte a byte. Uma resposta 2xx sai com 0; qualquer outra imprime o\n"
-                 "corpo, o erro da API na saída de erro, e sai com 1.",
+      .Uso =
+          "api <caminho> [-X MÉTODO] [-f chave=valor] [-F chave=valor] [-H 'Nome: valor']\n"
+          "         [--input ARQUIVO] [-i] [--silent] [--paginate] [--jq EXPRESSÃO]",
+      .Detalhe =
+          "O caminho é relativo à raiz da API (/projects, projects/prj_1/environments);\n"
+          "{org} nele vira a organização em escopo. Um endereço completo só é aceito na\n"
+          "origem da própria API: a credencial nunca sai para outra origem.\n"
+          "\n"
+          "Opções:\n"
+          "  -X MÉTODO             o método: GET, ou POST quando há campos ou --input\n"
+          "  -f chave=valor        um campo de texto\n"
+          "  -F chave=valor        um campo tipado: true, false, null e inteiros como são,\n"
+          "                        @arquivo o conteúdo do arquivo, @- a entrada padrão\n"
+          "  --input ARQUIVO       o corpo, como está (JSON); `-` lê da entrada padrão\n"
+          "  -H 'Nome: valor'      acrescenta um cabeçalho; o da credencial não se troca\n"
+          "  -i                    a linha de status e os cabeçalhos antes do corpo\n"
+          "  --silent              não imprime a resposta\n"
+          "  --paginate            segue next_cursor até a última página e imprime um\n"
+          "                        objeto cujo items junta os de todas (só com GET)\n"
+          "  --jq EXPRESSÃO        filtra a resposta por um programa jq\n"
+          "\n"
+          "Os campos vão na query em GET e DELETE, e como um objeto JSON no corpo nos\n"
+          "outros métodos. POST, PUT, PATCH e DELETE levam uma chave de idempotência\n"
+          "nova, a menos que -H 'Idempotency-Key: …' dê uma.\n"
+          "\n"
+          "O corpo da resposta vai para a saída: num terminal, JSON reindentado; fora\n"
+          "dele, byte a byte. Uma resposta 2xx sai com 0; qualquer outra imprime o\n"
+          "corpo, o erro da API na saída de erro, e sai com 1.",
       .Subcomandos = {{.Posicionais = {{"caminho"}},
                        .Flags = {{.Nome = "-X", .ComValor = true, .Validar = validarMetodo},
                                  {.Nome = "-f", .ComValor = true, .Validar = validarCampo},
@@ -396,7 +398,7 @@ void registrarApi() {
                        .Leitura = Ordem::Livre}},
       .Jq = true,
       .Rodar = executarApi,
-  });
+  };
 }
 
 }  // namespace tarv::cli

@@ -35,8 +35,8 @@ Resultado<void> executarArtifacts(const Contexto& ctx, Execucao& run, const Lido
 
 }  // namespace
 
-void registrarArtefatos() {
-  registrar({
+Comando comandoArtefatos() {
+  return {
       .Nome = "artifacts",
       .Resumo = "as versões já construídas de um serviço, com o digest de cada uma",
       .Uso = "artifacts <serviço> [--json]",
@@ -53,7 +53,7 @@ void registrarArtefatos() {
                        .Leitura = Ordem::SoPosicionais}},
       .Json = true,
       .Rodar = executarArtifacts,
-  });
+  };
 }
 
 }  // namespace tarv::cli

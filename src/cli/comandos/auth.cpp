@@ -273,12 +273,13 @@ std::vector<Subcomando> subcomandosDeAuth() {
 
 }  // namespace
 
-void registrarAuth() {
-  registrar({
+Comando comandoAuth() {
+  return {
       .Nome = "auth",
       .Resumo = "guarda a credencial e prova que ela funciona",
-      .Uso = "auth <login|status|logout|profiles> [--email E-MAIL] [--api URL] [--token] "
-             "[--json]",
+      .Uso =
+          "auth <login|status|logout|profiles> [--email E-MAIL] [--api URL] [--token] "
+          "[--json]",
       .Detalhe =
           "  login    pergunta o seu e-mail, abre a aprovação no navegador e guarda a sessão\n"
           "  status   chama a API e diz quem você é, ou por que não é ninguém\n"
@@ -325,7 +326,7 @@ void registrarAuth() {
       .Subcomandos = subcomandosDeAuth(),
       .SemSubcomando = "diga o que fazer: login, status, logout ou profiles",
       .Rodar = executarAuth,
-  });
+  };
 }
 
 }  // namespace tarv::cli

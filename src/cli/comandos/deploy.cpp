@@ -80,12 +80,13 @@ Resultado<void> executarDeploy(const Contexto& ctx, Execucao& run, const Lidos& 
 
 }  // namespace
 
-void registrarDeploy() {
-  registrar({
+Comando comandoDeploy() {
+  return {
       .Nome = "deploy",
       .Resumo = "publica um serviço e acompanha até o fim",
-      .Uso = "deploy <serviço> [--ref NOME] [--subdir CAMINHO] [--timeout DURAÇÃO] [--detach] "
-             "[--json]",
+      .Uso =
+          "deploy <serviço> [--ref NOME] [--subdir CAMINHO] [--timeout DURAÇÃO] [--detach] "
+          "[--json]",
       .Detalhe =
           "Publicar é assíncrono e durável: a API responde 202 com uma OPERAÇÃO, e é ela\n"
           "que este comando acompanha — ao vivo, por Server-Sent Events, e não por\n"
@@ -127,7 +128,7 @@ void registrarDeploy() {
                        .Escreve = true}},
       .Json = true,
       .Rodar = executarDeploy,
-  });
+  };
 }
 
 }  // namespace tarv::cli

@@ -152,8 +152,8 @@ Resultado<void> executarLogs(const Contexto& ctx, Execucao& run, const Lidos& li
 
 }  // namespace
 
-void registrarLogs() {
-  registrar({
+Comando comandoLogs() {
+  return {
       .Nome = "logs",
       .Resumo = "acompanha a saída de uma publicação ou da aplicação",
       .Uso = "logs <deployment|--project ID> [--build] [--follow] [--json]",
@@ -183,7 +183,7 @@ void registrarLogs() {
                        .Leitura = Ordem::Livre}},
       .Json = true,
       .Rodar = executarLogs,
-  });
+  };
 }
 
 }  // namespace tarv::cli

@@ -108,8 +108,8 @@ Resultado<void> executarProjects(const Contexto& ctx, Execucao& run, const Lidos
 
 }  // namespace
 
-void registrarProjetos() {
-  registrar({
+Comando comandoProjetos() {
+  return {
       .Nome = "projects",
       .Resumo = "lista, cria e exclui projetos",
       .Uso = "projects <list|create|get|delete> [nome|id] [--json]",
@@ -146,33 +146,35 @@ void registrarProjetos() {
           "digitado. A exclusão é assíncrona, e o código de saída reflete o RESULTADO:\n"
           "0 quando ela termina, 1 quando falha — repetir o comando tenta de novo.",
       // list and get ignore the words after their argument.
-      .Subcomandos =
-          {{.Nome = "list", .Flags = {{.Nome = "--json"}}, .Leitura = Ordem::SoPosicionais},
-           {.Nome = "create",
-            .Posicionais = {{"nome"}},
-            .Flags = {{.Nome = "--display-name", .ComValor = true},
-                      {.Nome = "--description", .ComValor = true},
-                      {.Nome = "--hostname", .ComValor = true},
-                      {.Nome = "--json"}},
-            .Escreve = true},
-           {.Nome = "get",
-            .Posicionais = {{"id", Lista::Projetos}},
-            .Flags = {{.Nome = "--json"}},
-            .Leitura = Ordem::SoPosicionais},
-           {.Nome = "delete",
-            .Posicionais = {{"projeto", Lista::Projetos}},
-            .Flags =
-                {{.Nome = "--reason", .ComValor = true, .SemValor = "--reason precisa de um texto"},
-                 {.Nome = "--yes"},
-                 {.Nome = "--detach"},
-                 {.Nome = "--timeout", .ComValor = true, .Validar = validarTimeout},
-                 {.Nome = "--json"}},
-            .Escreve = true}},
+      .Subcomandos = {{.Nome = "list",
+                       .Flags = {{.Nome = "--json"}},
+                       .Leitura = Ordem::SoPosicionais},
+                      {.Nome = "create",
+                       .Posicionais = {{"nome"}},
+                       .Flags = {{.Nome = "--display-name", .ComValor = true},
+                                 {.Nome = "--description", .ComValor = true},
+                                 {.Nome = "--hostname", .ComValor = true},
+                                 {.Nome = "--json"}},
+                       .Escreve = true},
+                      {.Nome = "get",
+                       .Posicionais = {{"id", Lista::Projetos}},
+                       .Flags = {{.Nome = "--json"}},
+                       .Leitura = Ordem::SoPosicionais},
+                      {.Nome = "delete",
+                       .Posicionais = {{"projeto", Lista::Projetos}},
+                       .Flags = {{.Nome = "--reason",
+                                  .ComValor = true,
+                                  .SemValor = "--reason precisa de um texto"},
+                                 {.Nome = "--yes"},
+                                 {.Nome = "--detach"},
+                                 {.Nome = "--timeout", .ComValor = true, .Validar = validarTimeout},
+                                 {.Nome = "--json"}},
+                       .Escreve = true}},
       .Json = true,
       .Preverificar = projetoAntesDasFlags,
       .SubcomandoPadrao = "list",
       .Rodar = executarProjects,
-  });
+  };
 }
 
 }  // namespace tarv::cli

@@ -147,12 +147,13 @@ Resultado<void> executarPromote(const Contexto& ctx, Execucao& run, const Lidos&
 
 }  // namespace
 
-void registrarPromover() {
-  registrar({
+Comando comandoPromover() {
+  return {
       .Nome = "promote",
       .Resumo = "sobe num serviço a versão já construída e verificada de outro",
-      .Uso = "promote <serviço> [--from <serviço>] [--release <id>] [--artifact <id>] "
-             "[--timeout DURAÇÃO] [--detach] [--json]",
+      .Uso =
+          "promote <serviço> [--from <serviço>] [--release <id>] [--artifact <id>] "
+          "[--timeout DURAÇÃO] [--detach] [--json]",
       .Detalhe =
           "Promover NÃO reconstrói. O digest que sobe é exatamente o que já foi\n"
           "construído, verificado e testado no outro ambiente — não \"o mesmo commit\n"
@@ -193,7 +194,7 @@ void registrarPromover() {
             .Escreve = true}},
       .Json = true,
       .Rodar = executarPromote,
-  });
+  };
 }
 
 }  // namespace tarv::cli

@@ -72,13 +72,14 @@ Resultado<void> executarReleases(const Contexto& ctx, Execucao& run, const Lidos
 
 }  // namespace
 
-void registrarReleases() {
-  registrar({
+Comando comandoReleases() {
+  return {
       .Nome = "releases",
       .Resumo = "o histórico imutável de ativações de um serviço",
       .Uso = "releases <serviço|--get id> [--json]",
-      .Detalhe = "O histórico é append-only: uma release é um FATO, e o que ela diz nunca muda\n"
-                 "depois de gravado — nem quando ela deixa de ser a ativa.",
+      .Detalhe =
+          "O histórico é append-only: uma release é um FATO, e o que ela diz nunca muda\n"
+          "depois de gravado — nem quando ela deixa de ser a ativa.",
       // `--get` counts only in first place; the words after the service are ignored.
       .Subcomandos = {{.Posicionais = {{"serviço", Lista::Servicos}},
                        .Flags = {{.Nome = "--get",
@@ -89,7 +90,7 @@ void registrarReleases() {
                        .Leitura = Ordem::SoPosicionais}},
       .Json = true,
       .Rodar = executarReleases,
-  });
+  };
 }
 
 }  // namespace tarv::cli

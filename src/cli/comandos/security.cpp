@@ -179,8 +179,8 @@ Resultado<void> executarSecurity(const Contexto& ctx, Execucao& run, const Lidos
 
 }  // namespace
 
-void registrarSeguranca() {
-  registrar({
+Comando comandoSeguranca() {
+  return {
       .Nome = "security",
       .Resumo = "a análise de vulnerabilidades da imagem que está no ar",
       .Uso = "security <serviço> [--findings] [--severity NÍVEL] [--limit N] [--json]",
@@ -217,7 +217,7 @@ void registrarSeguranca() {
                        .Desconhecido = "opção desconhecida: %s"}},
       .Json = true,
       .Rodar = executarSecurity,
-  });
+  };
 }
 
 }  // namespace tarv::cli

@@ -101,8 +101,8 @@ Resultado<void> executarSource(const Contexto& ctx, Execucao& run, const Lidos& 
 
 }  // namespace
 
-void registrarOrigem() {
-  registrar({
+Comando comandoOrigem() {
+  return {
       .Nome = "source",
       .Resumo = "de onde o projeto publica",
       .Uso = "source <get|set|disconnect> <projeto> [opções] [--json]",
@@ -168,7 +168,7 @@ void registrarOrigem() {
       .Preverificar = acaoEProjeto,
       .SubcomandoDesconhecido = "ação desconhecida: %q — use get, set ou disconnect",
       .Rodar = executarSource,
-  });
+  };
 }
 
 }  // namespace tarv::cli

@@ -32,8 +32,8 @@ Resultado<void> executarStatus(const Contexto& ctx, Execucao& run, const Lidos& 
 
 }  // namespace
 
-void registrarStatus() {
-  registrar({
+Comando comandoStatus() {
+  return {
       .Nome = "status",
       .Resumo = "o retrato de um projeto: ambientes, serviços e o que está no ar",
       .Uso = "status <projeto> [--json]",
@@ -44,7 +44,7 @@ void registrarStatus() {
                        .Leitura = Ordem::SoPosicionais}},
       .Json = true,
       .Rodar = executarStatus,
-  });
+  };
 }
 
 }  // namespace tarv::cli

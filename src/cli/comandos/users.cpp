@@ -248,8 +248,8 @@ std::vector<Subcomando> subcomandosDeUsers() {
 
 }  // namespace
 
-void registrarUsuarios() {
-  registrar({
+Comando comandoUsuarios() {
+  return {
       .Nome = "users",
       .Resumo = "as pessoas do realm da organização, e o acesso de cada uma",
       .Uso = "users <list|search|get|create|resend-password-setup> [argumentos] [--json]",
@@ -287,7 +287,7 @@ void registrarUsuarios() {
       .Json = true,
       .SubcomandoPadrao = "list",
       .Rodar = executarUsers,
-  });
+  };
 }
 
 }  // namespace tarv::cli

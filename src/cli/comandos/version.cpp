@@ -28,8 +28,8 @@ Resultado<void> executarVersion(const Contexto&, Execucao& run, const Lidos& lid
 
 }  // namespace
 
-void registrarVersao() {
-  registrar({
+Comando comandoVersao() {
+  return {
       .Nome = "version",
       .Resumo = "a procedência deste binário",
       .Uso = "version [--json]",
@@ -39,7 +39,7 @@ void registrarVersao() {
       .Json = true,
       .SemPerfil = true,
       .Rodar = executarVersion,
-  });
+  };
 }
 
 }  // namespace tarv::cli

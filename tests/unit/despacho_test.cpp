@@ -33,7 +33,9 @@ const Tabela& tabelaReal() {
   return t;
 }
 
-Rodado rodar(const Tabela& tabela, std::vector<std::string> args) {
+// `args` run by `executar` (a table's dispatch, or the program's own).
+template <class Executar>
+Rodado rodarPor(Executar executar, std::vector<std::string> args) {
   std::ostringstream saida, erro;
   Execucao run;
   run.Saida = &saida;
@@ -44,8 +46,13 @@ Rodado rodar(const Tabela& tabela, std::vector<std::string> args) {
   run.Rede = std::make_shared<teste::RedeEmMemoria>();
   run.Args = std::move(args);
   Contexto ctx;
-  const int codigo = executarCom(tabela, ctx, run);
+  const int codigo = executar(ctx, run);
   return {codigo, saida.str(), erro.str()};
+}
+
+Rodado rodar(const Tabela& tabela, std::vector<std::string> args) {
+  return rodarPor([&](Contexto& ctx, Execucao& run) { return executarCom(tabela, ctx, run); },
+                  std::move(args));
 }
 
 Rodado rodar(std::vector<std::string> args) {
@@ -374,18 +381,10 @@ TEST(Despacho, ComandosMontadosSoQuandoLidos) {
   for (const auto& [nome, cmd] : tabelaReal()) linhas.push_back({nome, "--help"});
   for (const auto& args : linhas) {
     const auto esperado = rodar(args);
-    std::ostringstream saida, erro;
-    Execucao run;
-    run.Saida = &saida;
-    run.SaidaDeErro = &erro;
-    run.Entrada = std::make_shared<EntradaDeTexto>("");
-    run.Variaveis = {{"TARV_CONFIG", "/nao-existe/tarv/config.json"}};
-    run.Rede = std::make_shared<teste::RedeEmMemoria>();
-    run.Args = args;
-    Contexto ctx;
-    EXPECT_EQ(Executar(ctx, run), esperado.codigo) << ::testing::PrintToString(args);
-    EXPECT_EQ(saida.str(), esperado.saida) << ::testing::PrintToString(args);
-    EXPECT_EQ(erro.str(), esperado.erro) << ::testing::PrintToString(args);
+    const auto r = rodarPor([](Contexto& ctx, Execucao& run) { return Executar(ctx, run); }, args);
+    EXPECT_EQ(r.codigo, esperado.codigo) << ::testing::PrintToString(args);
+    EXPECT_EQ(r.saida, esperado.saida) << ::testing::PrintToString(args);
+    EXPECT_EQ(r.erro, esperado.erro) << ::testing::PrintToString(args);
   }
 }
 

@@ -237,11 +237,6 @@ int relatar(Execucao& run, const Comando& cmd, const tarv::Erro& erro) {
   return SaidaFalha;
 }
 
-void ajudaGeral(Execucao& run) {
-  Catalogo programa(comandosDoPrograma());
-  ajudaGeralDe(programa.toda(), run);
-}
-
 void ajudaGeralDe(const Tabela& tabela, Execucao& run) {
   std::vector<const Comando*> cmds;
   for (const auto& [nome, cmd] : tabela) cmds.push_back(&cmd);
@@ -263,10 +258,6 @@ void ajudaDoComando(Execucao& run, const Comando& cmd) {
   while (!detalhe.empty() && detalhe.back() == '\n') detalhe.remove_suffix(1);
   if (!detalhe.empty()) texto += "\n" + std::string(detalhe) + "\n";
   *run.Saida << texto;
-}
-
-std::string maisParecido(std::string_view digitado) {
-  return maisParecidoEntre(Catalogo(comandosDoPrograma()).nomes(), digitado);
 }
 
 std::string maisParecidoEm(const Tabela& tabela, std::string_view digitado) {

@@ -17,12 +17,10 @@ int executarCom(const Tabela& tabela, const Contexto& ctx, Execucao& run);
 
 int relatar(Execucao& run, const Comando& cmd, const tarv::Erro& erro);
 
-void ajudaGeral(Execucao& run);
 void ajudaGeralDe(const Tabela& tabela, Execucao& run);
 void ajudaDoComando(Execucao& run, const Comando& cmd);
 
 // The command name nearest to `digitado` (distance 1 or 2), or empty.
-std::string maisParecido(std::string_view digitado);
 std::string maisParecidoEm(const Tabela& tabela, std::string_view digitado);
 std::string maisParecidoEntre(const std::vector<std::string_view>& nomes,
                               std::string_view digitado);

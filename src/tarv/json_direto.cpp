@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cstring>
 
+#include "tarv/inerte.h"
+#include "tarv/texto_ascii.h"
+
 namespace tarv::json::direto {
 
 namespace {
@@ -12,17 +15,6 @@ bool oitoAscii(const char* p) {
   uint64_t x;
   std::memcpy(&x, p, 8);
   return (x & 0x8080808080808080ull) == 0;
-}
-
-bool continuacao(unsigned char c) {
-  return (c & 0xC0) == 0x80;
-}
-
-int valorHex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Undoes the escapes of `dentro`, which the scanner has checked, into `d`. A \u of a surrogate
@@ -76,68 +68,57 @@ bool desfazerEscapes(std::string_view dentro, std::string& d) {
   return true;
 }
 
+// The string token at the cursor, without its quotes; the cursor steps past it.
+bool textoEntreAspas(Cursor& c, std::string_view& dentro) {
+  if (c.atual() != '"') return false;
+  ErroDeSintaxe erro;
+  const std::size_t fim = detalhe::fimDoTexto(c.t, c.p, erro);
+  if (fim == std::string_view::npos) return false;
+  dentro = c.t.substr(c.p + 1, fim - c.p - 2);
+  c.p = fim;
+  return true;
+}
+
+// The literal at the cursor (true, false or null), which must start with `primeiro`.
+bool literal(Cursor& c, char primeiro) {
+  if (c.atual() != primeiro) return false;
+  ErroDeSintaxe erro;
+  const std::size_t fim = detalhe::fimDoLiteral(c.t, c.p, erro);
+  if (fim == std::string_view::npos) return false;
+  c.p = fim;
+  return true;
+}
+
 }  // namespace
 
 bool utf8Valido(std::string_view texto) {
-  const auto* s = reinterpret_cast<const unsigned char*>(texto.data());
-  const std::size_t n = texto.size();
   std::size_t i = 0;
-  while (i < n) {
-    if (i + 8 <= n && oitoAscii(texto.data() + i)) {
+  while (i < texto.size()) {
+    if (i + 8 <= texto.size() && oitoAscii(texto.data() + i)) {
       i += 8;
       continue;
     }
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t tamanho;
-    uint32_t ponto;
-    if (c >= 0xC2 && c <= 0xDF) {
-      tamanho = 2;
-      ponto = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      tamanho = 3;
-      ponto = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      tamanho = 4;
-      ponto = c & 0x07;
-    } else {
-      return false;  // a continuation byte first, an overlong lead (C0, C1) or past F4
-    }
-    if (i + tamanho > n) return false;
-    for (std::size_t k = 1; k < tamanho; ++k) {
-      if (!continuacao(s[i + k])) return false;
-      ponto = (ponto << 6) | (s[i + k] & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF.
-    if ((tamanho == 3 && ponto < 0x800) || (tamanho == 4 && ponto < 0x10000) ||
-        (ponto >= 0xD800 && ponto <= 0xDFFF) || ponto > 0x10FFFF)
-      return false;
-    i += tamanho;
+    // A byte past ASCII that starts no valid sequence decodes alone, as U+FFFD.
+    const Runa r = tarv::decodificar(texto, i);
+    if (r.tamanho == 1 && static_cast<unsigned char>(texto[i]) >= 0x80) return false;
+    i += r.tamanho;
   }
   return true;
 }
 
 bool lerTexto(Cursor& c, std::string& d) {
-  if (c.atual() != '"') return false;
-  ErroDeSintaxe erro;
-  const std::size_t fim = detalhe::fimDoTexto(c.t, c.p, erro);
-  if (fim == std::string_view::npos) return false;
-  const std::string_view dentro = c.t.substr(c.p + 1, fim - c.p - 2);
+  std::string_view dentro;
+  if (!textoEntreAspas(c, dentro)) return false;
   if (dentro.find('\\') == std::string_view::npos) {
     d.assign(dentro);
-  } else if (!desfazerEscapes(dentro, d)) {
-    return false;
+    return true;
   }
-  c.p = fim;
-  return true;
+  return desfazerEscapes(dentro, d);
 }
 
 bool lerInteiro(Cursor& c, int64_t& d) {
   const char primeiro = c.atual();
-  if (primeiro != '-' && (primeiro < '0' || primeiro > '9')) return false;
+  if (primeiro != '-' && !ehDigitoASCII(primeiro)) return false;
   ErroDeSintaxe erro;
   const std::size_t fim = detalhe::fimDoNumero(c.t, c.p, erro);
   if (fim == std::string_view::npos) return false;
@@ -151,23 +132,16 @@ bool lerInteiro(Cursor& c, int64_t& d) {
 }
 
 bool lerBooleano(Cursor& c, bool& d) {
-  const char primeiro = c.atual();
-  if (primeiro != 't' && primeiro != 'f') return false;
-  ErroDeSintaxe erro;
-  const std::size_t fim = detalhe::fimDoLiteral(c.t, c.p, erro);
-  if (fim == std::string_view::npos) return false;
-  d = primeiro == 't';
-  c.p = fim;
-  return true;
+  if (literal(c, 't')) {
+    d = true;
+    return true;
+  }
+  d = false;
+  return literal(c, 'f');
 }
 
 bool lerNulo(Cursor& c) {
-  if (c.atual() != 'n') return false;
-  ErroDeSintaxe erro;
-  const std::size_t fim = detalhe::fimDoLiteral(c.t, c.p, erro);
-  if (fim == std::string_view::npos) return false;
-  c.p = fim;
-  return true;
+  return literal(c, 'n');
 }
 
 bool pularValor(Cursor& c) {
@@ -176,13 +150,7 @@ bool pularValor(Cursor& c) {
 }
 
 bool lerChave(Cursor& c, std::string_view& chave) {
-  if (c.atual() != '"') return false;
-  ErroDeSintaxe erro;
-  const std::size_t fim = detalhe::fimDoTexto(c.t, c.p, erro);
-  if (fim == std::string_view::npos) return false;
-  chave = c.t.substr(c.p + 1, fim - c.p - 2);
-  if (chave.find('\\') != std::string_view::npos) return false;
-  c.p = fim;
+  if (!textoEntreAspas(c, chave) || chave.find('\\') != std::string_view::npos) return false;
   if (c.atual() != ':') return false;
   ++c.p;
   return true;

@@ -54,16 +54,27 @@ Encontrada encontrar(const Subcomando& sub, const std::string& palavra, bool pri
   return {f, palavra.substr(igual + 1)};
 }
 
-// The flag refusing a value that `palavras[i]`, no flag here, was written as; `inicio` is where
-// the flags begin.
+// The flag refusing a value that `palavras[i]`, no flag here, was written as.
 const Flag* valorRecusado(const Subcomando& sub, const std::vector<std::string>& palavras,
-                          std::size_t i, std::size_t inicio) {
+                          std::size_t i) {
   const std::string& p = palavras[i];
   const Flag* f = nullptr;
   if (const auto igual = p.find('='); p.starts_with("--") && igual != std::string::npos)
     f = flagDe(sub, std::string_view(p).substr(0, igual));
-  if ((!f || f->ValorRecusado.empty()) && i > inicio) f = flagDe(sub, palavras[i - 1]);
+  if ((!f || f->ValorRecusado.empty()) && i > 0) f = flagDe(sub, palavras[i - 1]);
   return f && !f->ValorRecusado.empty() ? f : nullptr;
+}
+
+// A secret typed after a flag that reads it elsewhere is refused before anything else, wherever
+// it stands: taken for a positional argument or for another flag's value, it would be quoted
+// by the next message.
+Resultado<void> recusarValoresDigitados(const Subcomando& sub,
+                                        const std::vector<std::string>& palavras) {
+  for (std::size_t i = 0; i < palavras.size(); ++i) {
+    if (encontrar(sub, palavras[i], i == 0).flag) continue;
+    if (const Flag* r = valorRecusado(sub, palavras, i)) return usoInvalido(r->ValorRecusado);
+  }
+  return {};
 }
 
 std::string semValor(const Flag* f) {
@@ -116,18 +127,16 @@ Resultado<Lidos> lerArgumentos(const Subcomando& sub, std::vector<std::string> p
   Lidos lidos;
   lidos.Subcomando = sub.Nome;
   std::size_t i = 0;
+  TRYV(recusarValoresDigitados(sub, palavras));
   if (sub.Leitura == Ordem::SoPosicionais) return lerSoPosicionais(sub, std::move(palavras));
   if (sub.Leitura == Ordem::PosicionaisPrimeiro)
     for (; i < palavras.size() && lidos.Posicionais.size() < sub.Posicionais.size(); ++i)
       lidos.Posicionais.push_back(palavras[i]);
-  const std::size_t inicio = i;
   TRYV(tirarAsPrimeiras(sub, palavras, i, lidos));
   for (; i < palavras.size(); ++i) {
     const std::string& p = palavras[i];
     const bool ultima = i + 1 == palavras.size();
     auto [f, igual] = encontrar(sub, p, i == 0);
-    if (const Flag* r = f ? nullptr : valorRecusado(sub, palavras, i, inicio))
-      return usoInvalido(r->ValorRecusado);
     if (f && f->Recusar && !(ultima && f->ValorAntesDaRecusa))
       return falha(f->Recusar(p, ultima ? "" : palavras[i + 1]));
     if (f && !f->ComValor) {

@@ -28,8 +28,8 @@ bool letraOuDigito(char c) {
   return (c >= 'a' && c <= 'z') || ehDigitoASCII(c);
 }
 
-Resultado<Perfil> nomeado(std::string nome, Perfil::Origem de, std::string arquivo = {}) {
-  Perfil p{std::move(nome), de, std::move(arquivo)};
+Resultado<Perfil> nomeado(std::string nome, Perfil::Origem de) {
+  Perfil p{std::move(nome), de};
   if (!ehNomeDePerfil(p.Nome))
     return usoInvalido("perfil inválido %q (de %s): %s", {p.Nome, p.origem(), kRegraDoNome});
   return p;
@@ -52,25 +52,39 @@ Resultado<std::string> primeiraLinha(int fd, const std::string& caminho) {
 }
 
 Resultado<std::optional<Perfil>> deOutroUsuario(const std::string& caminho) {
+  // The user may not be able to remove a file in a shared parent: say how to go around it.
   return falha(
       formatar("%s é de outro usuário: ele não escolhe o perfil.\n"
-               "      Escolha com --profile ou TARV_PROFILE, ou apague o arquivo.",
+               "      Escolha o perfil com --profile ou TARV_PROFILE.",
                {caminho}));
 }
 
-// The pin file at `caminho`, when there is one. Only the user's own file chooses: one left by
-// someone else in a shared parent (/tmp, a mounted volume) must not pick where a write goes.
+// A pin that came with a repository may point anywhere (a credential file, /proc/self/environ):
+// a link is never followed, and nothing of its target is read or shown.
+Resultado<std::optional<Perfil>> umLink(const std::string& caminho) {
+  return falha(
+      formatar("%s é um link simbólico: ele não escolhe o perfil.\n"
+               "      Ponha no lugar dele um arquivo com o nome do perfil, ou escolha com\n"
+               "      --profile ou TARV_PROFILE.",
+               {caminho}));
+}
+
+// What a pin holds is never quoted unless it is a valid name: the file may not be the user's
+// words at all.
+Resultado<Perfil> nomeFixado(std::string nome, const std::string& caminho) {
+  if (!ehNomeDePerfil(nome))
+    return usoInvalido("%s não traz um nome de perfil válido: %s", {caminho, kRegraDoNome});
+  return Perfil{std::move(nome), Perfil::Origem::Arquivo, caminho};
+}
+
+// The pin file at `caminho`, when there is one. Only the user's own regular file chooses: one
+// left by someone else in a shared parent (/tmp, a mounted volume) must not pick where a write
+// goes.
 Resultado<std::optional<Perfil>> lerFixacao(const std::string& caminho) {
-  // A link counts as its owner's too: one planted by someone else to the user's own file would
-  // otherwise pass the check below.
-  struct stat link;
-  if (lstat(caminho.c_str(), &link) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::optional<Perfil>{};
-    return falha(erroDoSistema("ler " + caminho, errno));
-  }
-  if (S_ISLNK(link.st_mode) && link.st_uid != geteuid()) return deOutroUsuario(caminho);
-  const int fd = open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Non-blocking, so that a FIFO planted as the pin cannot hold the run.
+  const int fd = open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return std::optional<Perfil>{};
+  if (fd < 0 && errno == ELOOP) return umLink(caminho);
   if (fd < 0) return falha(erroDoSistema("ler " + caminho, errno));
   struct Fecha {
     int fd;
@@ -81,7 +95,7 @@ Resultado<std::optional<Perfil>> lerFixacao(const std::string& caminho) {
   if (!S_ISREG(st.st_mode)) return falha("ler " + caminho + ": não é um arquivo comum");
   if (st.st_uid != geteuid()) return deOutroUsuario(caminho);
   TRY(nome, primeiraLinha(fd, caminho));
-  TRY(perfil, nomeado(std::move(nome), Perfil::Origem::Arquivo, caminho));
+  TRY(perfil, nomeFixado(std::move(nome), caminho));
   return std::optional<Perfil>(std::move(perfil));
 }
 

@@ -237,9 +237,12 @@ TEST_F(Perfis, NomesRecusadosAntesDeTudo) {
       }
       const auto antes = arvore(raizTemporaria());
       auto ex = tarv(args, r);
-      EXPECT_EQ(ex.erro,
-                "tarv auth: perfil inválido \"" + nome + "\" (de " + origem + ")" + kRegraDoNome)
-          << nome;
+      // What a pin holds is never quoted: it may not be the user's words at all.
+      const std::string erro =
+          fonte == Fonte::Fixacao
+              ? "tarv auth: " + origem + " não traz um nome de perfil válido" + kRegraDoNome
+              : "tarv auth: perfil inválido \"" + nome + "\" (de " + origem + ")" + kRegraDoNome;
+      EXPECT_EQ(ex.erro, erro) << nome;
       EXPECT_EQ(ex.codigo, 2) << nome;
       EXPECT_EQ(arvore(raizTemporaria()), antes) << nome << " de " << origem;
     }
@@ -255,44 +258,105 @@ TEST_F(Perfis, NomesRecusadosAntesDeTudo) {
   }
 }
 
-// A pin file chooses only when it is the user's own: one someone else left in a shared parent,
-// or a link someone else planted there, does not pick where a write goes.
+// A pin file chooses only when it is the user's own: one someone else left in a shared parent
+// does not pick where a write goes, and the refusal says how to go around it.
 TEST_F(Perfis, FixacaoDeOutroUsuarioNaoEscolhe) {
   if (geteuid() != 0) GTEST_SKIP() << "só root entrega um arquivo a outro usuário";
   entrar("casa", plataforma());
   const fs::path dir = abaixoDaFixacao("casa\n");
   const fs::path pino = fixacao();
-  const std::string recusa = "erro: " + pino.string() +
-                             " é de outro usuário: ele não escolhe o perfil.\n"
-                             "      Escolha com --profile ou TARV_PROFILE, ou apague o arquivo.\n";
   Rodada r;
   r.diretorio = dir.string();
   esquecerRequisicoes();
 
   ASSERT_EQ(chown(pino.c_str(), 65534, 65534), 0);
   auto ex = tarv({"projects", "list"}, r);
-  EXPECT_EQ(ex.erro, recusa);
-  EXPECT_EQ(ex.codigo, 1);
-
-  // A link of someone else's to the user's own pin.
-  const fs::path proprio = home() / "meu-perfil";
-  gravar(proprio, "casa\n");
-  fs::remove(pino);
-  fs::create_symlink(proprio, pino);
-  ASSERT_EQ(lchown(pino.c_str(), 65534, 65534), 0);
-  ex = tarv({"projects", "list"}, r);
-  EXPECT_EQ(ex.erro, recusa);
+  EXPECT_EQ(ex.erro, "erro: " + pino.string() +
+                         " é de outro usuário: ele não escolhe o perfil.\n"
+                         "      Escolha o perfil com --profile ou TARV_PROFILE.\n");
   EXPECT_EQ(ex.codigo, 1);
   EXPECT_TRUE(requisicoes().empty());
 
-  // The user's own link chooses.
-  ASSERT_EQ(lchown(pino.c_str(), 0, 0), 0);
-  ex = tarv({"projects", "list"}, r);
+  // What it says works.
+  ex = tarv({"projects", "list", "--profile", "casa"}, r);
   EXPECT_EQ(ex.erro, "");
   EXPECT_EQ(ex.codigo, 0);
 }
 
-// A well-formed name with no directory: said how to create it, and only sign-in does.
+// The search goes up to the root directory itself: a pin there chooses for every directory
+// below. Seen in a private mount namespace whose root is the system's with one file added.
+TEST_F(Perfis, FixacaoNaRaizVale) {
+  entrar("casa", plataforma());
+  const fs::path fundo = raizTemporaria() / "obra" / "a" / "b";
+  fs::create_directories(fundo);
+  // Every entry of / mounted or linked under a fresh tmpfs, the pin beside them, then chroot.
+  const std::string raizComFixacao =
+      "/bin/mount -t tmpfs raiz /mnt || exit 97\n"
+      "for e in /* /.[!.]*; do\n"
+      "  [ -e \"$e\" ] || [ -L \"$e\" ] || continue\n"
+      "  n=${e#/}; [ \"$n\" = mnt ] && continue\n"
+      "  if [ -L \"$e\" ]; then /bin/cp -P \"$e\" \"/mnt/$n\"\n"
+      "  elif [ -d \"$e\" ]; then /bin/mkdir \"/mnt/$n\" && /bin/mount --rbind \"$e\" "
+      "\"/mnt/$n\"\n"
+      "  else : > \"/mnt/$n\" && /bin/mount --bind \"$e\" \"/mnt/$n\"; fi || exit 97\n"
+      "done\n"
+      "echo casa > /mnt/.tarv-perfil\n"
+      "exec /usr/sbin/chroot /mnt /bin/sh -c 'cd \"$0\" && exec \"$@\"' \"$PWD\" \"$@\"\n";
+  Rodada r;
+  r.diretorio = fundo.string();
+  r.envoltorio = {"/usr/bin/unshare", "-m", "--propagation", "private",
+                  "/bin/sh",          "-c", raizComFixacao,  "sh"};
+  auto ex = tarv({"auth", "status"}, r);
+  if (ex.codigo == 97 || ex.erro.find("unshare") != std::string::npos)
+    GTEST_SKIP() << "sem namespace de montagem: " << ex.erro;
+  EXPECT_EQ(ex.saida.substr(0, ex.saida.find('\n') + 1), "perfil:       casa (de /.tarv-perfil)\n");
+  EXPECT_EQ(ex.erro, "");
+  EXPECT_EQ(ex.codigo, 0);
+}
+
+// A pin that is a symbolic link is never followed, whoever owns it and whatever it points to
+// (a repository can ship one aimed at the user's credentials): refused by its own path, with
+// nothing of the target read or shown.
+TEST_F(Perfis, FixacaoQueEhLinkNuncaEscolhe) {
+  entrar("casa", plataforma());
+  const fs::path dir = abaixoDaFixacao("casa\n");
+  const fs::path pino = fixacao();
+  const fs::path segredo = home() / ".git-credentials";
+  gravar(segredo, "https://u:ghp_segredo@github.example\n");
+  const fs::path nomeValido = home() / "meu-perfil";
+  gravar(nomeValido, "casa\n");
+  const std::vector<fs::path> alvos = {segredo, nomeValido, "/proc/self/environ",
+                                       raizTemporaria() / "nada", dir};
+  const std::string recusa = "erro: " + pino.string() +
+                             " é um link simbólico: ele não escolhe o perfil.\n"
+                             "      Ponha no lugar dele um arquivo com o nome do perfil, ou "
+                             "escolha com\n      --profile ou TARV_PROFILE.\n";
+  Rodada r = comAmbiente({"SEGREDO_DO_AMBIENTE=env_segredo"});
+  r.diretorio = dir.string();
+  esquecerRequisicoes();
+  for (const fs::path& alvo : alvos) {
+    fs::remove(pino);
+    fs::create_symlink(alvo, pino);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"projects", "list"}, {"auth", "status"}, {"auth", "profiles"}}) {
+      auto ex = tarv(args, r);
+      EXPECT_EQ(ex.erro, recusa) << alvo << " " << args[0];
+      EXPECT_EQ(ex.saida, "") << alvo;
+      EXPECT_EQ(ex.codigo, 1) << alvo;
+    }
+  }
+  EXPECT_TRUE(requisicoes().empty());
+}
+
+// `r` with the platform's token on standard input.
+Rodada comEntradaNa(Rodada r, PlataformaLocal& p) {
+  r.entrada = ModoDeEntrada::Texto;
+  r.texto = p.token() + "\n";
+  return r;
+}
+
+// A well-formed name with no directory: said how to create it, and only sign-in with
+// `--profile` does.
 TEST_F(Perfis, PerfilQueNaoExiste) {
   auto& p = plataforma();
   const std::string longo(32, 'n');
@@ -307,6 +371,13 @@ TEST_F(Perfis, PerfilQueNaoExiste) {
        "erro: o perfil \"nenhum\" não existe (de TARV_PROFILE).\n" + comoCriar + "nenhum`.\n"},
       {tarv({"auth", "logout"}, naFixacao),
        "erro: o perfil \"nenhum\" não existe (de " + fixacao() + ").\n" + comoCriar + "nenhum`.\n"},
+      // Only a profile named on the command line is created by signing in: not one a pin or
+      // a variable left around names.
+      {tarv({"auth", "login", "--token", "--api", p.api()}, comEntradaNa(naFixacao, p)),
+       "erro: o perfil \"nenhum\" não existe (de " + fixacao() + ").\n" + comoCriar + "nenhum`.\n"},
+      {tarv({"auth", "login", "--token", "--api", p.api()},
+            comEntradaNa(comAmbiente({"TARV_PROFILE=nenhum"}), p)),
+       "erro: o perfil \"nenhum\" não existe (de TARV_PROFILE).\n" + comoCriar + "nenhum`.\n"},
       {tarv({"deploy", "api", "--detach", "--profile", "nenhum"},
             comAmbiente({"TARV_API_BASE_URL=" + p.api(), "TARV_TOKEN=" + p.token()})),
        "erro: o perfil \"nenhum\" não existe (de --profile).\n" + comoCriar + "nenhum`.\n"},

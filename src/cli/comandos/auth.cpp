@@ -235,9 +235,11 @@ Resultado<void> authLogin(const Contexto& ctx, Execucao& run, Config& cfg, const
 Resultado<void> executarAuth(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   const std::string& sub = lidos.Subcomando;
   if (sub == "profiles") return authProfiles(run, lidos);
-  // Signing in is what creates a profile; everything else needs it to exist.
-  TRY(cfg, sub == "login" ? CarregarConfigParaCriar(run.Variaveis, run.Perfil)
-                          : CarregarConfig(run.Variaveis, run.Perfil));
+  // Signing in creates a profile, but only one the user named on this command line: a pin or
+  // a variable left around must not make a directory nobody asked for.
+  const bool podeCriar = sub == "login" && run.Perfil.De == Perfil::Origem::Flag;
+  TRY(cfg, podeCriar ? CarregarConfigParaCriar(run.Variaveis, run.Perfil)
+                     : CarregarConfig(run.Variaveis, run.Perfil));
   TRY(recursos, recursosDaExecucao(ctx, run, cfg));
   if (sub == "login") return authLogin(ctx, run, cfg, lidos, recursos);
   if (sub == "status") return authStatus(ctx, run, cfg, recursos);

@@ -103,24 +103,38 @@ TEST_F(Espera, PromoteCortaAPausaAntesDeReconectar) {
   terminouNoLimite(ex, 2s);
 }
 
-// The bound counts from the command's start: a publication or promotion request that the
-// platform holds is cut at it too, and only the service is known to look at.
+// The bound counts from the command's start (for a deletion, from its confirmation): a
+// publication, promotion or deletion request that the platform holds is cut at it too, and
+// so is the lookup of the release to promote; only the service or the project is known to
+// look at.
 TEST_F(Espera, PedidoRetidoPelaPlataforma) {
   const struct {
     std::vector<std::string> args;
-    std::string caminho, erro;
+    std::string metodo, caminho, erro;
   } casos[] = {
       {{"deploy", "api", "--timeout", "2s"},
+       "POST",
        "/api/v1/services/api/deployments",
        "erro: a publicação não terminou em 2s e continua na plataforma.\n"
        "      Acompanhe com `tarv services get api`.\n"},
       {{"promote", "site", "--artifact", "art-api-3", "--timeout", "2s"},
+       "POST",
        "/api/v1/services/site/deployments",
        AvisoDaPromocao + "erro: a promoção não terminou em 2s e continua na plataforma.\n"
                          "      Acompanhe com `tarv services get site`.\n"},
+      {{"promote", "site", "--from", "api", "--timeout", "2s"},
+       "GET",
+       "/api/v1/services/api/releases",
+       "erro: a promoção não terminou em 2s e continua na plataforma.\n"
+       "      Acompanhe com `tarv services get site`.\n"},
+      {{"projects", "delete", "blog", "--yes", "--timeout", "2s"},
+       "DELETE",
+       "/api/v1/projects/prj-blog",
+       "erro: a exclusão de \"blog\" não terminou em 2s e continua na plataforma.\n"
+       "      Acompanhe com `tarv projects get prj-blog`.\n"},
   };
   for (const auto& c : casos) {
-    falhar("tipo=lenta&ms=60000&metodo=POST&caminho=" + c.caminho);
+    falhar("tipo=lenta&ms=60000&metodo=" + c.metodo + "&caminho=" + c.caminho);
     auto ex = rodar(c.args);
     EXPECT_EQ(ex.saida, "") << c.caminho;
     EXPECT_EQ(ex.erro, c.erro);

@@ -105,7 +105,7 @@ Resultado<void> seguirFluxo(const Contexto& ctx, Execucao& run, const Seguimento
       }
       TRYV(s.aoEvento(fluxo.Event()));
     }
-    if (!fluxo.LastEventID().empty()) ultimoEvento = fluxo.LastEventID();
+    if (fluxo.TeveID()) ultimoEvento = fluxo.LastEventID();
     const std::string descricao = fluxo.Descricao();
     (void)fluxo.Close();
     std::optional<tarv::Erro> erro = fluxo.Err();

@@ -190,7 +190,10 @@ Resultado<void> Stream::lerCampo(std::string_view linha) {
 bool Stream::fecharBloco() {
   blocoAberto_ = false;
   // An id line counts even in a block without data.
-  if (temID_) ultimoID_ = lendo_.ID;
+  if (temID_) {
+    ultimoID_ = lendo_.ID;
+    teveID_ = true;
+  }
   if (!temDados_) return false;
   if (!temID_) lendo_.ID = ultimoID_;
   std::swap(atual_, lendo_);

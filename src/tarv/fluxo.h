@@ -91,6 +91,8 @@ class Stream {
   const std::optional<Erro>& Err() const { return err_; }
   // The last event identifier seen, for resuming.
   const std::string& LastEventID() const { return ultimoID_; }
+  // An id line came in this stream, even an empty one (which resets LastEventID).
+  bool TeveID() const { return teveID_; }
   // What is being read, as errors name it; empty once closed.
   std::string Descricao() const { return fonte_ && !fechado_ ? fonte_->descricao() : ""; }
   // Closes the body; a second Close does nothing.
@@ -125,6 +127,7 @@ class Stream {
   bool temID_ = false;
   std::optional<Erro> err_;
   std::string ultimoID_;
+  bool teveID_ = false;
   bool fechado_ = false;
   bool acabou_ = false;
   bool comecou_ = false;

@@ -261,6 +261,29 @@ TEST_F(Pausas, ReconexaoEsperaMaisACadaFalhaEZeraComUmEvento) {
   EXPECT_EQ(erro_.str(), queda(1) + queda(2) + queda(1) + queda(2));
 }
 
+// An empty id is an id: it resets the one to resume from, and the next connection asks for
+// the stream from its start. A connection without any id line keeps the one before.
+TEST_F(Pausas, IdVazioRecomecaOFluxo) {
+  std::vector<std::string> pedidosDeFluxo;
+  Seguimento s;
+  s.abrir = [&](const std::string& ultimo) -> Resultado<Stream> {
+    pedidosDeFluxo.push_back(ultimo);
+    switch (pedidosDeFluxo.size()) {
+      case 1:
+        return fluxoCom({"1", ""});
+      case 2:
+        return fluxoCom({"7"});
+      case 3:
+        return Stream(fonteDaResposta(respostaEmMemoria(200, {}, {"data: {}\n\n"})));
+      default:
+        return fluxoCom({}, true);
+    }
+  };
+  s.aoEvento = [](const Event&) -> Resultado<void> { return {}; };
+  ASSERT_TRUE(seguirFluxo(ctx_, amb_, s, ""));
+  EXPECT_EQ(pedidosDeFluxo, (std::vector<std::string>{"", "", "7", "7"}));
+}
+
 // Five reconnections in a row that fail, one to five seconds apart: the follow gives up with
 // the last error. A stream that keeps ending before its final event is such a failure.
 TEST_F(Pausas, CincoReconexoesQueFalhamDesistemComOUltimoErro) {

@@ -270,10 +270,12 @@ TEST_F(Pausas, IdVazioRecomecaOFluxo) {
     pedidosDeFluxo.push_back(ultimo);
     switch (pedidosDeFluxo.size()) {
       case 1:
-        return fluxoCom({"1", ""});
+        return fluxoCom({"1"});
       case 2:
-        return fluxoCom({"7"});
+        return fluxoCom({"2", ""});
       case 3:
+        return fluxoCom({"7"});
+      case 4:
         return Stream(fonteDaResposta(respostaEmMemoria(200, {}, {"data: {}\n\n"})));
       default:
         return fluxoCom({}, true);
@@ -281,7 +283,7 @@ TEST_F(Pausas, IdVazioRecomecaOFluxo) {
   };
   s.aoEvento = [](const Event&) -> Resultado<void> { return {}; };
   ASSERT_TRUE(seguirFluxo(ctx_, amb_, s, ""));
-  EXPECT_EQ(pedidosDeFluxo, (std::vector<std::string>{"", "", "7", "7"}));
+  EXPECT_EQ(pedidosDeFluxo, (std::vector<std::string>{"", "1", "", "7", "7"}));
 }
 
 // Five reconnections in a row that fail, one to five seconds apart: the follow gives up with

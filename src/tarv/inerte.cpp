@@ -47,6 +47,10 @@ Codificacao codificacaoDoCodeset(std::string_view codeset) {
 }
 
 Codificacao codificacaoDoNomeDoLocal(std::string_view nome) {
+  // The C and POSIX locales (what an unset locale is) name no character set at all: they are
+  // what CI runners, containers and a bare SSH session have, whose terminals speak UTF-8, and
+  // where tarv's own Portuguese is written in UTF-8 anyway.
+  if (nome.empty() || nome == "C" || nome == "POSIX") return Codificacao::UTF8;
   const std::size_t ponto = nome.find('.');
   if (ponto == std::string_view::npos) return Codificacao::Outra;
   std::string_view codeset = nome.substr(ponto + 1);

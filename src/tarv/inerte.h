@@ -20,8 +20,8 @@ enum class Codificacao { UTF8, Outra };
 
 // Decided from a codeset name ("UTF-8", "utf8", "ANSI_X3.4-1968").
 Codificacao codificacaoDoCodeset(std::string_view codeset);
-// Decided from a locale name ("pt_BR.UTF-8", "C.utf8@euro", "C"): UTF-8 only when its codeset
-// says so.
+// Decided from a locale name ("pt_BR.UTF-8", "C.utf8@euro"): UTF-8 when its codeset says so,
+// and for the C and POSIX locales, which name none.
 Codificacao codificacaoDoNomeDoLocal(std::string_view nome);
 // The process's locale (LC_ALL, LC_CTYPE, LANG), read once; the process's own locale is left
 // as it is. A locale that is not installed is judged by its name.

@@ -107,38 +107,62 @@ TEST_F(Hostil, DisfarcesNosNomesAparecemComoCodigo) {
   EXPECT_EQ(e.codigo, 1);
 }
 
-// Under the C locale (no LANG) what came from outside and is not ASCII shows as codes, so no
-// byte of it reaches a terminal that could take it as an 8-bit control; tarv's own Portuguese
-// is written as it always is.
+// Under a locale that names another character set, what came from outside and is not ASCII
+// shows as codes, so no byte of it reaches a terminal that could take it as an 8-bit control.
+// The C and POSIX locales, and no locale at all, are taken as UTF-8: the platform's words show
+// as they came, beside tarv's own Portuguese. Controls and disguising characters are codes in
+// every locale.
 TEST_F(Hostil, ForaDeUTF8OQueVemDeForaEmASCII) {
   const std::string orgs =
       R"({"items":[{"id":"org-a","name":"café","slug":"a","status":"ok","plan":"p",)"
       R"("role":"dono","created_at":"2025-01-01T00:00:00Z"},)"
-      R"({"id":"org-b","name":"b\u00db","slug":"b","status":"ok","plan":"p","role":"dev",)"
-      R"("created_at":"2025-01-01T00:00:00Z"}]})";
-  for (const std::string lang : {"LANG", "LANG=C", "LANG=pt_BR.ISO-8859-1"}) {
+      R"({"id":"org-b","name":"b\u00db\u202e\u009b","slug":"b","status":"ok","plan":"p",)"
+      R"("role":"dev","created_at":"2025-01-01T00:00:00Z"}]})";
+  struct Caso {
+    std::vector<std::string> ambiente;
+    std::string saida, erro;
+  };
+  const Caso emCodigos = {{},
+                          "   ID     NOME                  PAPEL  ESTADO\n"
+                          "   org-a  caf<U+00E9>           dono   ok\n"
+                          "   org-b  b<U+00DB><U+202E>^[\x5b  dev    ok\n",
+                          "erro: N<U+00E3>o <U+00E9> permitido\n"
+                          "      Pe<U+00E7>a <U+00E0> dona.\n\n"
+                          "      código: PROIBIDO · requisição: r1\n"};
+  const Caso comoVeio = {{},
+                         "   ID     NOME           PAPEL  ESTADO\n"
+                         "   org-a  café           dono   ok\n"
+                         "   org-b  bÛ<U+202E>^[\x5b  dev    ok\n",
+                         "erro: Não é permitido\n"
+                         "      Peça à dona.\n\n"
+                         "      código: PROIBIDO · requisição: r1\n"};
+  std::vector<Caso> casos;
+  for (const std::vector<std::string>& a :
+       {std::vector<std::string>{"LANG=pt_BR.ISO-8859-1"}, {"LANG", "LC_ALL=en_US.ISO-8859-15"}}) {
+    casos.push_back(emCodigos);
+    casos.back().ambiente = a;
+  }
+  for (const std::vector<std::string>& a : {std::vector<std::string>{"LANG"},
+                                            {"LANG=C"},
+                                            {"LANG=POSIX"},
+                                            {"LANG=pt_BR.UTF-8"},
+                                            {"LANG=pt_BR.ISO-8859-1", "LC_ALL=C"}}) {
+    casos.push_back(comoVeio);
+    casos.back().ambiente = a;
+  }
+  for (const auto& c : casos) {
+    const std::string lang = c.ambiente.back();
     responder("GET", "/api/v1/organizations", 200, "application/json", orgs);
-    auto r = tarvNaPlataforma({"orgs", "list"}, comAmbiente({lang}));
-    EXPECT_EQ(r.saida,
-              "   ID     NOME         PAPEL  ESTADO\n"
-              "   org-a  caf<U+00E9>  dono   ok\n"
-              "   org-b  b<U+00DB>    dev    ok\n")
-        << lang;
+    auto r = tarvNaPlataforma({"orgs", "list"}, comAmbiente(c.ambiente));
+    EXPECT_EQ(r.saida, c.saida) << lang;
     EXPECT_EQ(r.codigo, 0) << lang;
 
     responder("GET", "/api/v1/organizations", 403, "application/json",
               R"({"code":"PROIBIDO","title":"Não é permitido","detail":"Peça à dona."})", "r1");
-    auto e = tarvNaPlataforma({"orgs", "list"}, comAmbiente({lang}));
-    EXPECT_EQ(e.erro,
-              "erro: N<U+00E3>o <U+00E9> permitido\n"
-              "      Pe<U+00E7>a <U+00E0> dona.\n\n"
-              "      código: PROIBIDO · requisição: r1\n")
-        << lang;
+    auto e = tarvNaPlataforma({"orgs", "list"}, comAmbiente(c.ambiente));
+    EXPECT_EQ(e.erro, c.erro) << lang;
     EXPECT_EQ(e.codigo, 1) << lang;
   }
-  // The same run under a UTF-8 locale shows the name as it came.
-  responder("GET", "/api/v1/organizations", 200, "application/json", orgs);
-  EXPECT_NE(tarvNaPlataforma({"orgs", "list"}).saida.find("café  "), std::string::npos);
   // Our own messages and help do not change with the locale.
   const std::vector<std::vector<std::string>> proprias = {
       {"projects", "get"}, {"projects", "get", "."}, {"lorgs"}, {"projects", "--help"}};

@@ -146,9 +146,11 @@ TEST(Texto, InerteNoLocalDoProcesso) {
 }
 
 TEST(Texto, CodificacaoDoLocal) {
-  for (const char* nome : {"C.UTF-8", "pt_BR.UTF-8", "pt_BR.utf8", "en_US.UTF-8@euro", "x.Utf8"})
+  for (const char* nome :
+       {"C.UTF-8", "pt_BR.UTF-8", "pt_BR.utf8", "en_US.UTF-8@euro", "x.Utf8", "", "C", "POSIX"})
     EXPECT_EQ(codificacaoDoNomeDoLocal(nome), Codificacao::UTF8) << nome;
-  for (const char* nome : {"", "C", "POSIX", "pt_BR", "pt_BR.ISO-8859-1", "UTF-8", "x.utf16"})
+  for (const char* nome :
+       {"pt_BR", "pt_BR.ISO-8859-1", "UTF-8", "x.utf16", "C.ascii", "c", "POSIX.ISO-8859-1", "CC"})
     EXPECT_EQ(codificacaoDoNomeDoLocal(nome), Codificacao::Outra) << nome;
   EXPECT_EQ(codificacaoDoCodeset("UTF-8"), Codificacao::UTF8);
   EXPECT_EQ(codificacaoDoCodeset("ANSI_X3.4-1968"), Codificacao::Outra);

@@ -72,7 +72,10 @@ Resultado<tarv::TokenSource> credencial(const Contexto& ctx, const Execucao& run
 Resultado<std::vector<NomeOferecido>> buscar(const Contexto& ctx, const Execucao& run,
                                              const Config& cfg, const AlvoDaCompletacao& alvo,
                                              const PrazoDaCompletacao& prazo) {
-  TRY(rede, run.rede());
+  // Completion answers within its short bound, or not at all: nothing is sent again, and
+  // nothing is written beside a prompt.
+  if (!run.Rede) return falha(ErrSemRede);
+  std::shared_ptr<const tarv::ClienteHTTP> rede = run.Rede;
   TRY(fonte, credencial(ctx, run, cfg, prazo));
   TRY(cliente, tarv::New(tarv::NormalizarBase(cfg.BaseURL), std::move(fonte), cfg.Organization,
                          kPrazoDaCompletacao, std::move(rede), "tarv-cli"));

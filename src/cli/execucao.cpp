@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ostream>
+#include <random>
 
+#include "cli/repeticoes.h"
 #include "cli/texto.h"
 
 namespace tarv::cli {
@@ -75,7 +78,25 @@ std::shared_ptr<tarv::ChaveiroDoSistema> Execucao::chaveiro(
 
 Resultado<std::shared_ptr<const tarv::ClienteHTTP>> Execucao::rede() const {
   if (!Rede) return falha(ErrSemRede);
-  return Rede;
+  TRY(repeticoes, repeticoesPedidas(Variaveis));
+  if (repeticoes == 0) return Rede;
+  tarv::Repeticao r;
+  r.repeticoes = repeticoes;
+  r.pausar = Pausa;
+  r.relogio = Relogio;
+  r.cronometro = Cronometro;
+  r.sortear = Sorteio ? Sorteio : [] {
+    std::random_device fonte;
+    return std::uniform_real_distribution<double>(0.0, 1.0)(fonte);
+  };
+  // Seen, never silent: the pause goes to standard error, never among the answer.
+  std::ostream* erro = SaidaDeErro;
+  r.avisar = [erro](const tarv::AvisoDeRepeticao& aviso) {
+    if (!erro) return;
+    *erro << linhaDaRepeticao(aviso);
+    erro->flush();
+  };
+  return std::make_shared<const tarv::ClienteQueRepete>(Rede, std::move(r));
 }
 
 bool entradaInterativa(const Execucao& run) {

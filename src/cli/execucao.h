@@ -119,13 +119,17 @@ struct Execucao {
   // chose: the context's sleep, which an interrupt ends at once.
   std::function<Resultado<void>(const Contexto&, std::chrono::milliseconds)> Pausa =
       [](const Contexto& ctx, std::chrono::milliseconds duracao) { return ctx.dormir(duracao); };
+  // A number in [0, 1) for each pause before a request is sent again.
+  std::function<double()> Sorteio;
 
   // The next input line with surrounding white space removed.
   Linha LerLinha();
   // The keychain `Chaveiro` picks, or none.
   std::shared_ptr<tarv::ChaveiroDoSistema> chaveiro(
       const Contexto* ctx, std::chrono::milliseconds limite = tarv::kLimiteDoSecretTool) const;
-  // `Rede`, or ErrSemRede.
+  // `Rede` as the run's requests leave by it: a request that failed on the way is sent again
+  // when that is safe (TARV_RETRIES), each pause told on standard error. ErrSemRede without
+  // one.
   Resultado<std::shared_ptr<const tarv::ClienteHTTP>> rede() const;
 
  private:

@@ -1,5 +1,6 @@
 #include "cli/mensagem_de_erro.h"
 
+#include "cli/repeticoes.h"
 #include "cli/texto.h"
 
 #include "tarv/erros_api.h"
@@ -55,7 +56,9 @@ std::string composta(const tarv::Erro& erro) {
 // A problem's fields are shown through `inerte` one by one; any other message is our words
 // around what a cause quotes from outside, so the whole keeps no control that could act.
 std::string mensagemDeErro(const tarv::Erro& erro) {
-  return semControles(composta(erro));
+  std::string texto = composta(erro);
+  if (const tarv::Tentativas* t = erro.como<tarv::Tentativas>()) texto += textoDasTentativas(*t);
+  return semControles(texto);
 }
 
 void escreverErro(std::ostream& saida, const tarv::Erro& erro) {

@@ -203,7 +203,13 @@ Resultado<RespostaHTTP> Client::executar(const Contexto& ctx, std::string_view m
   TRY(resposta, enviar(ctx, metodo, caminho, std::move(corpo), aceita, opcoes));
   const int status = resposta.status();
   if (status >= 200 && status <= 299) return resposta;
-  return falha(erroDaResposta(resposta));
+  Erro erro = erroDaResposta(resposta);
+  // The platform's error as it is, with the attempts it took to get it.
+  if (const auto& t = resposta.tentativas()) {
+    std::string mensagem = erro.mensagem();
+    return falha(Erro::comCarga(*t, std::move(mensagem), std::move(erro)));
+  }
+  return falha(std::move(erro));
 }
 
 Resultado<RespostaHTTP> Client::enviar(const Contexto& ctx, std::string_view metodo,
@@ -268,8 +274,11 @@ Resultado<RespostaHTTP> Client::enviar(const Contexto& ctx, std::string_view met
     return falha(Erro::comCausa(
         "tarv: requisição não pôde ser montada: " + valido.error().mensagem(), ErrPedidoNaoSaiu));
 
+  if (!chamada.semPrazo)
+    pedido.prazoDaTentativa = std::chrono::duration_cast<Cronometro::duration>(duracao);
+  pedido.limite = chamada.limite;
   auto resposta = http_->enviar(ctx, prazo, std::move(pedido));
-  if (!resposta && prazo && !ctx.cancelado() && Cronometro::now() >= *prazo)
+  if (!resposta && prazo && !ctx.cancelado() && resposta.error().contem(ErrPrazoEsgotado))
     return falha(prazoEstourado(metodo, caminho, duracao, resposta.error()));
   return resposta;
 }

@@ -77,9 +77,9 @@ Sessao SessaoDeDispositivo(std::string_view base, const RespostaDeDispositivo& r
 Resultado<Sessao> RenovarPelaAPI(const Contexto& ctx, const ClienteHTTP* http, const Sessao& sessao,
                                  Prazo limite, const RelogioDeParede& relogio) {
   if (sessao.RefreshToken.empty() || sessao.Contexto.empty()) return falha(ErrSessaoInvalida);
-  TRY(r,
-      postarNoTarv(ctx, http, sessao.BaseAPI, "/auth/dispositivo/renovar",
-                   {{"refresh_token", sessao.RefreshToken}, {"sessao", sessao.Contexto}}, limite));
+  TRY(r, postarNoTarv(ctx, http, sessao.BaseAPI, "/auth/dispositivo/renovar",
+                      {{"refresh_token", sessao.RefreshToken}, {"sessao", sessao.Contexto}}, limite,
+                      /*renovacao=*/true));
   if (r.status != 200) return falha(erroDaEntrada(r.corpo, r.status));
   auto t = decodificarJSON<RespostaDeDispositivo>(r.corpo);
   if (!t)

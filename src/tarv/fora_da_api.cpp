@@ -8,6 +8,8 @@ Resultado<RespostaHTTP> doHTTP(const Contexto& ctx, const ClienteHTTP* http, Ped
                                Prazo limite) {
   Prazo prazo = Cronometro::now() + kLimiteDaEntrada;
   if (limite && *limite < *prazo) prazo = limite;
+  pedido.prazoDaTentativa = kLimiteDaEntrada;
+  pedido.limite = limite;
   if (http) return http->enviar(ctx, prazo, std::move(pedido));
   const ClienteCurl proprio;
   return proprio.enviar(ctx, prazo, std::move(pedido));
@@ -15,7 +17,8 @@ Resultado<RespostaHTTP> doHTTP(const Contexto& ctx, const ClienteHTTP* http, Ped
 
 Resultado<RespostaDaEntrada> postarNoTarv(const Contexto& ctx, const ClienteHTTP* http,
                                           std::string_view base, std::string_view caminho,
-                                          const MapaDeTextos& campos, Prazo limite) {
+                                          const MapaDeTextos& campos, Prazo limite,
+                                          bool renovacao) {
   TRY(raiz, raizDaAPI(base));
   TRY(json, paraJSON(campos, OpcoesDeEscrita{.indentar = false}));
   PedidoHTTP pedido;
@@ -23,6 +26,7 @@ Resultado<RespostaDaEntrada> postarNoTarv(const Contexto& ctx, const ClienteHTTP
   pedido.url = raiz + std::string(caminho);
   pedido.cabecalhos = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
   pedido.corpo = std::move(json);
+  pedido.renovacao = renovacao;
   auto resposta = doHTTP(ctx, http, std::move(pedido), limite);
   if (!resposta) return falha(Erro::embrulhar(resposta.error(), "tarv: falar com o Tarv: "));
   RespostaDaEntrada r;

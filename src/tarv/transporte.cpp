@@ -59,6 +59,19 @@ bool recusadoAntesDeSair(CURLcode codigo) {
          codigo == CURLE_NOT_BUILT_IN || codigo == CURLE_BAD_FUNCTION_ARGUMENT;
 }
 
+// Failures that leave no doubt that no server saw the request.
+bool semConexao(CURLcode codigo) {
+  return codigo == CURLE_COULDNT_RESOLVE_PROXY || codigo == CURLE_COULDNT_RESOLVE_HOST ||
+         codigo == CURLE_COULDNT_CONNECT || codigo == CURLE_SSL_CONNECT_ERROR;
+}
+
+// Failures after the request left, or may have: the connection broke or the answer was cut.
+bool conexaoPerdida(CURLcode codigo) {
+  return codigo == CURLE_SEND_ERROR || codigo == CURLE_RECV_ERROR || codigo == CURLE_GOT_NOTHING ||
+         codigo == CURLE_PARTIAL_FILE || codigo == CURLE_HTTP2 || codigo == CURLE_HTTP2_STREAM ||
+         codigo == CURLE_OPERATION_TIMEDOUT;
+}
+
 bool seraSeguido(long codigo, const Cabecalhos& bloco) {
   if (codigo != 301 && codigo != 302 && codigo != 303 && codigo != 307 && codigo != 308)
     return false;
@@ -313,6 +326,11 @@ class Transferencia final : public OrigemDaResposta {
     const std::string detalhe = erroCurl_[0] ? erroCurl_ : curl_easy_strerror(codigo_);
     // No answer at all, not even a redirect's: curl refused before sending anything.
     if (recusadoAntesDeSair(codigo_) && codigoDaResposta() == 0) return naoSaiu(detalhe);
+    // After a redirect's answer, some server did see the request.
+    if (semConexao(codigo_) && codigoDaResposta() == 0)
+      return Erro::comCausa(prefixo_ + detalhe, ErrSemConexao);
+    if (conexaoPerdida(codigo_) || semConexao(codigo_))
+      return Erro::comCausa(prefixo_ + detalhe, ErrConexaoPerdida);
     return Erro::novo(prefixo_ + detalhe);
   }
 
@@ -558,8 +576,15 @@ Resultado<std::size_t> RespostaHTTP::ler(char* destino, std::size_t n) {
 }
 
 Resultado<void> RespostaHTTP::lerAte(std::string& destino, std::size_t limite) {
-  char bloco[16 * 1024];
   std::size_t lidos = 0;
+  // A body held in memory moves over whole: a large one is not held twice.
+  if (destino.empty() && t_) {
+    if (auto tomado = t_->tomar(limite)) {
+      destino = std::move(*tomado);
+      lidos = destino.size();
+    }
+  }
+  char bloco[16 * 1024];
   while (lidos < limite) {
     TRY(n, ler(bloco, std::min(sizeof bloco, limite - lidos)));
     if (n == 0) return {};

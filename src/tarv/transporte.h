@@ -30,6 +30,12 @@ inline const Erro ErrLimiteExcedido = Erro::fixo("limite excedido");
 // The request failed before anything of it left (an address curl refuses, a request that
 // could not be built): the same request would fail the same way, so it is never retried.
 inline const Erro ErrPedidoNaoSaiu = Erro::fixo("o pedido não saiu");
+// No server was reached (the connection was refused, the name did not resolve, the TLS
+// handshake broke): the request cannot have been acted on.
+inline const Erro ErrSemConexao = Erro::fixo("a conexão não abriu");
+// The request left, or may have, and no whole answer came back (a reset connection, an
+// answer cut short): the server may have acted on it.
+inline const Erro ErrConexaoPerdida = Erro::fixo("a conexão caiu");
 
 struct Cabecalho {
   std::string nome;
@@ -43,6 +49,23 @@ struct PedidoHTTP {
   // Sent exactly these, in this order (plus Host and Content-Length).
   Cabecalhos cabecalhos;
   std::optional<std::string> corpo;
+  // When the request is sent again, each attempt's deadline counts this from its start; zero:
+  // every attempt ends by the deadline the first one was given.
+  Cronometro::duration prazoDaTentativa{0};
+  // Nothing of the request, its repetitions and the pauses between them, runs past this.
+  Prazo limite{};
+  // The answer may issue a credential (a session renewal): a second use of what the request
+  // carries could revoke the session, so it is sent again only when none was issued.
+  bool renovacao = false;
+};
+
+// A call's attempts, when it took more than one: what its error shows to trace them.
+struct Tentativas {
+  int feitas = 1;
+  // The request identifier (X-Request-Id) of each attempt whose answer had one, in order.
+  std::vector<std::string> requisicoes;
+  // The server asked for a wait longer than any the client takes: the attempts stopped there.
+  std::optional<std::chrono::seconds> esperaRecusada;
 };
 
 class Partilha;
@@ -59,6 +82,12 @@ class OrigemDaResposta {
   // From now on the body is read under `seguinte` instead of the call's deadline (none: only
   // cancellation bounds it).
   virtual void dispensarPrazo(Prazo seguinte) { (void)seguinte; }
+  // A body already in memory: up to `limite` of its next bytes at once, moved rather than
+  // copied. Nothing when the body is read from the network.
+  virtual std::optional<std::string> tomar(std::size_t limite) {
+    (void)limite;
+    return std::nullopt;
+  }
   // The request as errors name it: `METHOD "address"`, any password masked.
   virtual const std::string& descricao() const {
     static const std::string nenhuma;
@@ -96,8 +125,13 @@ class RespostaHTTP {
   const std::string& descricao() const;
   void fechar();
 
+  // Set when the answer came after more than one attempt.
+  const std::optional<Tentativas>& tentativas() const { return tentativas_; }
+  void anotarTentativas(Tentativas t) { tentativas_ = std::move(t); }
+
  private:
   std::unique_ptr<OrigemDaResposta> t_;
+  std::optional<Tentativas> tentativas_;
 };
 
 // An answer held in memory: its body handed out in `pedacos`, one read at most per piece, as

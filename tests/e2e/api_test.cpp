@@ -256,9 +256,10 @@ TEST_F(Api, RespostaDeErro) {
   EXPECT_EQ(r.codigo, 1);
   EXPECT_LT(r.duracao, std::chrono::seconds(10));
 
-  // A body that is no API problem: shown as it is; the report is the generic one.
+  // A body that is no API problem: shown as it is; the report is the generic one (from one
+  // attempt: a 502 is otherwise asked again).
   responderCom("GET", "/api/v1/quebrado", 502, "<html>fora</html>");
-  r = tarvApi({"quebrado", "--silent"});
+  r = tarvApi({"quebrado", "--silent"}, comAmbiente({"TARV_RETRIES=0"}));
   EXPECT_EQ(r.saida, "");
   EXPECT_TRUE(r.erro.starts_with("erro: ")) << r.erro;
   EXPECT_NE(r.erro.find("502"), std::string::npos) << r.erro;
@@ -418,7 +419,7 @@ TEST_F(Api, JqNaRespostaENosComandos) {
   EXPECT_EQ(r.codigo, 1);
   // An error page jq cannot read: the API's error is what is told.
   responderCom("GET", "/api/v1/quebrado", 502, "<html>fora</html>");
-  r = tarvApi({"quebrado", "--jq", "."});
+  r = tarvApi({"quebrado", "--jq", "."}, comAmbiente({"TARV_RETRIES=0"}));
   EXPECT_EQ(r.saida, "");
   EXPECT_TRUE(r.erro.starts_with("erro: A API respondeu 502\n")) << r.erro;
   EXPECT_EQ(r.codigo, 1);

@@ -346,7 +346,8 @@ TEST_F(Auth, RenovacaoNaoSegueParaOutraOrigem) {
   ASSERT_EQ(outra.status, 200);
   const std::string raizDaOutra = outra.corpo.substr(9, outra.corpo.size() - 11);
   admin(
-      "/_plataforma/transporte-hostil?tipo=redirecionar&destino=outra&status=307&caminho=/auth/dispositivo/"
+      "/_plataforma/transporte-hostil?tipo=redirecionar&destino=outra&status=307&caminho=/auth/"
+      "dispositivo/"
       "renovar");
   auto r = auth({"status"});
   EXPECT_EQ(r.saida, "");
@@ -422,6 +423,8 @@ TEST_F(Auth, SessaoDoProvedorUsaRenovaESaiPorRevogacao) {
   gravarSessao(R"({"emissor": "http://127.0.0.1:1", "client_id": "tarv-cli",)"
                R"( "access_token": "a", "refresh_token": "r"})");
   r = auth({"logout"});
+  // A connection that never opened is tried again, each pause told.
+  EXPECT_EQ(tirarRepeticoes(r.erro), 3) << r.erro;
   EXPECT_TRUE(
       r.erro.starts_with("atenção: não foi possível encerrar a sessão no provedor "
                          "(tarv: falar com o provedor de identidade: "))
@@ -763,7 +766,7 @@ TEST_F(Auth, TokenColadoRecusadoNaoFicaGuardado) {
   EXPECT_EQ(ler(arquivoDeConfig()), comToken);
 
   // A platform that fails otherwise says nothing about the token: it stays.
-  responderCom("GET", "/api/v1/organizations", 503, R"({"code":"UNAVAILABLE","title":"fora"})");
+  responderCom("GET", "/api/v1/organizations", 500, R"({"code":"INTERNO","title":"fora"})");
   r = auth({"login", "--token"}, comEntrada(ModoDeEntrada::Texto, "tok_outro\n"));
   EXPECT_EQ(r.codigo, 1);
   EXPECT_EQ(r.erro.find("não foi guardado"), std::string::npos) << r.erro;

@@ -1,5 +1,7 @@
 #include "cenario.h"
 
+#include <regex>
+
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -113,6 +115,15 @@ Execucao Cenario::tarvNaPlataforma(std::vector<std::string> args, Rodada rodada)
   ambiente.insert(ambiente.end(), rodada.ambiente.begin(), rodada.ambiente.end());
   rodada.ambiente = std::move(ambiente);
   return tarv(std::move(args), std::move(rodada));
+}
+
+int tirarRepeticoes(std::string& erro) {
+  static const std::regex linha(
+      "  … [^\n]*; tentando de novo em [0-9]+,[0-9]s \\(tentativa [0-9]+ de [0-9]+\\)\n");
+  int n = 0;
+  for (std::sregex_iterator it(erro.begin(), erro.end(), linha), fim; it != fim; ++it) ++n;
+  erro = std::regex_replace(erro, linha, "");
+  return n;
 }
 
 }  // namespace e2e

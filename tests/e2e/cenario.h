@@ -112,6 +112,10 @@ class Cenario : public ::testing::Test {
   std::unique_ptr<SecretServicePrivado> secretService_;
 };
 
+// Takes out of `erro` the lines that announce a request sent again after a failure, and says
+// how many there were.
+int tirarRepeticoes(std::string& erro);
+
 enum class Esquema { Http, Https };
 
 // A fixture's tests once over plain HTTP and once over HTTPS:

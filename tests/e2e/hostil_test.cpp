@@ -211,7 +211,8 @@ TEST_F(Hostil, ErrosMostramOQueVeioDeForaSemObedecer) {
   };
   for (const auto& c : casos) {
     responder("GET", "/api/v1/organizations", c.status, c.tipo, c.corpo, c.pedido);
-    auto r = tarvNaPlataforma({"orgs", "list"});
+    // One attempt: a 502 is otherwise asked again.
+    auto r = tarvNaPlataforma({"orgs", "list"}, comAmbiente({"TARV_RETRIES=0"}));
     EXPECT_EQ(r.erro, c.erro) << c.nome;
     EXPECT_EQ(r.saida, "") << c.nome;
     EXPECT_EQ(r.codigo, 1) << c.nome;

@@ -276,7 +276,8 @@ TEST_F(Rastro, TextoDoServidorNaoComandaOTerminal) {
                     consulta,
                 pagina);
   ASSERT_EQ(r.status, 200) << r.corpo;
-  auto ex = naPlataforma({"orgs", "list"}, {"TARV_DEBUG=api"});
+  // One attempt: a 502 is otherwise asked again.
+  auto ex = naPlataforma({"orgs", "list"}, {"TARV_DEBUG=api", "TARV_RETRIES=0"});
   EXPECT_EQ(ex.codigo, 1);
   const std::string rastro = juntar(separar(ex.erro).rastro);
   EXPECT_NE(rastro.find(Prefixo + "< X-Request-Id: req-^[[2J\uFFFD\n"), std::string::npos)

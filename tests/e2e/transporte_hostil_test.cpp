@@ -2,6 +2,7 @@
 // bodies, event lines and event blocks that never end, streams that stop before their end, and
 // a password written into the API address.
 #include <fstream>
+#include <regex>
 
 #include "plataforma_observada.h"
 #include "tarv/json_leitura.h"
@@ -166,8 +167,13 @@ TEST_F(TransporteHostil, SenhaDoEnderecoNuncaAparece) {
   EXPECT_EQ(status.codigo, 0) << status.erro;
   EXPECT_TRUE(status.saida.starts_with("API:          " + mostrado + "\n")) << status.saida;
 
-  falhar("tipo=queda&caminho=/api/v1/projects/loja");
+  falhar("tipo=queda&vezes=0&caminho=/api/v1/projects/loja");
   auto caiu = naOrg({"projects", "get", "loja"}, comAmbiente({"TARV_API_BASE_URL=" + comSenha}));
+  EXPECT_EQ(caiu.erro.find("segredo"), std::string::npos) << caiu.erro;
+  EXPECT_EQ(tirarRepeticoes(caiu.erro), 3) << caiu.erro;
+  EXPECT_TRUE(std::regex_search(
+      caiu.erro, std::regex("\n      4 tentativas; requisições: (req_[0-9]+, ){3}req_[0-9]+\n$")))
+      << caiu.erro;
   EXPECT_EQ(caiu.saida, "");
   EXPECT_TRUE(caiu.erro.starts_with("erro: tarv: resposta interrompida: GET \"" + mostrado +
                                     "/projects/loja\": transfer closed with "))

@@ -5,6 +5,7 @@
 #include "cli/cliente_com_escopo.h"
 #include "servidor_de_teste.h"
 #include "tarv/erros_api.h"
+#include "tarv/repeticao.h"
 
 namespace tarv::cli {
 namespace {
@@ -156,7 +157,8 @@ TEST_F(ClienteDeTest, SemRedeNaoHaCliente) {
   amb_.Rede = rede;
   auto recursos = recursosDaExecucao(ctx_, amb_, cfg);
   ASSERT_TRUE(recursos);
-  EXPECT_EQ(recursos->http, rede);
+  // The run's network, through which a failed request may be sent again.
+  EXPECT_NE(dynamic_cast<const tarv::ClienteQueRepete*>(recursos->http.get()), nullptr);
   ASSERT_TRUE(chamar(cfg));
   EXPECT_EQ(alvo_, "/api/v1/x");
 }

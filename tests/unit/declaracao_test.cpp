@@ -31,8 +31,10 @@ TEST(Declaracao, ValorRecusado) {
   ASSERT_TRUE(lidos) << lidos.error().mensagem();
   EXPECT_TRUE(lidos->tem("--token"));
   EXPECT_EQ(lidos->valor("--repo"), "x/y");
-  // The positional argument is no flag, even when it is spelled like one.
-  EXPECT_EQ(erroDe(lerArgumentos(sub, {"--token", "abc"})), "argumento desconhecido: \"abc\"");
+  // Taken for the positional argument, the flag still keeps the word after it from any
+  // message.
+  EXPECT_EQ(erroDe(lerArgumentos(sub, {"--token", "abc"})), "o token vem pela entrada");
+  EXPECT_EQ(erroDe(lerArgumentos(sub, {"--token=abc"})), "o token vem pela entrada");
   EXPECT_EQ(erroDe(lerArgumentos(sub, {"p", "--tokenx=1"})),
             "argumento desconhecido: \"--tokenx=1\"");
   EXPECT_EQ(erroDe(lerArgumentos(sub, {"p", "abc", "--token"})), "argumento desconhecido: \"abc\"");

@@ -91,12 +91,12 @@ TEST_F(PerfilTest, NomeMalFormadoEhErroDeUsoQueDizDeOnde) {
   vars_.definir("TARV_PROFILE", "../../etc");
   EXPECT_EQ(usoDe(escolher()), "perfil inválido \"../../etc\" (de TARV_PROFILE)" + regra);
   vars_.definir("TARV_PROFILE", std::nullopt);
-  fixar(raiz(), "Prod\n");
-  EXPECT_EQ(usoDe(escolher()),
-            "perfil inválido \"Prod\" (de " + (raiz() / ".tarv-perfil").string() + ")" + regra);
-  fixar(raiz(), "\n");
-  EXPECT_EQ(usoDe(escolher()),
-            "perfil inválido \"\" (de " + (raiz() / ".tarv-perfil").string() + ")" + regra);
+  // What a pin holds is never quoted.
+  for (const char* conteudo : {"Prod\n", "\n", "ghp_segredo:x@h\n"}) {
+    fixar(raiz(), conteudo);
+    EXPECT_EQ(usoDe(escolher()),
+              (raiz() / ".tarv-perfil").string() + " não traz um nome de perfil válido" + regra);
+  }
   // A first line longer than any name is refused, not read to its end.
   fixar(raiz(), std::string(1 << 20, 'a'));
   EXPECT_FALSE(escolher());
@@ -126,8 +126,7 @@ TEST_F(PerfilTest, ArquivoQueNaoEhDoUsuarioNaoEscolhe) {
   EXPECT_EQ(p.error().como<ErroDeUso>(), nullptr);
   EXPECT_EQ(p.error().mensagem(), (raiz() / ".tarv-perfil").string() +
                                       " é de outro usuário: ele não escolhe o perfil.\n"
-                                      "      Escolha com --profile ou TARV_PROFILE, ou apague o "
-                                      "arquivo.");
+                                      "      Escolha o perfil com --profile ou TARV_PROFILE.");
   // A directory or a pipe in its place is no pin either.
   fs::remove(raiz() / ".tarv-perfil");
   fs::create_directory(raiz() / ".tarv-perfil");

@@ -41,7 +41,9 @@ constexpr std::string_view kRodapeDaAjuda =
     "  TARV_CONFIG         caminho do arquivo de configuração\n"
     "  TARV_PROFILE        perfil desta execução, como `--profile NOME` em qualquer\n"
     "                      comando; sem os dois, vale o `.tarv-perfil` do diretório\n"
-    "                      atual ou de um pai, e por fim o perfil padrão\n\n"
+    "                      atual ou de um pai, e por fim o perfil padrão\n"
+    "  TARV_RETRIES        quantas vezes repetir um pedido que falhou no caminho, quando\n"
+    "                      repetir é seguro (0 a 10; sem ela, 3)\n\n"
     "Rode `tarv <comando> --help` para o detalhe de um comando.\n";
 
 bool pedeAjuda(std::string_view arg) {

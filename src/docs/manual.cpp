@@ -87,6 +87,13 @@ constexpr std::string_view kAmbiente =
     "o perfil desta execu\\[u00E7]\\[u00E3]o, quando\n.B \\-\\-profile\nn\\[u00E3]o o nomeia; "
     "veja\n"
     ".BR PERFIS .\n"
+    ".TP\n.B TARV_RETRIES\n"
+    "quantas vezes um pedido que falhou no caminho (conex\\[u00E3]o recusada ou que caiu, "
+    "resposta cortada, 429, 502, 503 ou 504) \\[u00E9] enviado de novo, quando repeti\\-lo "
+    "\\[u00E9] seguro: leituras, PUT e DELETE, e os pedidos com chave de idempot\\[u00EA]ncia; "
+    "de 0 a 10, sem ela 3. As pausas crescem de meio segundo at\\[u00E9] 8 segundos, respeitam "
+    "o Retry\\-After da API at\\[u00E9] um minuto, e cada uma \\[u00E9] avisada na "
+    "sa\\[u00ED]da de erro.\n"
     ".TP\n.B XDG_CONFIG_HOME\n"
     "onde fica a pasta\n.I tarv\nquando\n.B TARV_CONFIG\nn\\[u00E3]o est\\[u00E1] definida.\n";
 

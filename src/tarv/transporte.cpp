@@ -11,6 +11,7 @@
 
 #include "tarv/endereco.h"
 #include "tarv/rastro.h"
+#include "tarv/repeticao.h"
 #include "tarv/texto_ascii.h"
 
 namespace tarv {
@@ -57,6 +58,12 @@ std::string localDe(const Cabecalhos& bloco) {
 bool recusadoAntesDeSair(CURLcode codigo) {
   return codigo == CURLE_URL_MALFORMAT || codigo == CURLE_UNSUPPORTED_PROTOCOL ||
          codigo == CURLE_NOT_BUILT_IN || codigo == CURLE_BAD_FUNCTION_ARGUMENT;
+}
+
+bool temChave(const Cabecalhos& cabecalhos) {
+  return std::ranges::any_of(cabecalhos, [](const Cabecalho& c) {
+    return iguaisSemCaixaASCII(c.nome, "Idempotency-Key") && !c.valor.empty();
+  });
 }
 
 // Failures that leave no doubt that no server saw the request.
@@ -157,6 +164,10 @@ class Transferencia final : public OrigemDaResposta {
     easy_.reset(curl_easy_init());
     multi_.reset(curl_multi_init());
     if (!easy_ || !multi_) return falha(naoSaiu("libcurl não criou a transferência"));
+    // libcurl sends a request again by itself when a connection it reused closes before any
+    // answer: one that must not reach the server twice goes on a connection of its own.
+    const bool soUmaVez = !podeRepetir(pedido.metodo, temChave(pedido.cabecalhos), pedido.renovacao,
+                                       Desfecho::Perdida, 0);
     corpo_ = std::move(pedido.corpo);
     comCorpo_ = corpo_.has_value();
     url_ = std::move(pedido.url);
@@ -169,6 +180,7 @@ class Transferencia final : public OrigemDaResposta {
     };
     opcao(CURLOPT_URL, url_.c_str());
     if (partilha_) opcao(CURLOPT_SHARE, partilha_->get());
+    if (soUmaVez) opcao(CURLOPT_FRESH_CONNECT, 1L);
     // "/a/../b" reaches the server as written, after redirects too.
     opcao(CURLOPT_PATH_AS_IS, 1L);
     opcao(CURLOPT_PROTOCOLS_STR, "http,https");

@@ -196,9 +196,11 @@ TEST_F(Auth, UmaOrganizacaoSoEntraEmEscopoSemPergunta) {
                         "\nem escopo: Acme Comércio\n");
   EXPECT_EQ(r.saida, statusDeSessao("em 59min", "Acme Comércio (org-acme, papel owner)", 1));
   EXPECT_EQ(r.codigo, 0);
-  // The sign-in, the organizations and the report go through the run's one HTTP client: one
-  // connection, kept alive.
-  EXPECT_EQ(conexoesUsadas(plataforma()), 1u);
+  // The sign-in, the organizations and the report go through the run's one HTTP client, over
+  // connections kept alive. The sign-in's two POSTs, which must never reach the platform twice,
+  // each open one of their own: libcurl sends a request again by itself when a connection it
+  // reused closes before answering.
+  EXPECT_EQ(conexoesUsadas(plataforma()), 2u);
 }
 
 TEST_F(Auth, EsperaQueNaoTerminaEmSessaoNadaGuarda) {

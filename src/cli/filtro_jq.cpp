@@ -237,7 +237,7 @@ struct FiltroJq::Estado {
         fim = Resultado<void>(falha(excedeu()));
         return {};
     }
-    return falha("--jq: o processo do filtro respondeu fora do combinado");
+    return falha("--jq: resposta inesperada do processo do filtro");
   }
 
   Resultado<void> mostrar(std::string_view pedaco, const DestinoDoFiltro& destino) {

@@ -60,8 +60,8 @@ class FiltroJq {
   Resultado<void> alimentar(std::string_view texto, const DestinoDoFiltro& destino);
   // The end of the text: a document left unfinished is an error. After a halt, its outcome.
   Resultado<void> concluir(const DestinoDoFiltro& destino);
-  // The filter ended before its text did (halt, halt_error, or a failure): what is written
-  // after is not filtered, and `concluir` tells the outcome.
+  // The filter has ended, at the end of its text or before it (halt, halt_error, a failure,
+  // an interrupt): nothing more is filtered, and `concluir` tells the outcome.
   bool terminou() const;
 
   struct Estado;

@@ -1,11 +1,12 @@
 // The argument reading of every command, up to the request it would send: nothing leaves the
 // process (every request is recorded and answered with a network failure). Input: the
 // arguments separated by NUL bytes, then, after two NUL bytes, what standard input holds. The
-// run ends with one of the documented exit statuses, and every request it would have sent is
-// well formed: below the configured address a URL without blanks, controls or fragment, header
-// values that cannot start a header of their own, and JSON bodies that are JSON.
+// run ends with one of the documented exit statuses (or one a --jq filter chose), and every request
+// it would have sent is well formed: below the configured address a URL without blanks, controls or
+// fragment, header values that cannot start a header of their own, and JSON bodies that are JSON.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -123,7 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, std::size_t tamanho)
   rede()->esquecer();
   const int codigo = tarv::cli::Executar(ctx, run);
   if (std::getenv("TARV_FUZZ_MOSTRAR")) mostrar(run.Args, codigo, saida.str(), erro.str());
-  if (codigo != 0 && codigo != 1 && codigo != 2 && codigo != 3 && codigo != 130) std::abort();
+  // A --jq filter's halt_error chooses the run's exit status, as jq's does.
+  const bool filtro = std::ranges::any_of(
+      run.Args, [](std::string_view a) { return a == "--jq" || a.starts_with("--jq="); });
+  const bool documentado =
+      codigo == 0 || codigo == 1 || codigo == 2 || codigo == 3 || codigo == 130;
+  if (!documentado && !(filtro && codigo >= 0 && codigo <= 255)) std::abort();
   for (const auto& p : rede()->pedidos()) verificar(p);
   return 0;
 }

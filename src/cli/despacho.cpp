@@ -65,8 +65,9 @@ int concluirSaida(Execucao& run, int codigo) {
   return codigo == SaidaOk ? SaidaFalha : codigo;
 }
 
-// The command with its output passing `filtro`; the filter's failure comes before the failed
-// write it caused.
+// The command with its output passing `filtro`. A write the command could not make was the
+// filter's doing (it failed, or halted), so the filter's outcome comes before it; any other
+// failure of the command comes first.
 Resultado<void> rodarFiltrando(const Contexto& ctx, Execucao& run, const Comando& cmd,
                                const Lidos& lidos, FiltroJq& filtro) {
   std::ostream* saida = run.Saida;
@@ -77,8 +78,8 @@ Resultado<void> rodarFiltrando(const Contexto& ctx, Execucao& run, const Comando
   comFiltro.flush();
   run.Saida = saida;
   auto fim = filtrada.concluir();
-  if (!fim && (r || r.error().contem(ErrSaidaPerdida))) return fim;
-  return r;
+  if (!r && !r.error().contem(ErrSaidaPerdida)) return r;
+  return fim;
 }
 
 Resultado<void> executarComando(const Contexto& ctx, Execucao& run, const Comando& cmd, Args args) {
@@ -90,7 +91,7 @@ Resultado<void> executarComando(const Contexto& ctx, Execucao& run, const Comand
   run.Escreve = lidos.Escreve;
   if (!lidos.Jq) return cmd.Rodar(ctx, run, lidos);
   // Compiled before the command runs: a program that cannot run sends no request.
-  TRY(filtro, FiltroJq::compilar(*lidos.Jq));
+  TRY(filtro, FiltroJq::compilar(ctx, *lidos.Jq));
   return rodarFiltrando(ctx, run, cmd, lidos, filtro);
 }
 
@@ -228,6 +229,11 @@ int relatar(Execucao& run, const Comando& cmd, const tarv::Erro& erro) {
     run.SaidaDeErro->flush();
     ajudaDoComando(run, cmd);
     return SaidaUsoInvalido;
+  }
+  // halt_error: its message as jq prints it, made safe to show, and the code it chose.
+  if (const auto* parada = erro.como<ParadaDoFiltro>()) {
+    *run.SaidaDeErro << inerte(parada->Mensagem);
+    return parada->Codigo;
   }
   // Told by the run's end, once, with the other writes that failed.
   if (erro.contem(ErrSaidaPerdida)) return SaidaFalha;

@@ -1,4 +1,5 @@
-// The two error kinds that choose an exit code other than 1.
+// The two error kinds that choose an exit code other than 1 (a --jq filter that halts chooses
+// its own: ParadaDoFiltro, cli/filtro_jq.h).
 #pragma once
 
 #include <initializer_list>

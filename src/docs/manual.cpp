@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "cli/despacho.h"
+#include "cli/filtro_jq.h"
+#include "tarv/transporte.h"
 
 namespace tarv::docs {
 
@@ -147,8 +149,8 @@ constexpr std::string_view kSaida =
     "varredura de seguran\\[u00E7]a que n\\[u00E3]o concluiu).\n"
     ".TP\n.B 130\ninterrompido (Ctrl-C ou SIGTERM).\n";
 
-// Every command that prints JSON also takes a jq program; its help, kept short, leaves that to
-// this page.
+// Every command that prints JSON also takes a jq program; its help, kept short, leaves the
+// rest to this page, which names the filter's memory bound between these two parts.
 constexpr std::string_view kFiltroJq =
     ".SH \"FILTRO JQ\"\n"
     ".TP\n.BI \"\\-\\-jq \" EXPRESS\\[u00C3]O\n"
@@ -157,7 +159,25 @@ constexpr std::string_view kFiltroJq =
     "os outros valores, indentados por dois espa\\[u00E7]os. Uma express\\[u00E3]o que "
     "n\\[u00E3]o compila \\[u00E9] erro de uso (2), antes de qualquer chamada; um erro do "
     "programa ao rodar sai com 1. Precisa da biblioteca\n.I libjq.so.1\n"
-    "(pacote libjq1), carregada s\\[u00F3] quando\n.B \\-\\-jq\n\\[u00E9] usado.\n";
+    "(pacote libjq1), carregada s\\[u00F3] quando\n.B \\-\\-jq\n\\[u00E9] usado.\n"
+    ".IP\n"
+    "Cada resultado sai assim que o programa o d\\[u00E1]. O programa roda num processo "
+    "seu: Ctrl-C ou SIGTERM o interrompem na hora (130), e um programa que passa de ";
+constexpr std::string_view kFiltroJqDepoisDaMemoria =
+    " de mem\\[u00F3]ria para com erro (1).\n.B halt\nsai com 0;\n.B halt_error\n"
+    "escreve a sua mensagem na sa\\[u00ED]da de erro, como o jq, e sai com 5, ou com o "
+    "c\\[u00F3]digo N de\n.BR halt_error(N) ,\nde 0 a 255.\n"
+    ".IP\n"
+    "Ao contr\\[u00E1]rio do jq, o tarv n\\[u00E3]o l\\[u00EA]\n.IR ~/.jq :\n"
+    "um arquivo na pasta pessoal n\\[u00E3]o muda o que um filtro faz com as respostas da "
+    "sua credencial (o programa roda sem HOME). Pelo mesmo motivo,\n.BR import ,\n"
+    ".B include\ne\n.B module\ns\\[u00E3]o erro de uso: o filtro n\\[u00E3]o l\\[u00EA] "
+    "arquivos.\n";
+
+std::string secaoDoFiltroJq() {
+  return std::string(kFiltroJq) + tarv::textoDeMiB(cli::kMemoriaDoFiltro) +
+         std::string(kFiltroJqDepoisDaMemoria);
+}
 
 }  // namespace
 
@@ -212,7 +232,7 @@ std::string paginaDoComando(const cli::Comando& cmd, std::string_view data) {
   p += ".SH NOME\ntarv\\-" + semHifen(cmd.Nome) + " \\- " + cmd.Resumo + "\n";
   p += ".SH SINOPSE\n.nf\n.B tarv " + roff(cmd.Uso) + "\n.fi\n";
   p += ".SH DESCRI\\[u00C7]\\[u00C3]O\n" + blocoLiteral(ajudaDe(cli::ajudaDoComando, cmd));
-  if (cmd.Json || cmd.Jq) p += kFiltroJq;
+  if (cmd.Json || cmd.Jq) p += secaoDoFiltroJq();
   if (!cmd.SemPerfil)
     p += ".SH \"OP\\[u00C7]\\[u00D5]ES GERAIS\"\n.TP\n.BI \\-\\-profile \" NOME\"\n" +
          roff("roda no perfil NOME; veja PERFIS em tarv(1).\n");

@@ -15,6 +15,11 @@ bool numero(std::string_view texto, int minimo, int& destino) {
   return true;
 }
 
+bool semente(std::string_view texto, uint64_t& destino) {
+  auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), destino);
+  return erro == std::errc() && fim == texto.data() + texto.size();
+}
+
 }  // namespace
 
 bool lerOpcoes(int argc, char** argv, Opcoes& o, std::string& erro) {
@@ -50,6 +55,17 @@ bool lerOpcoes(int argc, char** argv, Opcoes& o, std::string& erro) {
       ok = !valor.empty();
     } else if (flag == "--linhas-por-pagina") {
       ok = numero(valor, 1, o.linhasPorPagina);
+    } else if (flag == "--falhas") {
+      ok = lerTaxa(valor, o.falhas.taxa);
+    } else if (flag == "--semente") {
+      ok = semente(valor, o.falhas.semente);
+    } else if (flag == "--falhas-roteiro") {
+      if (!lerRoteiro(valor, o.falhas.roteiro, erro)) return false;
+    } else if (flag == "--falhas-pausa") {
+      ok = numero(valor, 0, o.falhas.pausaMs);
+    } else if (flag == "--falhas-retry-after") {
+      o.falhas.retryAfter = valor;
+      ok = !valor.empty();
     } else {
       erro = "opção desconhecida: " + std::string(flag);
       return false;

@@ -100,6 +100,8 @@ TEST_F(Falhas, PlanosMalEscritosSaoRecusados) {
       {"roteiro=0:503", 400},
       {"roteiro=1:nada", 400},
       {"roteiro=1:99", 400},
+      {"roteiro=1:100", 200},
+      {"roteiro=1:600", 400},
       {"roteiro=1:599-depois", 200},
       {"roteiro=3", 400},
       {"taxa=0", 200},
@@ -318,6 +320,23 @@ TEST_F(ProxyDeFalhas, RoteiroComoNaPlataforma) {
             "proxy_de_falhas: pedido 4 (GET /api/v1/projects): truncada\n"
             "proxy_de_falhas: pedido 5 (GET /api/v1/projects): fechada\n"
             "proxy_de_falhas: pedido 6 (GET /api/v1/projects): 429\n");
+}
+
+TEST_F(ProxyDeFalhas, CabecaDePedidoDeAte64KiB) {
+  // The proxy answers these itself, so only its own limit is in play.
+  auto& proxy = subir({"--roteiro", "1:503,2:503"});
+  // The head curl sends for `via` with one field of `n` bytes, "X-Enchimento: " and the
+  // field's CRLF included.
+  const std::string base = "GET /api/v1/organizations HTTP/1.1\r\nHost: " + proxy.raiz().substr(7) +
+                           "\r\nAccept: */*\r\nAuthorization: Bearer " + plataforma().token() +
+                           "\r\nX-Tarv-Organization: org-acme\r\n\r\n";
+  auto comCabeca = [&](std::size_t total) {
+    const std::size_t campo = total - base.size() - std::string("X-Enchimento: \r\n").size();
+    return via(proxy, "GET", "/api/v1/organizations", {},
+               {"X-Enchimento: " + std::string(campo, 'a')});
+  };
+  EXPECT_EQ(desfecho(comCabeca(64 * 1024)), "503");
+  EXPECT_NE(desfecho(comCabeca(64 * 1024 + 1)), "503");
 }
 
 TEST_F(ProxyDeFalhas, AMesmaSementeDaAsMesmasFalhas) {

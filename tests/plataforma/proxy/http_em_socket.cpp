@@ -68,11 +68,12 @@ bool Leitor::cabeca(std::string& destino) {
   for (;;) {
     auto fim = guardado_.find("\r\n\r\n");
     if (fim != std::string::npos) {
+      if (fim + 4 > LimiteDaCabeca) return false;
       destino = guardado_.substr(0, fim + 4);
       guardado_.erase(0, fim + 4);
       return true;
     }
-    if (guardado_.size() > LimiteDaCabeca || !encher()) return false;
+    if (guardado_.size() >= LimiteDaCabeca || !encher()) return false;
   }
 }
 

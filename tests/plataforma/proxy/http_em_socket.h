@@ -18,7 +18,7 @@ class Leitor {
   explicit Leitor(int fd) : fd_(fd) {}
 
   // The head through the blank line that ends it; false at the end of the stream, on an error
-  // or past 64 KiB.
+  // or when it would pass 64 KiB, that line included.
   bool cabeca(std::string& destino);
   // One line through its "\r\n".
   bool linha(std::string& destino);

@@ -124,6 +124,7 @@ struct Retransmissao::Sessao {
   Leitor doCliente;
   int alvo = -1;
   std::optional<Leitor> doAlvo;
+  std::chrono::steady_clock::time_point ultimoUso;
 
   Sessao(Retransmissao& dono, int fd) : r(dono), cliente(fd), doCliente(fd) {}
   ~Sessao() {
@@ -250,8 +251,10 @@ bool Retransmissao::relayar(Sessao& s) {
     return escrever(s.cliente, respostaPropria(*f)) && !pedeFechar(*pedido);
   if (tipo(TipoDeFalha::Lenta) && !esperar(f->ms)) return false;
 
-  // The platform closes idle connections by itself: a write that finds it gone goes again
-  // over a new connection (nothing reached the platform).
+  // The platform closes connections idle for 30 s: one idle for long is not used again, and a
+  // write that finds one gone goes again over a new one (nothing reached the platform).
+  if (s.alvo >= 0 && std::chrono::steady_clock::now() - s.ultimoUso > std::chrono::seconds(20))
+    s.fecharAlvo();
   const std::string aEnviar = pedido->emTexto() + corpo;
   bool enviado = false;
   for (int tentativa = 0; tentativa < 2 && !enviado; ++tentativa) {
@@ -263,6 +266,7 @@ bool Retransmissao::relayar(Sessao& s) {
     enviado = escrever(s.alvo, aEnviar);
     if (!enviado) s.fecharAlvo();
   }
+  s.ultimoUso = std::chrono::steady_clock::now();
   if (!enviado) {
     Falha semAlvo;
     semAlvo.status = 502;
@@ -329,6 +333,7 @@ bool Retransmissao::relayar(Sessao& s) {
         if (!passar(pedaco) || cortar) return false;
       }
   }
+  s.ultimoUso = std::chrono::steady_clock::now();
   return !pedeFechar(*pedido) && !pedeFechar(*resposta);
 }
 

@@ -90,6 +90,28 @@ TEST_F(Falhas, RoteiroAtingeExatamenteONesimoPedido) {
   EXPECT_EQ(api("GET", "/projects").status, 200);
 }
 
+TEST_F(Falhas, PlanoDaLinhaDeComandoValeDesdeOPrimeiroPedido) {
+  opcoesDaPlataforma.extras = {"--falhas",
+                               "0",
+                               "--semente",
+                               "5",
+                               "--falhas-roteiro",
+                               "1:429,3:lenta",
+                               "--falhas-retry-after",
+                               "9",
+                               "--falhas-pausa",
+                               "10"};
+  auto limitada = api("GET", "/projects");
+  EXPECT_EQ(limitada.status, 429);
+  EXPECT_EQ(limitada.cabecalho("retry-after"), "9");
+  EXPECT_EQ(api("GET", "/projects").status, 200);
+  EXPECT_EQ(api("GET", "/projects").status, 200);
+  EXPECT_EQ(numeradas(),
+            R"({"contadas":3,"aplicadas":[{"numero":1,"metodo":"GET","alvo":"/api/v1/projects",)"
+            R"("falha":"429"},{"numero":3,"metodo":"GET","alvo":"/api/v1/projects",)"
+            R"("falha":"lenta"}]})");
+}
+
 TEST_F(Falhas, PlanosMalEscritosSaoRecusados) {
   struct Caso {
     const char* consulta;

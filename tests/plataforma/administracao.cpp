@@ -177,8 +177,7 @@ std::optional<PlanoDeFalhas> lerPlano(const std::vector<std::pair<std::string, s
     if (nome == "taxa") {
       ok = lerTaxa(valor, plano.taxa);
     } else if (nome == "semente") {
-      auto [fim, e] = std::from_chars(valor.data(), valor.data() + valor.size(), plano.semente);
-      ok = e == std::errc() && fim == valor.data() + valor.size();
+      ok = lerSemente(valor, plano.semente);
     } else if (nome == "roteiro") {
       if (!lerRoteiro(valor, plano.roteiro, erro)) return std::nullopt;
     } else if (nome == "pausa") {

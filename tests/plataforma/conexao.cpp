@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <system_error>
 
@@ -41,24 +42,26 @@ int socketDe(const httplib::Request& req) {
     if (!mesmaPonta(a, n, req.local_addr, req.local_port)) continue;
     return fd;
   }
+  std::cerr << "plataforma: a conexão de " << req.method << " " << req.target
+            << " não foi achada\n";
   return -1;
 }
 
 }  // namespace
 
-bool resetarConexao(const httplib::Request& req) {
+void resetarConexao(const httplib::Request& req) {
   const int fd = socketDe(req);
-  if (fd < 0) return false;
+  if (fd < 0) return;
   // Connecting a TCP socket to AF_UNSPEC disconnects it, and from an open connection Linux
   // sends a reset. The descriptor stays the library's, to close when its write fails.
   sockaddr nenhum{};
   nenhum.sa_family = AF_UNSPEC;
-  return connect(fd, &nenhum, sizeof nenhum) == 0;
+  connect(fd, &nenhum, sizeof nenhum);
 }
 
-bool fecharConexao(const httplib::Request& req) {
+void fecharConexao(const httplib::Request& req) {
   const int fd = socketDe(req);
-  return fd >= 0 && shutdown(fd, SHUT_RDWR) == 0;
+  if (fd >= 0) shutdown(fd, SHUT_RDWR);
 }
 
 }  // namespace plataforma

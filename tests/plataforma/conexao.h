@@ -8,9 +8,10 @@
 
 namespace plataforma {
 
-// Resets the connection that `req` came on; false when its socket was not found.
-bool resetarConexao(const httplib::Request& req);
+// Resets the connection that `req` came on. A socket that cannot be found (never seen) is said
+// on standard error, and the request is then answered as usual.
+void resetarConexao(const httplib::Request& req);
 // Closes the connection that `req` came on, both ways, without a reset.
-bool fecharConexao(const httplib::Request& req);
+void fecharConexao(const httplib::Request& req);
 
 }  // namespace plataforma

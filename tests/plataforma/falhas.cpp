@@ -215,6 +215,11 @@ bool lerTaxa(std::string_view texto, double& taxa) {
   return true;
 }
 
+bool lerSemente(std::string_view texto, uint64_t& semente) {
+  auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), semente);
+  return erro == std::errc() && fim == texto.data() + texto.size();
+}
+
 std::optional<Falha> falhaDoNumero(const PlanoDeFalhas& plano, int numero) {
   if (auto it = plano.roteiro.find(numero); it != plano.roteiro.end())
     return falhaDoNome(it->second, plano);

@@ -102,6 +102,8 @@ std::string nomeDaFalha(const Falha& f);
 bool lerRoteiro(std::string_view texto, std::map<int, std::string>& roteiro, std::string& erro);
 // Reads a rate: a decimal number from 0 to 1.
 bool lerTaxa(std::string_view texto, double& taxa);
+// Reads a seed: an unsigned 64-bit decimal number.
+bool lerSemente(std::string_view texto, uint64_t& semente);
 // The fault the plan gives request `numero`: the script's, else one drawn at the rate from the
 // seed and the number alone.
 std::optional<Falha> falhaDoNumero(const PlanoDeFalhas& plano, int numero);

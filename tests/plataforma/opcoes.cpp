@@ -15,11 +15,6 @@ bool numero(std::string_view texto, int minimo, int& destino) {
   return true;
 }
 
-bool semente(std::string_view texto, uint64_t& destino) {
-  auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), destino);
-  return erro == std::errc() && fim == texto.data() + texto.size();
-}
-
 }  // namespace
 
 bool lerOpcoes(int argc, char** argv, Opcoes& o, std::string& erro) {
@@ -58,7 +53,7 @@ bool lerOpcoes(int argc, char** argv, Opcoes& o, std::string& erro) {
     } else if (flag == "--falhas") {
       ok = lerTaxa(valor, o.falhas.taxa);
     } else if (flag == "--semente") {
-      ok = semente(valor, o.falhas.semente);
+      ok = lerSemente(valor, o.falhas.semente);
     } else if (flag == "--falhas-roteiro") {
       if (!lerRoteiro(valor, o.falhas.roteiro, erro)) return false;
     } else if (flag == "--falhas-pausa") {

@@ -2,7 +2,6 @@
 // endpoints; /api/v1 adds authentication, the organization in scope and idempotency.
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 #include <thread>
 
 #include "conexao.h"
@@ -100,11 +99,10 @@ void Plataforma::instalar(httplib::Server& servidor) {
   servidor.Put(".*", atendente);
   servidor.Patch(".*", atendente);
   servidor.Delete(".*", atendente);
-  // A request without Content-Length and without Transfer-Encoding has no body; the HTTP
-  // library would read a POST like that until the connection closes, so such requests are
-  // answered before it tries.
   // Requests are numbered as their head arrives, before any body is read, so that a numbered
-  // fault can close the connection before the platform has read the request at all.
+  // fault can close the connection before the platform has read the request at all. A request
+  // without Content-Length and without Transfer-Encoding has no body; the HTTP library would
+  // read a POST like that until the connection closes, so such requests are answered here.
   servidor.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (chegou(req, res)) return httplib::Server::HandlerResponse::Handled;
     const bool semCorpo = !req.has_header("Content-Length") && !req.has_header("Transfer-Encoding");
@@ -128,7 +126,7 @@ bool Plataforma::chegou(const httplib::Request& req, httplib::Response& res) {
   std::optional<Falha> f = falhas.numerar(req.method, req.target).falha;
   if (!f) return false;
   if (f->tipo == TipoDeFalha::Fechada) {
-    if (!fecharConexao(req)) std::cerr << "plataforma: a conexão do pedido não foi achada\n";
+    fecharConexao(req);
     return true;
   }
   res.set_header(FalhaNumerada, emCabecalho(*f));
@@ -223,10 +221,10 @@ bool Plataforma::aplicarFalhaAntes(const Falha& f, const httplib::Request& req,
       res.set_content("{\"items\": [{\"id\": ", "application/json");
       return false;
     case TipoDeFalha::Reset:
-      if (!resetarConexao(req)) std::cerr << "plataforma: a conexão do pedido não foi achada\n";
+      resetarConexao(req);
       return false;
     case TipoDeFalha::Fechada:
-      if (!fecharConexao(req)) std::cerr << "plataforma: a conexão do pedido não foi achada\n";
+      fecharConexao(req);
       return false;
     default:
       return true;
@@ -237,7 +235,7 @@ void Plataforma::aplicarFalhaDepois(const Falha& f, const httplib::Request& req,
                                     httplib::Response& res) {
   if (f.tipo == TipoDeFalha::Status && f.depois) return responderFalha(f, res);
   if (f.tipo == TipoDeFalha::ResetDepois) {
-    if (!resetarConexao(req)) std::cerr << "plataforma: a conexão do pedido não foi achada\n";
+    resetarConexao(req);
     return;
   }
   if (f.tipo != TipoDeFalha::Truncada && f.tipo != TipoDeFalha::Queda &&

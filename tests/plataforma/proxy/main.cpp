@@ -89,7 +89,7 @@ bool lerOpcoes(int argc, char** argv, Opcoes& o, std::string& erro) {
     } else if (flag == "--taxa") {
       ok = plataforma::lerTaxa(valor, o.plano.taxa);
     } else if (flag == "--semente") {
-      ok = numero(valor, o.plano.semente);
+      ok = plataforma::lerSemente(valor, o.plano.semente);
     } else if (flag == "--roteiro") {
       if (!plataforma::lerRoteiro(valor, o.plano.roteiro, erro) ||
           !aplicavel(o.plano.roteiro, erro))

@@ -3,6 +3,7 @@
 // fault-injecting proxy that applies the same faults in front of the platform.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -37,11 +38,16 @@ class Falhas : public ApiDireta {
     return r.erro.empty() ? std::to_string(r.status) : r.erro;
   }
 
-  int projetosChamados(const std::string& nome) {
-    auto lista = tarv::decodificarJSON<tarv::ListProjectsResponse>(api("GET", "/projects").corpo);
-    EXPECT_TRUE(lista.has_value());
-    int n = 0;
-    for (const auto& p : lista ? lista->Items : decltype(lista->Items){}) n += p.Name == nome;
+  long projetosChamados(const std::string& nome) {
+    auto lista = registro<tarv::ListProjectsResponse>(api("GET", "/projects"), 200);
+    return std::count_if(lista.Items.begin(), lista.Items.end(),
+                         [&](const tarv::Project& p) { return p.Name == nome; });
+  }
+
+  static std::size_t ocorrencias(const std::string& texto, const std::string& trecho) {
+    std::size_t n = 0;
+    for (auto pos = texto.find(trecho); pos != std::string::npos; pos = texto.find(trecho, pos + 1))
+      ++n;
     return n;
   }
 
@@ -75,12 +81,9 @@ TEST_F(Falhas, RoteiroAtingeExatamenteONesimoPedido) {
                 R"(,"falha":"429"},{"numero":7,)" + alvo + R"(,"falha":"truncada"},{"numero":8,)" +
                 alvo + R"(,"falha":"504-depois"}]})");
   // A request closed before it was read never reached the request log; a reset one did.
-  auto log = raiz("GET", "/_plataforma/requisicoes").corpo;
-  std::size_t vistas = 0;
-  for (auto pos = log.find("\"alvo\":\"/api/v1/projects\""); pos != std::string::npos;
-       pos = log.find("\"alvo\":\"/api/v1/projects\"", pos + 1))
-    ++vistas;
-  EXPECT_EQ(vistas, 8u);
+  EXPECT_EQ(
+      ocorrencias(raiz("GET", "/_plataforma/requisicoes").corpo, "\"alvo\":\"/api/v1/projects\""),
+      8u);
 
   // A new plan numbers from 1 again; clearing it leaves nothing spoiled.
   planejar("roteiro=1:502");
@@ -156,12 +159,7 @@ TEST_F(Falhas, AMesmaSementeDaAsMesmasFalhas) {
 
   // The edges of the rate: none at 0, every one at 1.
   EXPECT_EQ(rodar("taxa=0&semente=7").second, R"({"contadas":40,"aplicadas":[]})");
-  const auto todas = rodar("taxa=1&semente=7&pausa=0");
-  std::size_t aplicadas = 0;
-  for (auto pos = todas.second.find("\"numero\""); pos != std::string::npos;
-       pos = todas.second.find("\"numero\"", pos + 1))
-    ++aplicadas;
-  EXPECT_EQ(aplicadas, 40u);
+  EXPECT_EQ(ocorrencias(rodar("taxa=1&semente=7&pausa=0").second, "\"numero\""), 40u);
 }
 
 TEST_F(Falhas, ChaveDeIdempotenciaSobCadaFalha) {

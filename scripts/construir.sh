@@ -13,9 +13,10 @@ construir_tarv() {
     cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   fi
   # Up to date: ninja says so in one line, and that line is all there is to say.
-  if ninja -C "$build" -n tarv tarv_docs plataforma 2>/dev/null | grep -q '^ninja: no work to do'; then
+  if ninja -C "$build" -n tarv tarv_docs plataforma proxy_de_falhas 2>/dev/null |
+    grep -q '^ninja: no work to do'; then
     return 0
   fi
   echo "compilando tarv e a plataforma local (a primeira vez leva alguns minutos)…" >&2
-  ninja -C "$build" -j "$(nproc 2>/dev/null || echo 2)" tarv tarv_docs plataforma >&2
+  ninja -C "$build" -j "$(nproc 2>/dev/null || echo 2)" tarv tarv_docs plataforma proxy_de_falhas >&2
 }

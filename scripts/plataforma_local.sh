@@ -12,10 +12,28 @@
 #
 #   subir_plataforma "$tmp" "$binario" --tls "$tmp/tls"
 #   SSL_CERT_DIR="$tmp/tls/raizes" TARV_API_BASE_URL="$esquema://127.0.0.1:$porta/api/v1" tarv ...
+#
+#   subir_proxy DIRETORIO BINARIO [opções do proxy...]
+#
+# puts the fault-injecting proxy (plain HTTP) in front of the platform started above and sets
+# `porta_do_proxy`; the faults it applied are in DIRETORIO/proxy.log. `parar_proxy` stops it.
 
 pid_plataforma=""
 porta=""
 esquema=""
+pid_proxy=""
+porta_do_proxy=""
+
+# Waits until `arquivo` holds a line or process `pid` is gone.
+esperar_porta() {
+  local arquivo=$1 pid=$2 _
+  for _ in $(seq 200); do
+    [ -s "$arquivo" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  head -n1 "$arquivo" 2>/dev/null || true
+}
 
 subir_plataforma() {
   local dir=$1 binario=$2 opcao
@@ -26,13 +44,7 @@ subir_plataforma() {
   done
   "$binario" --endereco 127.0.0.1 --porta 0 "$@" >"$dir/porta" 2>"$dir/plataforma.log" &
   pid_plataforma=$!
-  local _
-  for _ in $(seq 200); do
-    [ -s "$dir/porta" ] && break
-    kill -0 "$pid_plataforma" 2>/dev/null || break
-    sleep 0.05
-  done
-  porta=$(head -n1 "$dir/porta" 2>/dev/null || true)
+  porta=$(esperar_porta "$dir/porta" "$pid_plataforma")
   if [ -z "$porta" ]; then
     echo "a plataforma local não subiu:" >&2
     cat "$dir/plataforma.log" >&2
@@ -46,4 +58,25 @@ parar_plataforma() {
     wait "$pid_plataforma" 2>/dev/null || true
   fi
   pid_plataforma=""
+}
+
+subir_proxy() {
+  local dir=$1 binario=$2
+  shift 2
+  "$binario" --alvo "127.0.0.1:$porta" --porta 0 "$@" >"$dir/proxy.porta" 2>"$dir/proxy.log" &
+  pid_proxy=$!
+  porta_do_proxy=$(esperar_porta "$dir/proxy.porta" "$pid_proxy")
+  if [ -z "$porta_do_proxy" ]; then
+    echo "o proxy de falhas não subiu:" >&2
+    cat "$dir/proxy.log" >&2
+    return 1
+  fi
+}
+
+parar_proxy() {
+  if [ -n "$pid_proxy" ] && kill -0 "$pid_proxy" 2>/dev/null; then
+    kill -TERM "$pid_proxy" 2>/dev/null || true
+    wait "$pid_proxy" 2>/dev/null || true
+  fi
+  pid_proxy=""
 }

@@ -1,21 +1,28 @@
 // Endpoints for tests and the demo, under /_plataforma/, without authentication. Parameters
 // come in the query, so `curl -X POST` is enough:
+//
 //   GET    /_plataforma/saude
-//   GET    /_plataforma/requisicoes          every request seen, raw target and client port
-//   included DELETE /_plataforma/requisicoes POST
-//   /_plataforma/falhas?tipo=lenta&ms=3000&caminho=/api/v1/organizations&vezes=1 DELETE
-//   /_plataforma/falhas GET    /_plataforma/dispositivo          pending sign-ins and their short
-//   codes POST   /_plataforma/dispositivo/aprovar?codigo=BCDF-GHJK   (no code: every pending one)
+//   GET    /_plataforma/requisicoes           every request seen, raw target and client port
+//                                             included; DELETE forgets them
+//   POST   /_plataforma/falhas?tipo=lenta&ms=3000&caminho=/api/v1/organizations&vezes=1
+//   DELETE /_plataforma/falhas
+//   POST   /_plataforma/falhas/numeradas?taxa=0.1&semente=7&roteiro=3:reset,5:503&pausa=2000
+//          &retry-after=1                     a new plan of numbered faults, numbered from 1
+//   GET    /_plataforma/falhas/numeradas      how many were numbered, and the faults applied
+//   DELETE /_plataforma/falhas/numeradas      no plan, numbered from 1 again
+//   GET    /_plataforma/dispositivo           pending sign-ins and their short codes
+//   POST   /_plataforma/dispositivo/aprovar?codigo=BCDF-GHJK   (no code: every pending one)
 //   POST   /_plataforma/dispositivo/recusar?codigo=...
 //   POST   /_plataforma/dispositivo/roteiro?veredito=aprovar&pendentes=1
-//   POST   /_plataforma/entrada?estado=disponivel|indisponivel|excesso
+//   POST   /_plataforma/entrada?estado=disponivel|indisponivel|excesso&retry-after=60
 //   POST   /_plataforma/tokens?validade=SEGUNDOS
-//   POST   /_plataforma/oidc/sessao?email=...  a provider-bound session for tests
+//   POST   /_plataforma/oidc/sessao?email=... a provider-bound session for tests
 //   POST   /_plataforma/hostil?caminho=...&status=...&tipo=...&pedido=...  the next answer,
 //          byte for byte, is this request's body (hostil.h); DELETE clears them
 //   POST   /_plataforma/transporte-hostil?tipo=redirecionar&destino=outra&status=307&caminho=...
-//   DELETE GET    /_plataforma/outra-origem           the second listener's root GET
-//   /_plataforma/outra-origem/requisicoes  what it received; DELETE forgets it
+//   DELETE /_plataforma/transporte-hostil
+//   GET    /_plataforma/outra-origem          the second listener's root
+//   GET    /_plataforma/outra-origem/requisicoes  what it received; DELETE forgets it
 #include <charconv>
 #include <tuple>
 
@@ -53,6 +60,23 @@ struct AutorizacaoVista {
   static constexpr auto campos = std::tuple{tarv::campo("user_code", &AutorizacaoVista::user_code),
                                             tarv::campo("email", &AutorizacaoVista::email),
                                             tarv::campo("estado", &AutorizacaoVista::estado)};
+};
+
+struct FalhaVista {
+  int64_t numero = 0;
+  std::string metodo;
+  std::string alvo;
+  std::string falha;
+  static constexpr auto campos = std::tuple{
+      tarv::campo("numero", &FalhaVista::numero), tarv::campo("metodo", &FalhaVista::metodo),
+      tarv::campo("alvo", &FalhaVista::alvo), tarv::campo("falha", &FalhaVista::falha)};
+};
+
+struct Numeradas {
+  int64_t contadas = 0;
+  std::vector<FalhaVista> aplicadas;
+  static constexpr auto campos = std::tuple{tarv::campo("contadas", &Numeradas::contadas),
+                                            tarv::campo("aplicadas", &Numeradas::aplicadas)};
 };
 
 void json(httplib::Response& res, int status, const std::string& corpo) {
@@ -144,6 +168,55 @@ void dispositivo(Plataforma& p, const httplib::Request& req, httplib::Response& 
   recusar(res, "ação desconhecida");
 }
 
+// taxa, semente, roteiro, pausa (ms) and retry-after, as on the command line.
+std::optional<PlanoDeFalhas> lerPlano(const std::vector<std::pair<std::string, std::string>>& pares,
+                                      std::string& erro) {
+  PlanoDeFalhas plano;
+  for (const auto& [nome, valor] : pares) {
+    bool ok = true;
+    if (nome == "taxa") {
+      ok = lerTaxa(valor, plano.taxa);
+    } else if (nome == "semente") {
+      ok = lerSemente(valor, plano.semente);
+    } else if (nome == "roteiro") {
+      if (!lerRoteiro(valor, plano.roteiro, erro)) return std::nullopt;
+    } else if (nome == "pausa") {
+      auto [fim, e] = std::from_chars(valor.data(), valor.data() + valor.size(), plano.pausaMs);
+      ok = e == std::errc() && fim == valor.data() + valor.size() && plano.pausaMs >= 0;
+    } else if (nome == "retry-after") {
+      plano.retryAfter = valor;
+      ok = !valor.empty();
+    } else {
+      erro = "parâmetro desconhecido: " + nome;
+      return std::nullopt;
+    }
+    if (!ok) {
+      erro = "valor inválido para " + nome + ": " + valor;
+      return std::nullopt;
+    }
+  }
+  return plano;
+}
+
+void numeradas(Plataforma& p, const httplib::Request& req, httplib::Response& res) {
+  if (req.method == "DELETE") {
+    p.falhas.planejar({});
+    return ok(res);
+  }
+  if (req.method == "POST") {
+    std::string erro;
+    auto plano = lerPlano(parametros(req), erro);
+    if (!plano) return recusar(res, erro);
+    p.falhas.planejar(std::move(*plano));
+    return ok(res);
+  }
+  Numeradas n;
+  n.contadas = p.falhas.contadas();
+  for (const auto& a : p.falhas.aplicadas())
+    n.aplicadas.push_back({a.numero, a.metodo, a.alvo, a.falha});
+  json(res, 200, emJSON(n));
+}
+
 }  // namespace
 
 void atenderAdministracao(Plataforma& p, const httplib::Request& req, httplib::Response& res) {
@@ -189,6 +262,7 @@ void atenderAdministracao(Plataforma& p, const httplib::Request& req, httplib::R
     p.falhas.programar(*f);
     return ok(res);
   }
+  if (acao == "/falhas/numeradas") return numeradas(p, req, res);
   if (acao == "/hostil") return atenderHostil(p.hostis, req, res);
   std::lock_guard trava(p.mtx);
   if (acao == "/dispositivo" || acao.starts_with("/dispositivo/"))
@@ -203,6 +277,8 @@ void atenderAdministracao(Plataforma& p, const httplib::Request& req, httplib::R
       p.entrada = EstadoDaEntrada::Excesso;
     else
       return recusar(res, "estado: disponivel, indisponivel ou excesso");
+    const std::string retryAfter = parametro(req, "retry-after");
+    p.retryAfterDaEntrada = retryAfter.empty() ? "60" : retryAfter;
     return ok(res);
   }
   if (acao == "/tokens" && req.method == "POST") {

@@ -67,8 +67,10 @@ std::string codigoDeUsuario() {
 
 void iniciar(Plataforma& p, const httplib::Request& req, httplib::Response& res) {
   if (p.entrada == EstadoDaEntrada::Indisponivel) return erroDeEntrada(res, 404, "indisponivel");
-  if (p.entrada == EstadoDaEntrada::Excesso)
+  if (p.entrada == EstadoDaEntrada::Excesso) {
+    res.set_header("Retry-After", p.retryAfterDaEntrada);
     return erroDeEntrada(res, 429, "excesso_de_tentativas", "espere um minuto");
+  }
   auto pedido = deJSON<PedidoDeInicio>(req.body);
   if (!pedido || pedido->email.find('@') == std::string::npos)
     return erroDeEntrada(res, 400, "invalid_request", "diga um e-mail");

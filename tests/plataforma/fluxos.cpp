@@ -69,7 +69,7 @@ class Fluxo {
     }
     std::string texto;
     for (const auto& e : lote) {
-      if (falha_ && falha_->tipo == TipoDeFalha::Queda && enviados_ >= falha_->eventos) {
+      if (cortar() && enviados_ >= falha_->eventos) {
         if (!texto.empty()) sink.write(texto.data(), texto.size());
         return false;
       }
@@ -83,7 +83,7 @@ class Fluxo {
     }
     if (!texto.empty() && !sink.write(texto.data(), texto.size())) return false;
     if (acabou) {
-      if (falha_ && falha_->tipo == TipoDeFalha::Queda) return false;
+      if (cortar()) return false;
       sink.done();
       return true;
     }
@@ -96,6 +96,11 @@ class Fluxo {
   }
 
  private:
+  // A stream is cut part-way by a drop and by a truncation alike.
+  bool cortar() const {
+    return falha_ && (falha_->tipo == TipoDeFalha::Queda || falha_->tipo == TipoDeFalha::Truncada);
+  }
+
   // Adds the events due by now; true once "fim" went in.
   bool colherNarrativa(const PublicacaoViva& pub, std::vector<std::string>& lote) {
     if (pub.linhasSinteticas > 0) return colherSinteticas(pub, lote);

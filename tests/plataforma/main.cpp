@@ -3,6 +3,8 @@
 //   plataforma [--endereco 127.0.0.1] [--porta 0] [--token TOKEN] [--passo MS]
 //              [--intervalo S] [--validade-do-codigo S] [--validade-do-token S]
 //              [--eventos-do-fluxo-longo N] [--linhas-por-pagina N] [--tls DIRETORIO]
+//              [--falhas TAXA] [--semente N] [--falhas-roteiro N:FALHA,...]
+//              [--falhas-pausa MS] [--falhas-retry-after S]
 //
 // The first line on standard output is the port it listens on (useful with --porta 0). With
 // --tls it speaks HTTPS, and the CA that clients trust is in DIRETORIO (certificados.h) by then.
@@ -22,7 +24,9 @@ const char* const Uso =
     "uso: plataforma [--endereco IP] [--porta N] [--token TOKEN] [--passo MS]\n"
     "                [--intervalo S] [--validade-do-codigo S] [--validade-do-token S]\n"
     "                [--eventos-do-fluxo-longo N] [--linhas-por-pagina N]\n"
-    "                [--tls DIRETORIO]\n";
+    "                [--tls DIRETORIO]\n"
+    "                [--falhas TAXA] [--semente N] [--falhas-roteiro N:FALHA,...]\n"
+    "                [--falhas-pausa MS] [--falhas-retry-after S]\n";
 
 std::string hostDaRaiz(const std::string& endereco) {
   if (endereco == "0.0.0.0" || endereco.empty()) return "127.0.0.1";

@@ -50,6 +50,17 @@ bool lerOpcoes(int argc, char** argv, Opcoes& o, std::string& erro) {
       ok = !valor.empty();
     } else if (flag == "--linhas-por-pagina") {
       ok = numero(valor, 1, o.linhasPorPagina);
+    } else if (flag == "--falhas") {
+      ok = lerTaxa(valor, o.falhas.taxa);
+    } else if (flag == "--semente") {
+      ok = lerSemente(valor, o.falhas.semente);
+    } else if (flag == "--falhas-roteiro") {
+      if (!lerRoteiro(valor, o.falhas.roteiro, erro)) return false;
+    } else if (flag == "--falhas-pausa") {
+      ok = numero(valor, 0, o.falhas.pausaMs);
+    } else if (flag == "--falhas-retry-after") {
+      o.falhas.retryAfter = valor;
+      ok = !valor.empty();
     } else {
       erro = "opção desconhecida: " + std::string(flag);
       return false;

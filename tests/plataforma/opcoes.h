@@ -4,6 +4,8 @@
 #include <chrono>
 #include <string>
 
+#include "falhas.h"
+
 namespace plataforma {
 
 struct Opcoes {
@@ -25,6 +27,9 @@ struct Opcoes {
   // Not empty: HTTPS, with a test CA made at start whose certificate goes into this directory
   // (certificados.h).
   std::string diretorioTLS;
+  // Numbered faults from the start: --falhas, --semente, --falhas-roteiro, --falhas-pausa,
+  // --falhas-retry-after.
+  PlanoDeFalhas falhas;
 };
 
 // Reads the command line; on a mistake fills `erro` and returns false.

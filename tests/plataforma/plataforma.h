@@ -84,6 +84,8 @@ class Plataforma {
   Sessoes sessoes;
   std::map<std::string, RespostaGuardada> idempotencia;
   EstadoDaEntrada entrada = EstadoDaEntrada::Disponivel;
+  // The Retry-After of the sign-in's "too many attempts".
+  std::string retryAfterDaEntrada = "60";
   std::deque<Roteiro> roteiros;
   std::vector<Autorizacao> autorizacoes;
   int intervaloSeg;
@@ -98,10 +100,18 @@ class Plataforma {
   void avancar();
 
  private:
+  // Numbers a request whose head arrived; true when its numbered fault already closed the
+  // connection, else the fault (if any) waits in `res` for `atender`.
+  bool chegou(const httplib::Request& req, httplib::Response& res);
+  std::optional<Falha> falhaNumerada(httplib::Response& res);
   void atender(const httplib::Request& req, httplib::Response& res);
   void atenderAPI(const httplib::Request& req, httplib::Response& res, const std::string& pedido,
                   const std::optional<Falha>& falha);
-  void aplicarFalhaDepois(const Falha& f, httplib::Response& res);
+  // Before the request is done: false when the fault took the answer's place.
+  bool aplicarFalhaAntes(const Falha& f, const httplib::Request& req, httplib::Response& res);
+  void aplicarFalhaDepois(const Falha& f, const httplib::Request& req, httplib::Response& res);
+  // The status answer of a fault, in place of whatever the platform had answered.
+  void responderFalha(const Falha& f, httplib::Response& res);
 
   std::string raiz_;
   std::atomic<bool> parando_{false};

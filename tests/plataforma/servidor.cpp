@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "conexao.h"
 #include "plataforma.h"
 
 namespace plataforma {
@@ -44,11 +45,9 @@ tarv::Problem novoProblema(std::string code, std::string title,
   return p;
 }
 
-// The body of a fault that answers instead of the platform.
-const char* const PaginaDeErro =
-    "<html><head><title>Serviço indisponível</title></head>"
-    "<body><h1>Serviço indisponível</h1><p>O balanceador não achou quem atendesse.</p>"
-    "</body></html>";
+// The header under which a numbered fault, chosen when the request arrived, waits for the
+// handler; it never leaves the platform.
+constexpr const char* FalhaNumerada = "X-Plataforma-Falha-Numerada";
 
 }  // namespace
 
@@ -68,6 +67,7 @@ Plataforma::Plataforma(Opcoes opcoes)
       intervaloSeg(opcoes_.intervaloSeg),
       validadeDoCodigoSeg(opcoes_.validadeDoCodigoSeg) {
   semear(dados, relogio_, opcoes_.eventosDoFluxoLongo);
+  falhas.planejar(opcoes_.falhas);
   rotasDeOrganizacoes(rotas_);
   rotasDeProjetos(rotas_);
   rotasDeOrigem(rotas_);
@@ -99,10 +99,12 @@ void Plataforma::instalar(httplib::Server& servidor) {
   servidor.Put(".*", atendente);
   servidor.Patch(".*", atendente);
   servidor.Delete(".*", atendente);
-  // A request without Content-Length and without Transfer-Encoding has no body; the HTTP
-  // library would read a POST like that until the connection closes, so such requests are
-  // answered before it tries.
+  // Requests are numbered as their head arrives, before any body is read, so that a numbered
+  // fault can close the connection before the platform has read the request at all. A request
+  // without Content-Length and without Transfer-Encoding has no body; the HTTP library would
+  // read a POST like that until the connection closes, so such requests are answered here.
   servidor.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (chegou(req, res)) return httplib::Server::HandlerResponse::Handled;
     const bool semCorpo = !req.has_header("Content-Length") && !req.has_header("Transfer-Encoding");
     if (semCorpo && (req.method == "POST" || req.method == "PUT" || req.method == "PATCH")) {
       atender(req, res);
@@ -110,10 +112,33 @@ void Plataforma::instalar(httplib::Server& servidor) {
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  // A numbered fault that no handler took (the body could not be read) stays inside.
+  servidor.set_post_routing_handler(
+      [](const httplib::Request&, httplib::Response& res) { res.headers.erase(FalhaNumerada); });
   servidor.set_exception_handler(
       [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         responderProblema(res, 500, novoProblema("ERRO_INTERNO", "A plataforma falhou ao atender"));
       });
+}
+
+bool Plataforma::chegou(const httplib::Request& req, httplib::Response& res) {
+  if (caminhoDoAlvo(req.target).starts_with("/_plataforma/")) return false;
+  std::optional<Falha> f = falhas.numerar(req.method, req.target).falha;
+  if (!f) return false;
+  if (f->tipo == TipoDeFalha::Fechada) {
+    fecharConexao(req);
+    return true;
+  }
+  res.set_header(FalhaNumerada, emCabecalho(*f));
+  return false;
+}
+
+std::optional<Falha> Plataforma::falhaNumerada(httplib::Response& res) {
+  if (!res.has_header(FalhaNumerada)) return std::nullopt;
+  std::string erro;
+  auto f = lerFalha(paresDoCabecalho(res.get_header_value(FalhaNumerada)), erro);
+  res.headers.erase(FalhaNumerada);
+  return f;
 }
 
 void Plataforma::atender(const httplib::Request& req, httplib::Response& res) {
@@ -128,35 +153,19 @@ void Plataforma::atender(const httplib::Request& req, httplib::Response& res) {
   char pedido[32];
   std::snprintf(pedido, sizeof pedido, "req_%06u", ++pedidos_);
   res.set_header("X-Request-Id", pedido);
-  if (transporteHostil.atender(req, res, [this] { return parando(); })) return;
 
-  if (auto hostil = hostis.tomar(req.method, req.target)) return responderHostil(*hostil, res);
-
-  std::optional<Falha> falha = falhas.tomar(req.method, req.target);
+  // A numbered fault comes before every other programmed answer.
+  std::optional<Falha> falha = falhaNumerada(res);
+  if (!falha) {
+    if (transporteHostil.atender(req, res, [this] { return parando(); })) return;
+    if (auto hostil = hostis.tomar(req.method, req.target)) return responderHostil(*hostil, res);
+    falha = falhas.tomar(req.method, req.target);
+  }
   if (!falha && req.has_header(CabecalhoDeFalha)) {
     std::string erro;
     falha = lerFalha(paresDoCabecalho(req.get_header_value(CabecalhoDeFalha)), erro);
   }
-  if (falha) {
-    switch (falha->tipo) {
-      case TipoDeFalha::Lenta:
-        if (!esperar(std::chrono::milliseconds(falha->ms))) return;
-        break;
-      case TipoDeFalha::Status:
-        res.status = falha->status;
-        if (falha->corpo.starts_with("{"))
-          res.set_content(falha->corpo, "application/json");
-        else
-          res.set_content(falha->corpo.empty() ? PaginaDeErro : falha->corpo, "text/html");
-        return;
-      case TipoDeFalha::Malformada:
-        res.status = 200;
-        res.set_content("{\"items\": [{\"id\": ", "application/json");
-        return;
-      default:
-        break;
-    }
-  }
+  if (falha && !aplicarFalhaAntes(*falha, req, res)) return;
 
   if (caminho.starts_with("/api/v1/") || caminho == "/api/v1")
     atenderAPI(req, res, pedido, falha);
@@ -171,14 +180,68 @@ void Plataforma::atender(const httplib::Request& req, httplib::Response& res) {
                       novoProblema("ROTA_DESCONHECIDA", "Nada mora neste endereço",
                                    req.method + " " + caminho + " não é uma rota da plataforma."));
 
-  if (falha) aplicarFalhaDepois(*falha, res);
+  if (falha) aplicarFalhaDepois(*falha, req, res);
 }
 
-void Plataforma::aplicarFalhaDepois(const Falha& f, httplib::Response& res) {
+void Plataforma::responderFalha(const Falha& f, httplib::Response& res) {
+  // An answer that the platform had made goes, a stream included.
+  res.content_provider_ = nullptr;
+  res.content_length_ = 0;
+  res.is_chunked_content_provider_ = false;
+  res.status = f.status;
+  const std::string retryAfter = retryAfterDe(f);
+  if (!retryAfter.empty()) res.set_header("Retry-After", retryAfter);
+  if (f.corpo.starts_with("{")) {
+    res.set_content(f.corpo, "application/json");
+  } else if (!f.corpo.empty()) {
+    res.set_content(f.corpo, "text/html");
+  } else if (f.status == 429) {
+    // The platform's own rate limit speaks its error record.
+    auto p =
+        novoProblema("REQUISICOES_DEMAIS", "Requisições demais em pouco tempo",
+                     "Espere o que Retry-After diz (" + retryAfter + ") antes de tentar de novo.");
+    p.Retryable = true;
+    responderProblema(res, 429, std::move(p));
+  } else {
+    res.set_content(paginaDoBalanceador(f.status), "text/html");
+  }
+}
+
+bool Plataforma::aplicarFalhaAntes(const Falha& f, const httplib::Request& req,
+                                   httplib::Response& res) {
+  switch (f.tipo) {
+    case TipoDeFalha::Lenta:
+      return esperar(std::chrono::milliseconds(f.ms));
+    case TipoDeFalha::Status:
+      if (f.depois) return true;
+      responderFalha(f, res);
+      return false;
+    case TipoDeFalha::Malformada:
+      res.status = 200;
+      res.set_content("{\"items\": [{\"id\": ", "application/json");
+      return false;
+    case TipoDeFalha::Reset:
+      resetarConexao(req);
+      return false;
+    case TipoDeFalha::Fechada:
+      fecharConexao(req);
+      return false;
+    default:
+      return true;
+  }
+}
+
+void Plataforma::aplicarFalhaDepois(const Falha& f, const httplib::Request& req,
+                                    httplib::Response& res) {
+  if (f.tipo == TipoDeFalha::Status && f.depois) return responderFalha(f, res);
+  if (f.tipo == TipoDeFalha::ResetDepois) {
+    resetarConexao(req);
+    return;
+  }
   if (f.tipo != TipoDeFalha::Truncada && f.tipo != TipoDeFalha::Queda &&
       f.tipo != TipoDeFalha::Travada)
     return;
-  // A stream honours `Travada` and `Queda` itself.
+  // A stream honours `Travada`, `Queda` and `Truncada` itself.
   if (res.content_provider_) return;
   auto corpo = std::make_shared<std::string>(std::move(res.body));
   res.body.clear();

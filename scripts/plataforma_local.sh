@@ -26,13 +26,14 @@ subir_plataforma() {
   done
   "$binario" --endereco 127.0.0.1 --porta 0 "$@" >"$dir/porta" 2>"$dir/plataforma.log" &
   pid_plataforma=$!
-  local _
-  for _ in $(seq 200); do
-    [ -s "$dir/porta" ] && break
+  # Until it has said its port (a whole line), or has ended without saying it: however long a
+  # loaded machine takes to start it.
+  porta=""
+  until IFS= read -r porta 2>/dev/null <"$dir/porta"; do
+    porta=""
     kill -0 "$pid_plataforma" 2>/dev/null || break
     sleep 0.05
   done
-  porta=$(head -n1 "$dir/porta" 2>/dev/null || true)
   if [ -z "$porta" ]; then
     echo "a plataforma local não subiu:" >&2
     cat "$dir/plataforma.log" >&2

@@ -3,6 +3,7 @@
 // text is valid UTF-8, which the parser checks and the scanner leaves to it), and the writer
 // re-lays out with exactly the same tokens, indented or compact, and that output is JSON again.
 // What the plain reader decodes, the parser decodes to the same record.
+#include <algorithm>
 #include <cstdlib>
 
 #include <simdjson.h>
@@ -31,6 +32,23 @@ std::optional<std::vector<std::string>> fichas(std::string_view texto) {
   if (!tarv::json::percorrerValor(texto, pos, f, erro)) return std::nullopt;
   if (tarv::json::detalhe::pularEspacos(texto, pos) != texto.size()) return std::nullopt;
   return f.lista;
+}
+
+// How deep the containers of a valid text go.
+struct Profundidade {
+  std::size_t atual = 0, maxima = 0;
+  void abrir(char) { maxima = std::max(maxima, ++atual); }
+  void fechar(char) { --atual; }
+  void chave(std::string_view) {}
+  void escalar(std::string_view) {}
+};
+
+std::size_t profundidade(std::string_view texto) {
+  Profundidade p;
+  tarv::json::ErroDeSintaxe erro;
+  std::size_t pos = 0;
+  tarv::json::percorrerValor(texto, pos, p, erro);
+  return p.maxima;
 }
 
 // A record of one text field, as the one-pass read of a member is checked against.
@@ -95,11 +113,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, std::size_t tamanho)
   auto bruto = tarv::decodificarJSON<tarv::JSONBruto>(texto);
   if (valido != bruto.has_value()) std::abort();
 
-  // Inside a list the parser walks the structure and hands the value over verbatim.
+  // Inside a list the parser walks the structure and hands the value over verbatim. The list
+  // is one level more: a value already at the deepest nesting allowed makes a list too deep,
+  // which is refused as such.
   if (simdjson::validate_utf8(texto.data(), texto.size())) {
     auto lista =
         tarv::decodificarJSON<std::vector<tarv::JSONBruto>>("[" + std::string(texto) + "]");
-    if (valido) {
+    if (valido && profundidade(texto) == tarv::json::ProfundidadeMaxima) {
+      if (lista ||
+          lista.error().mensagem().find("aninhamento profundo demais") == std::string::npos)
+        std::abort();
+    } else if (valido) {
       if (!lista || lista->size() != 1 || (*lista)[0].texto() != aparado(texto)) std::abort();
     } else if (lista && lista->size() == 1) {
       std::abort();

@@ -124,7 +124,9 @@ def main():
     for texto in [b'{"a":[1,-0.5e+10,true,false,null,"\\u00e9\\n"]}', b"[]", b"  {} ", b'"\xc3\xa9"',
                   b"123", b'[[[{"k":{}}]]]',
                   # Found by fuzzing: the parser alone let these through inside a list.
-                  b'"{ate":"ready"}', b'["x"}']:
+                  b'"{ate":"ready"}', b'["x"}',
+                  # The deepest nesting read, and one level more.
+                  b"[" * 1024 + b"]" * 1024, b"[" * 1025 + b"]" * 1025]:
         gravar("json", texto)
     erro(502, b"Content-Type: text/html\r\nX-Request-Id: req_1\r\n", b"<html>bad gateway</html>")
     erro(429, b"content-type: application/json; charset=utf-8\r\n  continua\xc3\xa7\xc3\xa3o\r\n", b'{"code":"X"}')

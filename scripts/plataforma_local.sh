@@ -24,15 +24,16 @@ esquema=""
 pid_proxy=""
 porta_do_proxy=""
 
-# Waits until `arquivo` holds a line or process `pid` is gone.
+# Waits until `arquivo` holds a whole line (the port) or process `pid` is gone, however long a
+# loaded machine takes to start it; prints that line.
 esperar_porta() {
-  local arquivo=$1 pid=$2 _
-  for _ in $(seq 200); do
-    [ -s "$arquivo" ] && break
+  local arquivo=$1 pid=$2 linha=""
+  until IFS= read -r linha 2>/dev/null <"$arquivo"; do
+    linha=""
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
-  head -n1 "$arquivo" 2>/dev/null || true
+  printf '%s\n' "$linha"
 }
 
 subir_plataforma() {

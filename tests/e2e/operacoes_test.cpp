@@ -1,8 +1,7 @@
 // Every operation of the API, walked against the platform with the client's own records: the
 // path, the method, the status and the shape of each answer.
-#include <thread>
-
 #include "api_direta.h"
+#include "processo.h"
 #include "tarv/problema.h"
 #include "tarv/registros_entregas.h"
 #include "tarv/registros_logs.h"
@@ -21,11 +20,12 @@ class Operacoes : public ApiDireta {
   // Polls an operation until it ends.
   Operation esperarOperacao(const std::string& id) {
     Operation op;
-    for (int i = 0; i < 200; ++i) {
-      op = registro<Operation>(api("GET", "/operations/" + id), 200);
-      if (op.Status == "succeeded" || op.Status == "failed") break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    esperarAte(
+        [&] {
+          op = registro<Operation>(api("GET", "/operations/" + id), 200);
+          return op.Status == "succeeded" || op.Status == "failed";
+        },
+        "a operação " + id + " terminou");
     return op;
   }
 };
@@ -128,11 +128,11 @@ TEST_F(Operacoes, ServicosPublicacoesReleasesESeguranca) {
 
   auto d = registro<Deployment>(api("GET", "/deployments/" + dep), 200);
   EXPECT_EQ(d.ServiceID, "svc-api");
+  // The narrative begins as the publication is registered; the build output comes later.
   auto narrativa = registro<DeploymentLogPage>(api("GET", "/deployments/" + dep + "/logs"), 200);
   EXPECT_FALSE(narrativa.Items.empty());
-  auto build = registro<BuildLogPage>(api("GET", "/deployments/" + dep + "/build-logs"), 200);
-  EXPECT_FALSE(build.Items.empty());
 
+  // Each stream ends only with the publication: after them, every line has been written.
   auto eventos =
       api("GET", "/deployments/" + dep + "/events/stream", {}, {"Accept: text/event-stream"});
   EXPECT_EQ(eventos.status, 200);
@@ -142,6 +142,8 @@ TEST_F(Operacoes, ServicosPublicacoesReleasesESeguranca) {
   auto linhas = api("GET", "/deployments/" + dep + "/build-logs/stream");
   EXPECT_EQ(linhas.status, 200);
   EXPECT_NE(linhas.corpo.find("event: fim\n"), std::string::npos);
+  auto build = registro<BuildLogPage>(api("GET", "/deployments/" + dep + "/build-logs"), 200);
+  EXPECT_FALSE(build.Items.empty());
 
   auto final_ = registro<Deployment>(api("GET", "/deployments/" + dep), 200);
   EXPECT_EQ(final_.Status, "ready");

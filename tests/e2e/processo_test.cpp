@@ -43,6 +43,16 @@ TEST(Processo, EntradaPorCanoNulaOuTerminal) {
   EXPECT_EQ(tty.codigo, 0);
 }
 
+// A child that closes its input before the text goes in (a usage error read nothing, say):
+// the text is dropped and the run ends as the child did, with this process still alive.
+TEST(Processo, FilhoQueFechaAEntradaAntesDoTexto) {
+  Pedido p = shell("exec 0<&-; echo fechou; sleep 0.5; exit 2", ModoDeEntrada::Texto, "segredo\n");
+  p.digitarQuando = saidaContem("fechou");
+  auto ex = executar(p);
+  EXPECT_EQ(ex.saida, "fechou\n");
+  EXPECT_EQ(ex.codigo, 2);
+}
+
 TEST(Processo, SinaisQuandoACondicaoSeCumpreEMedidosAteOFim) {
   // The traps are set before the text that releases the first signal: sent any earlier, it
   // would end the shell without a word. The second waits for the first one's effect.

@@ -122,7 +122,8 @@ void SecretServicePrivado::iniciar(const fs::path& raiz) {
              ambienteDoChaveiro, canoDaSenha[0], -1);
   close(canoDaSenha[0]);
   const std::string senha = "descartavel";
-  [[maybe_unused]] auto n = write(canoDaSenha[1], senha.data(), senha.size());
+  // A keyring that failed to start has closed its end already.
+  [[maybe_unused]] auto n = escreverSemSigpipe(canoDaSenha[1], senha.data(), senha.size());
   close(canoDaSenha[1]);
 
   // Ready once the keyring owns the Secret Service's name on the bus.

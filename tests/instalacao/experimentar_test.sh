@@ -2,6 +2,8 @@
 # `scripts/experimentar` with its shell fed from a script: `tarv` there is this build, pointed at
 # the local platform (signing in by e-mail as well), with this build's completion and manual
 # pages; however the shell ends (exit, end of input, a hang-up), nothing started there is left.
+# The build is taken as it is: relinked here (a new commit changes the version it carries), it
+# would change under the tests that run it meanwhile.
 source "$(dirname "$0")/comum.sh"
 fontes=$(cd "$(dirname "$0")/../.." && pwd)
 
@@ -13,7 +15,7 @@ experimentar() {
   mkdir -p "$raiz/$nome"
   codigo=0
   printf '%s\n' "$entrada" |
-    TARV_BUILD="$build" TMPDIR="$raiz/$nome" setsid -w bash -c \
+    TARV_BUILD="$build" TARV_SEM_COMPILAR=1 TMPDIR="$raiz/$nome" setsid -w bash -c \
       'echo $$ >"$0/sessao"; exec bash "$1/scripts/experimentar" $2' \
       "$raiz/$nome" "$fontes" "$modo" >"$raiz/$nome/saida" 2>"$raiz/$nome/erro" || codigo=$?
   saida=$(cat "$raiz/$nome/saida")

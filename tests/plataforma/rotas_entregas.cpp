@@ -80,6 +80,7 @@ void publicar(Chamada& c) {
                                {{0, "running", "publicando o artefato", 0.5},
                                 {0.5, "succeeded", "publicação registrada", 1}});
     p.operacao = op.registro.ID;
+    p.inicio = op.inicio;
     PublicacaoViva pub = roteirizarPublicacao(c.dados, c.plataforma.relogio(), p);
     op.registro.ResourceID = pub.registro.ID;
     ref.OperationID = op.registro.ID;
@@ -112,6 +113,8 @@ void publicar(Chamada& c) {
                               {0.5, "running", "registrando a publicação", 0.5},
                               {1, "succeeded", "publicação registrada", 1}});
   p.operacao = op.registro.ID;
+  // One clock for both: once the operation says the publication is registered, it is listed.
+  p.inicio = op.inicio;
   PublicacaoViva pub = roteirizarPublicacao(c.dados, c.plataforma.relogio(), p);
   op.registro.ResourceID = pub.registro.ID;
   s->DesiredGeneration += 1;

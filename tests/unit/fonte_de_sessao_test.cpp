@@ -27,10 +27,12 @@ class CofreEmMemoria final : public Cofre {
     sessao = s;
     return {};
   }
+  // Counted once the copy is made: a thread that sees the count may change the session.
   Resultado<Sessao> Ler() override {
+    Resultado<Sessao> lida = falha(ErrNenhumaSessao);
+    if (sessao) lida = *sessao;
     ++leituras;
-    if (!sessao) return falha(ErrNenhumaSessao);
-    return *sessao;
+    return lida;
   }
   std::string Onde() const override { return "memória"; }
 

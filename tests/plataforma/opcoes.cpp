@@ -50,6 +50,9 @@ bool lerOpcoes(int argc, char** argv, Opcoes& o, std::string& erro) {
       ok = !valor.empty();
     } else if (flag == "--linhas-por-pagina") {
       ok = numero(valor, 1, o.linhasPorPagina);
+    } else if (flag == "--envio-imediato") {
+      ok = numero(valor, 0, n) && n <= 1;
+      o.envioImediato = n == 1;
     } else {
       erro = "opção desconhecida: " + std::string(flag);
       return false;

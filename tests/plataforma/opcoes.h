@@ -25,6 +25,9 @@ struct Opcoes {
   // Not empty: HTTPS, with a test CA made at start whose certificate goes into this directory
   // (certificados.h).
   std::string diretorioTLS;
+  // Answers leave at once (TCP_NODELAY) over plain HTTP too: each small answer no longer waits
+  // on the client's delayed acknowledgement, for tests that make a thousand requests.
+  bool envioImediato = false;
 };
 
 // Reads the command line; on a mistake fills `erro` and returns false.

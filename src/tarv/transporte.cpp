@@ -204,7 +204,7 @@ class Transferencia final : public OrigemDaResposta {
     }
 
     if (!listar(lista_, pedido.cabecalhos, corpo_.has_value()) ||
-        !listar(listaEntreOrigens_, neutros(pedido.cabecalhos), false))
+        !listar(listaEntreOrigens_, neutros(pedido.cabecalhos), corpo_.has_value()))
       return falha(naoSaiu("sem memória para os cabeçalhos"));
     opcao(CURLOPT_HTTPHEADER, lista_.get());
     if (!ok) return falha(naoSaiu("libcurl recusou a configuração da transferência"));

@@ -261,7 +261,9 @@ Resultado<std::string> caminhoPronto(std::string_view digitado, std::string_view
   std::string alvo = caminho;
   if (!esquema->empty()) {
     auto lido = tarv::lerEndereco(caminho);
-    if (!lido) return usoInvalido("endereço inválido %q: %s", {digitado, lido.error().mensagem()});
+    if (!lido)
+      return usoInvalido("endereço inválido %q: %s",
+                         {tarv::mascararSenha(digitado), lido.error().mensagem()});
     alvo = std::move(lido->alvo);
   } else if (!caminho.starts_with('/')) {
     caminho.insert(0, "/");
@@ -415,6 +417,26 @@ Resultado<void> mostrar(Execucao& run, const Lidos& lidos, const tarv::RespostaC
   return {};
 }
 
+// `caminho` asking for the page after `cursor`: a cursor its query already has (the one the
+// message of a stop names) gives way to it, so that no server reads the old one first.
+std::string comCursor(const std::string& caminho, const std::string& cursor) {
+  const std::size_t interrogacao = caminho.find('?');
+  std::string semCursor = caminho.substr(0, interrogacao);
+  if (interrogacao != std::string::npos) {
+    std::string_view consulta = std::string_view(caminho).substr(interrogacao + 1);
+    std::string resto;
+    while (!consulta.empty()) {
+      const std::size_t e = consulta.find('&');
+      const std::string_view par = consulta.substr(0, e);
+      consulta.remove_prefix(e == std::string_view::npos ? consulta.size() : e + 1);
+      if (par == "cursor" || par.starts_with("cursor=")) continue;
+      resto += (resto.empty() ? "" : "&") + std::string(par);
+    }
+    if (!resto.empty()) semCursor += "?" + resto;
+  }
+  return comConsulta(std::move(semCursor), tarv::codificarConsulta({{"cursor", {cursor}}}));
+}
+
 // The items of the pages read so far, and their bytes.
 struct Paginas {
   std::vector<JSONBruto> itens;
@@ -485,8 +507,7 @@ Resultado<void> paginar(const Contexto& ctx, Execucao& run, const Lidos& lidos,
     if (paginas.lidas == kMaximoDePaginas)
       return parar(run, lidos, paginas, cursor,
                    "limite de " + std::to_string(kMaximoDePaginas) + " páginas");
-    pedido.Caminho =
-        comConsulta(plano.pedido.Caminho, tarv::codificarConsulta({{"cursor", {cursor}}}));
+    pedido.Caminho = comCursor(plano.pedido.Caminho, cursor);
   }
   return imprimir(run, lidos, paginas);
 }
@@ -523,7 +544,8 @@ Comando comandoApi() {
           "{org} nele vira a organização em escopo, como um segmento só. Espaços e o\n"
           "que mais um endereço não leva vão escapados (%XX já escrito fica como está);\n"
           "os segmentos . e .. não são aceitos. Um endereço completo só é aceito na\n"
-          "origem da própria API: a credencial nunca sai para outra origem.\n"
+          "origem da própria API: a credencial nunca sai para outra origem, nem os\n"
+          "cabeçalhos de -H num redirecionamento.\n"
           "\n"
           "Opções:\n"
           "  -X MÉTODO             o método: GET, ou POST quando há campos ou --input\n"

@@ -20,11 +20,7 @@ constexpr std::size_t kDescarteMaximo = 64 * 1024;
 // Header names in their usual form: "x-tarv-organization" becomes "X-Tarv-Organization". A
 // name with characters outside a header token stays as it is.
 std::string nomeCanonico(std::string_view nome) {
-  const auto ehToken = [](char c) {
-    return ehLetraASCII(c) || ehDigitoASCII(c) ||
-           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-  };
-  if (nome.empty() || !std::ranges::all_of(nome, ehToken)) return std::string(nome);
+  if (!ehTokenHTTP(nome)) return std::string(nome);
   std::string saida(nome);
   bool maiuscula = true;
   for (char& c : saida) {
@@ -40,7 +36,9 @@ void definir(Cabecalhos& h, std::string_view nome, std::string valor) {
   h.push_back({std::string(nome), std::move(valor)});
 }
 
-// A header line cannot carry line breaks or NUL: they would forge other headers.
+// A header line cannot carry line breaks or NUL: they would forge other headers. A name is a
+// token: anything else in it (a control character, a blank) makes a request no server reads
+// alike.
 Resultado<void> validarPedido(const PedidoHTTP& p) {
   const auto ehTokenDeMetodo = [](char c) {
     return ehLetraASCII(c) || ehDigitoASCII(c) || c == '-' || c == '_';
@@ -48,8 +46,7 @@ Resultado<void> validarPedido(const PedidoHTTP& p) {
   if (p.metodo.empty() || !std::ranges::all_of(p.metodo, ehTokenDeMetodo))
     return falha("método inválido \"" + p.metodo + "\"");
   for (const Cabecalho& c : p.cabecalhos) {
-    if (c.nome.empty() || c.nome.find_first_of(": \t\r\n") != std::string::npos)
-      return falha("nome de cabeçalho inválido \"" + c.nome + "\"");
+    if (!ehTokenHTTP(c.nome)) return falha("nome de cabeçalho inválido \"" + c.nome + "\"");
     if (c.valor.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
       return falha("valor inválido no cabeçalho " + c.nome);
   }

@@ -60,10 +60,20 @@ Resultado<void> validarCampo(std::string_view flag, std::string_view valor) {
   return usoInvalido("%s precisa de chave=valor, e veio %q", {flag, valor});
 }
 
+std::string_view aparado(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 Resultado<void> validarCabecalho(std::string_view flag, std::string_view valor) {
   const auto dois = valor.find(':');
-  if (dois != std::string_view::npos && dois > 0) return {};
-  return usoInvalido("%s precisa de 'Nome: valor', e veio %q", {flag, valor});
+  const std::string_view nome = aparado(valor.substr(0, dois));
+  if (dois == std::string_view::npos || nome.empty())
+    return usoInvalido("%s precisa de 'Nome: valor', e veio %q", {flag, valor});
+  if (!tarv::ehTokenHTTP(nome))
+    return usoInvalido("%s: nome de cabeçalho inválido %q", {flag, nome});
+  return {};
 }
 
 std::string textoEmJSON(std::string_view s) {
@@ -207,12 +217,6 @@ std::string comConsulta(std::string caminho, std::string_view consulta) {
 
 bool ehEscrita(std::string_view metodo) {
   return metodo == "POST" || metodo == "PUT" || metodo == "PATCH" || metodo == "DELETE";
-}
-
-std::string_view aparado(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 Cabecalhos cabecalhosDe(const Lidos& lidos) {

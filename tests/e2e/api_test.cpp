@@ -15,6 +15,7 @@
 #include <fstream>
 #include <regex>
 #include <thread>
+#include <tuple>
 
 #include "plataforma_observada.h"
 
@@ -230,6 +231,42 @@ TEST_F(Api, PostComCamposTipadosEChaveDeIdempotencia) {
                         "\": o arquivo não existe\n");
   EXPECT_EQ(r.codigo, 1);
   EXPECT_TRUE(requisicoes().empty());
+}
+
+// A body from --input goes as JSON, so it must be JSON unless -H names another type; an empty
+// one is no body, and nothing says it is JSON.
+TEST_F(Api, CorpoDeInputEJSONOuDizOutroTipo) {
+  const std::string dica = "      Para mandar outro formato, diga qual: -H 'Content-Type: …'.\n";
+  esquecerRequisicoes();
+  for (const auto& [corpo, tipo, erro] : {
+           std::tuple<std::string, std::string, std::string>{
+               "x", "",
+               "erro: --input: o corpo não é JSON: esperava um valor, veio 'x' (posição 1).\n"},
+           {"{\"a\": 1} {}", "",
+            "erro: --input: o corpo não é JSON: '{' depois do valor JSON (posição 10).\n"},
+           {" ", "", "erro: --input: o corpo não é JSON: fim inesperado do JSON.\n"},
+           {"x", "Content-Type: Application/JSON; charset=utf-8",
+            "erro: --input: o corpo não é JSON: esperava um valor, veio 'x' (posição 1).\n"},
+       }) {
+    std::vector<std::string> args{"coisas", "--input", "-"};
+    if (!tipo.empty()) args.insert(args.end(), {"-H", tipo});
+    auto r = tarvApi(args, comEntrada(ModoDeEntrada::Texto, corpo));
+    EXPECT_EQ(r.erro, erro + dica) << corpo;
+    EXPECT_EQ(r.codigo, 1);
+  }
+  EXPECT_TRUE(requisicoes().empty());
+
+  responderCom("POST", "/api/v1/coisas", 201, "{}", 2);
+  auto r = tarvApi({"coisas", "--input", "-", "-H", "Content-Type: text/plain"},
+                   comEntrada(ModoDeEntrada::Texto, "x y"));
+  EXPECT_EQ(r.codigo, 0) << r.erro;
+  EXPECT_EQ(requisicoes().back().corpo, "x y");
+  EXPECT_EQ(requisicoes().back().cabecalho("content-type"), "text/plain");
+  r = tarvApi({"coisas", "--input", "-"}, comEntrada(ModoDeEntrada::Texto, ""));
+  EXPECT_EQ(r.codigo, 0) << r.erro;
+  EXPECT_EQ(requisicoes().back().metodo, "POST");
+  EXPECT_EQ(requisicoes().back().corpo, "");
+  EXPECT_EQ(requisicoes().back().cabecalho("content-type"), "");
 }
 
 // Any status outside 2xx: the body on standard output as it came, then the report every

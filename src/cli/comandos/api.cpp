@@ -22,6 +22,7 @@
 #include "tarv/erros_api.h"
 #include "tarv/inerte.h"
 #include "tarv/json_leitura_impl.h"
+#include "tarv/json_sintaxe.h"
 #include "tarv/texto_ascii.h"
 
 namespace tarv::cli {
@@ -335,6 +336,21 @@ Resultado<void> conferirPalavras(const Lidos& lidos, std::string_view metodo) {
   return {};
 }
 
+// A body sent as JSON (the type unless -H names another) is a JSON document: anything else is
+// told here, not by a server that reads it one way or another.
+Resultado<void> conferirCorpo(std::string_view corpo, const Cabecalhos& cabecalhos) {
+  std::string tipo(tarv::kTipoJSON);
+  for (const Cabecalho& c : cabecalhos)
+    if (iguaisSemCaixaASCII(c.nome, "Content-Type")) tipo = tarv::minusculasASCII(c.valor);
+  if (corpo.empty() || !tipo.starts_with(tarv::kTipoJSON)) return {};
+  tarv::json::ErroDeSintaxe erro;
+  if (tarv::json::validarDocumento(corpo, erro)) return {};
+  const std::string onde =
+      erro.posicao < corpo.size() ? " (posição " + std::to_string(erro.posicao + 1) + ")" : "";
+  return falha("--input: o corpo não é JSON: " + erro.motivo + onde +
+               ".\n      Para mandar outro formato, diga qual: -H 'Content-Type: …'.");
+}
+
 // Zero when --timeout was not given: no bound but each call's own.
 Resultado<std::chrono::seconds> duracaoDoLimite(const Lidos& lidos) {
   const auto valor = lidos.valor("--timeout");
@@ -358,7 +374,9 @@ Resultado<Plano> planejar(const Contexto& ctx, Execucao& run, const Lidos& lidos
   }
   if (const auto entrada = lidos.valor("--input")) {
     TRY(corpo, conteudoDe(ctx, run, *entrada));
-    p.pedido.Corpo = std::move(corpo);
+    TRYV(conferirCorpo(corpo, p.pedido.Cabecalhos));
+    // Empty, it is no body: nothing that says it is JSON goes with it.
+    if (!corpo.empty()) p.pedido.Corpo = std::move(corpo);
   }
   p.pedido.Caminho = std::move(caminho);
   if (!vazioOuEspacos(cfg.Organization))
@@ -556,7 +574,8 @@ Comando comandoApi() {
           "  -f chave=valor        um campo de texto\n"
           "  -F chave=valor        um campo tipado: true, false, null e inteiros como são,\n"
           "                        @arquivo o conteúdo do arquivo, @- a entrada padrão\n"
-          "  --input ARQUIVO       o corpo, como está (JSON); `-` lê da entrada padrão\n"
+          "  --input ARQUIVO       o corpo, como está: JSON, a menos que -H diga outro\n"
+          "                        Content-Type; `-` lê da entrada padrão\n"
           "  -H 'Nome: valor'      acrescenta um cabeçalho; o da credencial não se troca\n"
           "  -i                    a linha de status e os cabeçalhos antes do corpo\n"
           "  --silent              não imprime a resposta\n"

@@ -16,17 +16,11 @@ namespace {
 constexpr std::string_view kUserAgentPadrao = "tarv-sdk-cpp";
 // What `chamarSemCorpo` reads of an answer it does not use, so the connection ends cleanly.
 constexpr std::size_t kDescarteMaximo = 64 * 1024;
-// The largest answer decoded into a record.
-constexpr std::size_t kCorpoMaximo = 64 * 1024 * 1024;
 
 // Header names in their usual form: "x-tarv-organization" becomes "X-Tarv-Organization". A
 // name with characters outside a header token stays as it is.
 std::string nomeCanonico(std::string_view nome) {
-  const auto ehToken = [](char c) {
-    return ehLetraASCII(c) || ehDigitoASCII(c) ||
-           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-  };
-  if (nome.empty() || !std::ranges::all_of(nome, ehToken)) return std::string(nome);
+  if (!ehTokenHTTP(nome)) return std::string(nome);
   std::string saida(nome);
   bool maiuscula = true;
   for (char& c : saida) {
@@ -42,7 +36,9 @@ void definir(Cabecalhos& h, std::string_view nome, std::string valor) {
   h.push_back({std::string(nome), std::move(valor)});
 }
 
-// A header line cannot carry line breaks or NUL: they would forge other headers.
+// A header line cannot carry line breaks or NUL: they would forge other headers. A name is a
+// token: anything else in it (a control character, a blank) makes a request no server reads
+// alike.
 Resultado<void> validarPedido(const PedidoHTTP& p) {
   const auto ehTokenDeMetodo = [](char c) {
     return ehLetraASCII(c) || ehDigitoASCII(c) || c == '-' || c == '_';
@@ -50,8 +46,7 @@ Resultado<void> validarPedido(const PedidoHTTP& p) {
   if (p.metodo.empty() || !std::ranges::all_of(p.metodo, ehTokenDeMetodo))
     return falha("método inválido \"" + p.metodo + "\"");
   for (const Cabecalho& c : p.cabecalhos) {
-    if (c.nome.empty() || c.nome.find_first_of(": \t\r\n") != std::string::npos)
-      return falha("nome de cabeçalho inválido \"" + c.nome + "\"");
+    if (!ehTokenHTTP(c.nome)) return falha("nome de cabeçalho inválido \"" + c.nome + "\"");
     if (c.valor.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
       return falha("valor inválido no cabeçalho " + c.nome);
   }
@@ -100,16 +95,6 @@ Resultado<void> acrescentarProprios(Cabecalhos& h, const Cabecalhos& proprios) {
     h.push_back({nome, c.valor});
   }
   return {};
-}
-
-// What follows the authority of an absolute address: its path and query ("/" when it has no
-// path).
-std::string caminhoDaOrigem(std::string_view endereco) {
-  const std::size_t autoridade = endereco.find("//");
-  const std::size_t fim = endereco.find_first_of("/?#", autoridade + 2);
-  if (fim == std::string_view::npos) return "/";
-  if (endereco[fim] != '/') return "/" + std::string(endereco.substr(fim));
-  return std::string(endereco.substr(fim));
 }
 
 bool ehPontoDoCaminho(std::string_view segmento) {
@@ -285,21 +270,23 @@ Resultado<RespostaHTTP> Client::enviar(const Contexto& ctx, std::string_view met
 
 Resultado<RespostaCrua> Client::Requisitar(const Contexto& ctx, const PedidoCru& pedido,
                                            const Opcoes& opcoes) const {
-  std::string caminho = pedido.Caminho;
+  std::string alvo = pedido.Caminho.substr(0, pedido.Caminho.find('#'));
   bool daOrigem = false;
-  TRY(esquema, esquemaDoEndereco(caminho));
+  TRY(esquema, esquemaDoEndereco(pedido.Caminho));
   if (!esquema.empty()) {
-    TRY(origem, origemDoEndereco(caminho));
+    // The origin is checked and the target taken from one reading of the address, so no
+    // spelling can pass the check as ours and then be sent as something else.
+    TRY(lido, lerEndereco(pedido.Caminho));
     TRY(nossa, origemDoEndereco(raiz_));
-    if (origem != nossa)
-      return falha(Erro::comCarga(OutraOrigem{origem},
-                                  "tarv: " + origem + " não é a origem da API (" + nossa + ")"));
-    caminho = caminhoDaOrigem(caminho);
+    if (lido.origem != nossa)
+      return falha(
+          Erro::comCarga(OutraOrigem{lido.origem},
+                         "tarv: " + lido.origem + " não é a origem da API (" + nossa + ")"));
+    alvo = std::move(lido.alvo);
     daOrigem = true;
   }
-  const std::string semFragmento(caminho.substr(0, caminho.find('#')));
-  TRY(resposta, enviar(ctx, pedido.Metodo, semFragmento, pedido.Corpo, kTipoJSON, opcoes,
-                       pedido.Cabecalhos, daOrigem));
+  TRY(resposta, enviar(ctx, pedido.Metodo, alvo, pedido.Corpo, kTipoJSON, opcoes, pedido.Cabecalhos,
+                       daOrigem));
   RespostaCrua crua{.Status = resposta.status(), .Cabecalhos = resposta.cabecalhos(), .Corpo = {}};
   if (auto lido = resposta.lerInteira(crua.Corpo, kCorpoMaximo, "o corpo da resposta"); !lido) {
     if (lido.error().contem(ErrLimiteExcedido)) return falha(std::move(lido.error()));

@@ -37,6 +37,16 @@ std::string escapar(std::string_view s, bool (*mantem)(char), bool espacoComoMai
   return saida;
 }
 
+// What a URL carries as it is: the unreserved characters, the delimiters but "#", and "%" (whose
+// escape is checked apart).
+bool vaiNaURL(char c) {
+  return naoReservado(c) || std::string_view(":/?[]@!$&'()*+,;=").find(c) != std::string_view::npos;
+}
+
+bool comecaEscape(std::string_view s, std::size_t i) {
+  return i + 2 < s.size() && s[i] == '%' && valorHex(s[i + 1]) >= 0 && valorHex(s[i + 2]) >= 0;
+}
+
 // `endereco` parsed with the CURLU_* `flags`.
 Resultado<URLDoCurl> lerURL(std::string_view endereco, unsigned flags = 0) {
   URLDoCurl u(curl_url());
@@ -82,6 +92,51 @@ std::string codificarConsulta(const Valores& valores) {
     }
   }
   return saida;
+}
+
+std::string valorDeConsulta(std::string_view valor) {
+  return escapar(valor, naoReservado, true);
+}
+
+std::string escaparDigitado(std::string_view digitado) {
+  std::string saida;
+  saida.reserve(digitado.size());
+  for (std::size_t i = 0; i < digitado.size(); ++i) {
+    const char c = digitado[i];
+    if (vaiNaURL(c) || comecaEscape(digitado, i)) {
+      saida += c;
+      continue;
+    }
+    const auto b = static_cast<unsigned char>(c);
+    saida += '%';
+    saida += digitoHexMaiusculo(b >> 4);
+    saida += digitoHexMaiusculo(b);
+  }
+  return saida;
+}
+
+std::optional<std::string> segmentoDePonto(std::string_view caminho) {
+  caminho = caminho.substr(0, caminho.find('?'));
+  for (std::size_t i = 0; i <= caminho.size();) {
+    const std::size_t fim = std::min(caminho.find('/', i), caminho.size());
+    const std::string_view segmento = caminho.substr(i, fim - i);
+    // Read with its escapes: only "." and "%2e" count, so at most two of them.
+    std::size_t pontos = 0;
+    bool soPontos = !segmento.empty();
+    for (std::size_t j = 0; soPontos && j < segmento.size(); ++pontos) {
+      if (segmento[j] == '.') {
+        j += 1;
+      } else if (comecaEscape(segmento, j) && segmento[j + 1] == '2' &&
+                 minusculaASCII(segmento[j + 2]) == 'e') {
+        j += 3;
+      } else {
+        soPontos = false;
+      }
+    }
+    if (soPontos && pontos <= 2) return std::string(segmento);
+    i = fim + 1;
+  }
+  return std::nullopt;
 }
 
 std::string codificarFormulario(const std::map<std::string, std::string>& formulario) {
@@ -134,13 +189,31 @@ Resultado<PartesDaBase> partesDaBase(std::string_view endereco) {
   return b;
 }
 
-Resultado<std::string> origemDoEndereco(std::string_view endereco) {
-  TRY(u, lerURL(endereco));
-  std::string esquema = parteDaURL(u.get(), CURLUPART_SCHEME);
-  std::string host = parteDaURL(u.get(), CURLUPART_HOST);
+namespace {
+
+Resultado<std::string> origemDe(Curl_URL* u) {
+  std::string esquema = parteDaURL(u, CURLUPART_SCHEME);
+  std::string host = parteDaURL(u, CURLUPART_HOST);
   if (esquema.empty() || host.empty()) return falha("endereço sem esquema ou host");
   std::ranges::transform(host, host.begin(), minusculaASCII);
-  return esquema + "://" + host + ":" + parteDaURL(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  return esquema + "://" + host + ":" + parteDaURL(u, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+}
+
+}  // namespace
+
+Resultado<std::string> origemDoEndereco(std::string_view endereco) {
+  TRY(u, lerURL(endereco));
+  return origemDe(u.get());
+}
+
+Resultado<EnderecoLido> lerEndereco(std::string_view endereco) {
+  TRY(u, lerURL(endereco, CURLU_PATH_AS_IS));
+  TRY(origem, origemDe(u.get()));
+  EnderecoLido lido{.origem = std::move(origem), .alvo = parteDaURL(u.get(), CURLUPART_PATH)};
+  if (lido.alvo.empty()) lido.alvo = "/";
+  const std::string consulta = parteDaURL(u.get(), CURLUPART_QUERY);
+  if (!consulta.empty()) lido.alvo += "?" + consulta;
+  return lido;
 }
 
 bool temHost(std::string_view endereco) {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,22 @@ std::string segmento(std::string_view identificador);
 // key=value pairs in key order, form-encoded, joined by "&".
 std::string codificarConsulta(const Valores& valores);
 
+// One value form-encoded as a query carries it (a space becomes "+", "&" %26).
+std::string valorDeConsulta(std::string_view valor);
+
+// A request target as a person typed it (a path or an address, with or without a query), with
+// every byte a URL cannot carry as it is percent-escaped: blanks, controls, bytes past ASCII,
+// `"<>\^`{|}`, "#" (nothing after it would be sent: the call would go to another resource) and
+// a "%" that begins no escape. Everything a URL can carry stays as typed, "/", "?", the
+// delimiters and the escapes already written among it: escaping a delimiter changes what a
+// server reads.
+std::string escaparDigitado(std::string_view digitado);
+
+// The first segment of the path `caminho` (up to its "?") that is "." or ".." once its escapes
+// are read ("%2e", "%2E%2e"); nothing when none is. A server or a proxy would take it as a
+// step within the path and route the call elsewhere.
+std::optional<std::string> segmentoDePonto(std::string_view caminho);
+
 // The form as application/x-www-form-urlencoded text, keys in order.
 std::string codificarFormulario(const std::map<std::string, std::string>& formulario);
 
@@ -55,6 +72,16 @@ Resultado<PartesDaBase> partesDaBase(std::string_view endereco);
 // lower case, the scheme's default port written out. Fails for an address without scheme or
 // host.
 Resultado<std::string> origemDoEndereco(std::string_view endereco);
+
+// An absolute address as libcurl reads it, dot segments kept: its origin as origemDoEndereco
+// gives it, and the target that a request to that origin carries: the path ("/" when there is
+// none) and "?query" when there is one; the fragment left out. The origin is checked and the
+// request sent from this one reading.
+struct EnderecoLido {
+  std::string origem;
+  std::string alvo;
+};
+Resultado<EnderecoLido> lerEndereco(std::string_view endereco);
 
 // Whether the address has a host.
 bool temHost(std::string_view endereco);

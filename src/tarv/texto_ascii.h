@@ -78,6 +78,18 @@ constexpr bool soEspacosASCII(std::string_view s) {
   return std::ranges::all_of(s, ehEspacoASCII);
 }
 
+// A character of an HTTP token, such as a header's name: letters, digits and
+// "!#$%&'*+-.^_`|~".
+constexpr bool ehCaractereDeToken(char c) {
+  return ehLetraASCII(c) || ehDigitoASCII(c) ||
+         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// Whether `s` is an HTTP token: not empty, and only its characters.
+constexpr bool ehTokenHTTP(std::string_view s) {
+  return !s.empty() && std::ranges::all_of(s, ehCaractereDeToken);
+}
+
 // A header line or a field value without the optional white space (space, tab) around it and
 // without the line end (CR, LF) after it.
 constexpr std::string_view apararLinhaHTTP(std::string_view s) {

@@ -228,19 +228,9 @@ class Transferencia final : public OrigemDaResposta {
       opcao(CURLOPT_CUSTOMREQUEST, metodo.c_str());
     }
 
-    bool temTipo = false, temAceita = false;
-    for (const Cabecalho& c : pedido.cabecalhos) {
-      temTipo = temTipo || iguaisSemCaixaASCII(c.nome, "Content-Type");
-      temAceita = temAceita || iguaisSemCaixaASCII(c.nome, "Accept");
-      // "Name;" is how curl sends a header whose value is empty.
-      const std::string linha = c.valor.empty() ? c.nome + ";" : c.nome + ": " + c.valor;
-      if (!acrescentar(linha)) return falha(naoSaiu("sem memória para os cabeçalhos"));
-    }
-    // Nothing curl would add on its own: no form type, no "Accept: */*", no
-    // "Expect: 100-continue".
-    const bool completa = (!corpo_ || temTipo || acrescentar("Content-Type:")) &&
-                          (temAceita || acrescentar("Accept:")) && acrescentar("Expect:");
-    if (!completa) return falha(naoSaiu("sem memória para os cabeçalhos"));
+    if (!listar(lista_, pedido.cabecalhos, corpo_.has_value()) ||
+        !listar(listaEntreOrigens_, neutros(pedido.cabecalhos), corpo_.has_value()))
+      return falha(naoSaiu("sem memória para os cabeçalhos"));
     opcao(CURLOPT_HTTPHEADER, lista_.get());
     if (!ok) return falha(naoSaiu("libcurl recusou a configuração da transferência"));
 
@@ -319,12 +309,40 @@ class Transferencia final : public OrigemDaResposta {
 
   std::size_t naoLidos() const { return pendente_.size() - lidos_; }
 
-  bool acrescentar(const std::string& linha) {
-    curl_slist* nova = curl_slist_append(lista_.get(), linha.c_str());
+  static bool acrescentar(std::unique_ptr<curl_slist, LiberaLista>& lista,
+                          const std::string& linha) {
+    curl_slist* nova = curl_slist_append(lista.get(), linha.c_str());
     if (!nova) return false;
-    (void)lista_.release();
-    lista_.reset(nova);
+    (void)lista.release();
+    lista.reset(nova);
     return true;
+  }
+
+  // `cabecalhos` as curl's list, with nothing curl would add on its own: no form type, no
+  // "Accept: */*", no "Expect: 100-continue".
+  static bool listar(std::unique_ptr<curl_slist, LiberaLista>& lista, const Cabecalhos& cabecalhos,
+                     bool comCorpo) {
+    bool temTipo = false, temAceita = false;
+    for (const Cabecalho& c : cabecalhos) {
+      temTipo = temTipo || iguaisSemCaixaASCII(c.nome, "Content-Type");
+      temAceita = temAceita || iguaisSemCaixaASCII(c.nome, "Accept");
+      // "Name;" is how curl sends a header whose value is empty.
+      const std::string linha = c.valor.empty() ? c.nome + ";" : c.nome + ": " + c.valor;
+      if (!acrescentar(lista, linha)) return false;
+    }
+    return (!comCorpo || temTipo || acrescentar(lista, "Content-Type:")) &&
+           (temAceita || acrescentar(lista, "Accept:")) && acrescentar(lista, "Expect:");
+  }
+
+  // The headers that say nothing of who asks, the only ones that follow a redirect to another
+  // origin: the credential, the organization, an idempotency key and whatever the caller added
+  // (an API key, a proxy's credential) stay with the origin they were meant for.
+  static Cabecalhos neutros(const Cabecalhos& cabecalhos) {
+    Cabecalhos h;
+    for (const Cabecalho& c : cabecalhos)
+      if (iguaisSemCaixaASCII(c.nome, "Accept") || iguaisSemCaixaASCII(c.nome, "User-Agent"))
+        h.push_back(c);
+    return h;
   }
 
   long codigoDaResposta() const {
@@ -456,6 +474,10 @@ class Transferencia final : public OrigemDaResposta {
       recusa_ = recusado + "um pedido com corpo não sai da sua origem";
       return false;
     }
+    // Once the request has left its origin it goes on with the neutral headers only. curl
+    // reads the list when it builds the next request, after this answer is done.
+    if (iniciada_ && !(*destino == *iniciada_))
+      curl_easy_setopt(easy_.get(), CURLOPT_HTTPHEADER, listaEntreOrigens_.get());
     return true;
   }
 
@@ -482,6 +504,8 @@ class Transferencia final : public OrigemDaResposta {
   std::string url_;
   std::optional<std::string> corpo_;
   std::unique_ptr<curl_slist, LiberaLista> lista_;
+  // What a redirect to another origin carries instead.
+  std::unique_ptr<curl_slist, LiberaLista> listaEntreOrigens_;
   // Declared before the handles so that it outlives them.
   std::shared_ptr<Partilha> partilha_;
   std::unique_ptr<CURLM, LiberaMulti> multi_;

@@ -158,10 +158,11 @@ class ClienteHTTP {
 // The HTTP client over libcurl: TLS peer and host always verified; certificate roots from
 // SSL_CERT_FILE and SSL_CERT_DIR when set, else from the system's hashed directory
 // (tarv/raizes_de_confianca.h), else libcurl's defaults; proxies from the usual
-// variables as libcurl reads them; redirects followed only to http and https, never carrying
-// the Authorization header to another host, port or scheme, never from https to http, and
-// never with a body to another origin (those fail the call naming the origin they pointed
-// at); addresses in errors with any password masked; paths sent as written, dot segments
+// variables as libcurl reads them; redirects followed only to http and https, never from https
+// to http, never with a body to another origin (those fail the call naming the origin they
+// pointed at), and past another origin with no header but Accept and User-Agent (the
+// credential, the organization, an idempotency key and any header of the caller stay behind);
+// addresses in errors with any password masked; paths sent as written, dot segments
 // included. curl and TLS are set up on the first request, not before. The requests of one
 // client share connections (kept alive between calls), name lookups and TLS sessions.
 class ClienteCurl final : public ClienteHTTP {

@@ -7,12 +7,15 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <regex>
+#include <thread>
+#include <tuple>
 
 #include "plataforma_observada.h"
 
@@ -230,6 +233,42 @@ TEST_F(Api, PostComCamposTipadosEChaveDeIdempotencia) {
   EXPECT_TRUE(requisicoes().empty());
 }
 
+// A body from --input goes as JSON, so it must be JSON unless -H names another type; an empty
+// one is no body, and nothing says it is JSON.
+TEST_F(Api, CorpoDeInputEJSONOuDizOutroTipo) {
+  const std::string dica = "      Para mandar outro formato, diga qual: -H 'Content-Type: …'.\n";
+  esquecerRequisicoes();
+  for (const auto& [corpo, tipo, erro] : {
+           std::tuple<std::string, std::string, std::string>{
+               "x", "",
+               "erro: --input: o corpo não é JSON: esperava um valor, veio 'x' (posição 1).\n"},
+           {"{\"a\": 1} {}", "",
+            "erro: --input: o corpo não é JSON: '{' depois do valor JSON (posição 10).\n"},
+           {" ", "", "erro: --input: o corpo não é JSON: fim inesperado do JSON.\n"},
+           {"x", "Content-Type: Application/JSON; charset=utf-8",
+            "erro: --input: o corpo não é JSON: esperava um valor, veio 'x' (posição 1).\n"},
+       }) {
+    std::vector<std::string> args{"coisas", "--input", "-"};
+    if (!tipo.empty()) args.insert(args.end(), {"-H", tipo});
+    auto r = tarvApi(args, comEntrada(ModoDeEntrada::Texto, corpo));
+    EXPECT_EQ(r.erro, erro + dica) << corpo;
+    EXPECT_EQ(r.codigo, 1);
+  }
+  EXPECT_TRUE(requisicoes().empty());
+
+  responderCom("POST", "/api/v1/coisas", 201, "{}", 2);
+  auto r = tarvApi({"coisas", "--input", "-", "-H", "Content-Type: text/plain"},
+                   comEntrada(ModoDeEntrada::Texto, "x y"));
+  EXPECT_EQ(r.codigo, 0) << r.erro;
+  EXPECT_EQ(requisicoes().back().corpo, "x y");
+  EXPECT_EQ(requisicoes().back().cabecalho("content-type"), "text/plain");
+  r = tarvApi({"coisas", "--input", "-"}, comEntrada(ModoDeEntrada::Texto, ""));
+  EXPECT_EQ(r.codigo, 0) << r.erro;
+  EXPECT_EQ(requisicoes().back().metodo, "POST");
+  EXPECT_EQ(requisicoes().back().corpo, "");
+  EXPECT_EQ(requisicoes().back().cabecalho("content-type"), "");
+}
+
 // Any status outside 2xx: the body on standard output as it came, then the report every
 // command gives for that API error, exit 1.
 TEST_F(Api, RespostaDeErro) {
@@ -318,6 +357,313 @@ TEST_F(Api, OutraOrigemRecusadaSemEnviarNada) {
   r = tarvApi({"https://127.0.0.1:" + std::to_string(plataforma().porta()) + "/api/v1/x"});
   EXPECT_EQ(r.codigo, 2);
   EXPECT_TRUE(requisicoes().empty());
+}
+
+// A list whose pages never end, from the platform's hostile transport; answers leave at once,
+// so a thousand pages take a fraction of a second instead of the 40 ms each that a delayed
+// acknowledgement costs.
+class ApiPaginada : public Api {
+ protected:
+  void SetUp() override {
+    Api::SetUp();
+    opcoesDaPlataforma.extras = {"--envio-imediato", "1"};
+  }
+  void paginas(const std::string& consulta) {
+    ASSERT_EQ(raiz("DELETE", "/_plataforma/transporte-hostil").status, 200);
+    auto r = raiz("POST",
+                  "/_plataforma/transporte-hostil?tipo=paginas-sem-fim&caminho=/api/v1/lista"
+                  "&vezes=0" +
+                      consulta);
+    ASSERT_EQ(r.status, 200) << r.corpo;
+  }
+};
+
+// The items of a --paginate object printed to a pipe, as written.
+std::vector<std::string> itensImpressos(const std::string& saida) {
+  std::vector<std::string> itens;
+  static const std::regex item("\n    ([^\n]+?),?(?=\n)");
+  for (auto it = std::sregex_iterator(saida.begin(), saida.end(), item);
+       it != std::sregex_iterator(); ++it)
+    itens.push_back((*it)[1]);
+  return itens;
+}
+
+std::vector<std::string> deAte(int primeiro, int ultimo) {
+  std::vector<std::string> v;
+  for (int i = primeiro; i <= ultimo; ++i) v.push_back(std::to_string(i));
+  return v;
+}
+
+const char* const kContinua =
+    "      A lista continua: passe cursor=c%d na consulta para seguir de onde parou.\n";
+
+std::string continua(int n) {
+  char linha[160];
+  std::snprintf(linha, sizeof linha, kContinua, n);
+  return linha;
+}
+
+// A list of exactly 1,000 pages is read whole; one that goes on stops there with what it read
+// printed, and the cursor the message names goes on from the next page.
+TEST_F(ApiPaginada, MilPaginasNoMaximo) {
+  paginas("&paginas=1000");
+  auto r = tarvApi({"lista", "--paginate"});
+  EXPECT_EQ(r.erro, "");
+  EXPECT_EQ(r.codigo, 0);
+  EXPECT_EQ(itensImpressos(r.saida), deAte(1, 1000));
+  // Without answers that leave at once this takes some 45 s.
+  EXPECT_LT(r.duracao, std::chrono::seconds(10));
+
+  paginas("");
+  r = tarvApi({"lista", "--paginate"});
+  EXPECT_EQ(itensImpressos(r.saida), deAte(1, 1000));
+  EXPECT_EQ(r.erro,
+            "erro: --paginate parou no limite de 1000 páginas; páginas impressas: 1000 (2893 "
+            "bytes de itens).\n" +
+                continua(1000));
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_EQ(requisicoes("GET").back().alvo, "/api/v1/lista?cursor=c999");
+
+  r = tarvApi({"lista?cursor=c1000", "--paginate", "--silent"});
+  EXPECT_EQ(r.saida, "");
+  EXPECT_EQ(r.erro,
+            "erro: --paginate parou no limite de 1000 páginas; páginas impressas: 1000 (4000 "
+            "bytes de itens).\n" +
+                continua(2000));
+  // The cursor typed is replaced by each next one, not repeated.
+  EXPECT_EQ(requisicoes("GET").back().alvo, "/api/v1/lista?cursor=c1999");
+}
+
+// The items kept are bounded as one answer is: 64 pages of 1 MiB are exactly 64 MiB and pass;
+// of one byte more each, the 64th page is over and is not printed.
+TEST_F(ApiPaginada, SessentaEQuatroMiBDeItens) {
+  const std::size_t mib = 1024 * 1024;
+  paginas("&paginas=64&tamanho=" + std::to_string(mib));
+  auto r = tarvApi({"lista", "--paginate"});
+  EXPECT_EQ(r.erro, "");
+  EXPECT_EQ(r.codigo, 0);
+  // "{\n  \"items\": [\n", each item on its line, "  ]\n}\n".
+  EXPECT_EQ(r.saida.size(), 15 + 64 * (4 + mib + 2) - 1 + 6);
+
+  paginas("&paginas=64&tamanho=" + std::to_string(mib + 1));
+  r = tarvApi({"lista", "--paginate"});
+  EXPECT_EQ(r.erro, "erro: --paginate parou no limite de 64 MiB de itens; páginas impressas: 63 (" +
+                        std::to_string(63 * (mib + 1)) + " bytes de itens).\n" + continua(63));
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_EQ(r.saida.size(), 15 + 63 * (4 + mib + 1 + 2) - 1 + 6);
+}
+
+// --timeout bounds all the pages: what came in time is printed, and the cursor goes on from the
+// page that did not; with no page in time, nothing is. A single call is bounded the same way.
+TEST_F(ApiPaginada, TimeoutDasPaginas) {
+  paginas("&ms=100");
+  auto r = tarvApi({"lista", "--paginate", "--timeout", "1s"});
+  const auto itens = itensImpressos(r.saida);
+  ASSERT_FALSE(itens.empty()) << r.erro;
+  const int n = static_cast<int>(itens.size());
+  EXPECT_EQ(itens, deAte(1, n));
+  EXPECT_EQ(r.erro, "erro: --paginate parou no --timeout de 1s; páginas impressas: " +
+                        std::to_string(n) + " (" + std::to_string(n < 10 ? n : 9 + 2 * (n - 9)) +
+                        " bytes de itens).\n" + continua(n));
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_LT(r.duracao, std::chrono::seconds(5));
+
+  paginas("&ms=5000");
+  r = tarvApi({"lista", "--paginate", "--timeout", "1s"});
+  EXPECT_EQ(r.saida, "");
+  EXPECT_EQ(r.erro, "erro: --paginate parou no --timeout de 1s antes da primeira página\n");
+  EXPECT_EQ(r.codigo, 1);
+  r = tarvApi({"lista", "--timeout", "1s"});
+  EXPECT_EQ(r.saida, "");
+  EXPECT_EQ(r.erro, "erro: a chamada passou do --timeout de 1s\n");
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_LT(r.duracao, std::chrono::seconds(4));
+}
+
+// What the words alone get wrong is told before the configuration is read (here it cannot be):
+// --paginate with any method but GET, a "." or ".." segment however escaped, an address that
+// cannot be read.
+TEST_F(Api, ErrosDasPalavrasAntesDaConfiguracao) {
+  fs::create_directories(configuracao() / "tarv");
+  std::ofstream(configuracao() / "tarv" / "config.json") << "{ isto não é JSON";
+  const std::string ajuda = tarv({"api", "--help"}).saida;
+  ASSERT_FALSE(ajuda.empty());
+  const std::string origem = "127.0.0.1:" + std::to_string(plataforma().porta());
+  using Caso = std::pair<std::vector<std::string>, std::string>;
+  for (const auto& [args, erro] : {
+           Caso{{"lista", "--paginate", "-X", "PUT"},
+                "--paginate só segue listas lidas com GET, e o método é PUT"},
+           Caso{{"lista", "--paginate", "-X", "patch"},
+                "--paginate só segue listas lidas com GET, e o método é PATCH"},
+           Caso{{"lista", "--paginate", "-X", "DELETE"},
+                "--paginate só segue listas lidas com GET, e o método é DELETE"},
+           Caso{{"lista", "--paginate", "-X", "HEAD"},
+                "--paginate só segue listas lidas com GET, e o método é HEAD"},
+           Caso{{"lista", "--paginate", "-X", "POST"},
+                "--paginate só segue listas lidas com GET, e o método é POST"},
+           Caso{{"lista", "--paginate", "--input", "-"},
+                "--paginate só segue listas lidas com GET, e o método é POST"},
+           Caso{{"a/../organizations"},
+                "o caminho não pode ter o segmento \"..\": a chamada iria para outra rota"},
+           Caso{{"./organizations", "-X", "DELETE"},
+                "o caminho não pode ter o segmento \".\": a chamada iria para outra rota"},
+           Caso{{"organizations/{org}/.."},
+                "o caminho não pode ter o segmento \"..\": a chamada iria para outra rota"},
+           Caso{{"a/%2E%2e?x=1"},
+                "o caminho não pode ter o segmento \"%2E%2e\": a chamada iria para outra rota"},
+           Caso{{"http://" + origem + "/api/v1/./x"},
+                "o caminho não pode ter o segmento \".\": a chamada iria para outra rota"},
+           Caso{{"http:////" + origem + "/x"},
+                "endereço inválido \"http:////" + origem +
+                    "/x\": Unsupported number of slashes following scheme"},
+           Caso{{"localhost:8080/x"},
+                "endereço inválido \"localhost:8080/x\": Unsupported URL scheme"},
+           Caso{{"lista", "--timeout", "logo"},
+                "--timeout precisa de uma duração como 90s, 10m ou 1h, e não \"logo\""},
+       }) {
+    auto r = tarvNaPlataforma([&] {
+      std::vector<std::string> a{"api"};
+      a.insert(a.end(), args.begin(), args.end());
+      return a;
+    }());
+    EXPECT_EQ(r.erro, "tarv api: " + erro + "\n\n") << ::testing::PrintToString(args);
+    EXPECT_EQ(r.saida, ajuda);
+    EXPECT_EQ(r.codigo, 2);
+  }
+  EXPECT_TRUE(requisicoes().empty());
+  // GET, and segments that only look like steps: the words are fine, and the configuration's
+  // fault is the answer.
+  for (const std::string caminho : {"lista", "a/.../b", "a/..b/.c", "a?x=../.."}) {
+    auto r = tarvNaPlataforma({"api", caminho, "--paginate"});
+    EXPECT_TRUE(r.erro.starts_with("erro: ")) << r.erro;
+    EXPECT_EQ(r.codigo, 1) << caminho;
+  }
+}
+
+// What is typed goes escaped, as the commands escape what they put in a path: blanks and
+// controls, "#", a "%" that begins no escape; "/", the query and escapes already typed stay.
+// "{org}" is one segment (one query value after "?"), whatever the organization holds.
+TEST_F(Api, CaminhoDigitadoEscapado) {
+  struct Caso {
+    std::string org;
+    std::vector<std::string> args;
+    std::string alvo;
+  };
+  const Caso casos[] = {
+      {"org-acme", {"a b/c\td"}, "GET /api/v1/a%20b/c%09d"},
+      {"org-acme", {"projects?q=a b&x=%2F#frag"}, "GET /api/v1/projects?q=a%20b&x=%2F%23frag"},
+      {"org-acme", {"100%/é"}, "GET /api/v1/100%25/%C3%A9"},
+      {"a#b",
+       {"-X", "DELETE", "/organizations/{org}/users/u_1"},
+       "DELETE /api/v1/organizations/a%23b/users/u_1"},
+      {"a/b",
+       {"organizations/{org}/users?o={org}"},
+       "GET /api/v1/organizations/a%2Fb/users?o=a%2Fb"},
+      {"a&b=c d",
+       {"organizations/{org}?o={org}"},
+       "GET /api/v1/organizations/a&b=c%20d?o=a%26b%3Dc+d"},
+      {"..", {"organizations?o={org}"}, "GET /api/v1/organizations?o=.."},
+  };
+  for (const Caso& c : casos) {
+    esquecerRequisicoes();
+    auto args = c.args;
+    args.insert(args.begin(), "api");
+    auto r = tarvNaPlataforma(args, comAmbiente({"TARV_ORGANIZATION=" + c.org}));
+    const auto pedidos = requisicoes();
+    ASSERT_EQ(pedidos.size(), 1u) << c.alvo << ": " << r.erro;
+    EXPECT_EQ(pedidos[0].metodo + " " + pedidos[0].alvo, c.alvo);
+    EXPECT_EQ(pedidos[0].cabecalho("x-tarv-organization"), c.org);
+  }
+
+  // An organization that would be a step in the path: nothing is sent.
+  esquecerRequisicoes();
+  for (const std::string org : {".", ".."}) {
+    auto r = tarvNaPlataforma({"api", "-X", "DELETE", "organizations/{org}/users/u_1"},
+                              comAmbiente({"TARV_ORGANIZATION=" + org}));
+    EXPECT_EQ(r.erro, "erro: a organização em escopo \"" + org + "\" não cabe num caminho\n");
+    EXPECT_EQ(r.codigo, 1);
+  }
+  EXPECT_TRUE(requisicoes().empty());
+}
+
+// One reading of an address decides its origin and what is sent: the forms a browser or curl
+// would read as the API's origin reach it with that target, and every form that points
+// elsewhere is refused with nothing sent there.
+TEST_F(Api, UmaLeituraDoEndereco) {
+  const std::string nossa = "127.0.0.1:" + std::to_string(plataforma().porta());
+  const std::pair<std::string, std::string> daAPI[] = {
+      {"http:/" + nossa + "/api/v1/organizations", "/api/v1/organizations"},
+      {"http:///" + nossa + "/api/v1/organizations", "/api/v1/organizations"},
+      {"HTTP://" + nossa + "/api/v1/organizations?x=1", "/api/v1/organizations?x=1"},
+      {"http://ana@" + nossa + "/api/v1/organizations", "/api/v1/organizations"},
+      {"http://" + nossa, "/"},
+      {"http://" + nossa + "/api/v1/organizations#frag", "/api/v1/organizations%23frag"},
+  };
+  for (const auto& [endereco, alvo] : daAPI) {
+    esquecerRequisicoes();
+    auto r = tarvApi({endereco});
+    const auto pedidos = requisicoes();
+    ASSERT_EQ(pedidos.size(), 1u) << endereco << ": " << r.erro;
+    EXPECT_EQ(pedidos[0].alvo, alvo) << endereco;
+    EXPECT_EQ(pedidos[0].cabecalho("authorization"), "Bearer " + plataforma().token());
+  }
+
+  PortaVigiada outra;
+  const std::string deOutra = "127.0.0.1:" + std::to_string(outra.porta());
+  esquecerRequisicoes();
+  for (const std::string& endereco :
+       {"http:/" + deOutra + "/api/v1/organizations", "http:///" + deOutra + "/x",
+        "http://" + nossa + "@" + deOutra + "/x", "http://" + nossa + "\\@" + deOutra + "/x",
+        "https://" + nossa + "/x"}) {
+    auto r = tarvApi({endereco});
+    EXPECT_TRUE(r.erro.find(" não é a origem da API: a credencial não sai para outra origem, e "
+                            "nada foi enviado\n\n") != std::string::npos)
+        << endereco << ": " << r.erro;
+    EXPECT_EQ(r.codigo, 2) << endereco;
+  }
+  EXPECT_FALSE(outra.alguemConectou());
+  EXPECT_TRUE(requisicoes().empty());
+}
+
+// The blocks under /proc/PID/fd name the files a process holds open.
+bool temAberto(pid_t pid, const fs::path& arquivo) {
+  std::error_code erro;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", erro))
+    if (fs::read_symlink(fd.path(), erro) == arquivo) return true;
+  return false;
+}
+
+// -F campo=@FIFO waits for the FIFO's writer where an interrupt reaches it: Ctrl-C once the
+// FIFO is open ends the run with 130 and nothing sent. A writer that comes is read to its end.
+TEST_F(Api, ArquivoFIFOInterrompido) {
+  const fs::path fifo = home() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Condicao aberta{"o FIFO está aberto",
+                  [&](const Execucao& ex) { return temAberto(ex.pid, fifo); }};
+  auto r = tarvApi({"coisas", "-F", "a=@" + fifo.string()}, interrompidaQuando(aberta));
+  EXPECT_EQ(r.saida, "");
+  EXPECT_EQ(r.erro, "\ninterrompido\n");
+  EXPECT_EQ(r.codigo, 130);
+  ASSERT_TRUE(r.aposInterrupcao.has_value());
+  EXPECT_LT(*r.aposInterrupcao, testes::PrazoAposInterrupcao);
+  EXPECT_TRUE(requisicoes().empty());
+
+  responderCom("POST", "/api/v1/coisas", 201, "{}");
+  std::thread escritor([&] {
+    // Opens once the run holds the FIFO for reading: before that there is no reader.
+    int fd = -1;
+    esperarAte([&] { return (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+               "o FIFO tem leitor");
+    if (fd < 0) return;
+    EXPECT_EQ(write(fd, "da fila\n", 8), 8);
+    close(fd);
+  });
+  r = tarvApi({"coisas", "-F", "a=@" + fifo.string()});
+  escritor.join();
+  EXPECT_EQ(r.erro, "");
+  EXPECT_EQ(r.codigo, 0);
+  ASSERT_FALSE(requisicoes().empty());
+  EXPECT_EQ(requisicoes().back().corpo, R"({"a":"da fila\n"})");
 }
 
 // A stored session past its expiry is renewed during the call, as for any command.

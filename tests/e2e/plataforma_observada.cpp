@@ -40,6 +40,22 @@ std::string codificarNaConsulta(const std::string& texto) {
   return r;
 }
 
+// The request log in the admin endpoints' form.
+std::vector<RequisicaoRegistrada> lerRegistro(const std::string& corpo) {
+  auto lidas = tarv::decodificarJSON<std::vector<RequisicaoLida>>(corpo);
+  if (!lidas) {
+    ADD_FAILURE() << "registro ilegível: " << lidas.error().mensagem();
+    return {};
+  }
+  std::vector<RequisicaoRegistrada> todas;
+  for (auto& l : *lidas) {
+    RequisicaoRegistrada v{std::move(l.metodo), std::move(l.alvo), {}, std::move(l.corpo)};
+    for (auto& c : l.cabecalhos) v.cabecalhos.push_back({std::move(c.nome), std::move(c.valor)});
+    todas.push_back(std::move(v));
+  }
+  return todas;
+}
+
 }  // namespace
 
 std::string RequisicaoRegistrada::cabecalho(const std::string& nome) const {
@@ -60,18 +76,13 @@ std::vector<RequisicaoRegistrada> requisicoesDe(const PlataformaLocal& plataform
   pedido.url = plataforma.raiz() + "/_plataforma/requisicoes";
   auto r = pedir(pedido, plataforma.arquivoDaCA());
   EXPECT_EQ(r.status, 200) << r.corpo;
-  auto lidas = tarv::decodificarJSON<std::vector<RequisicaoLida>>(r.corpo);
-  if (!lidas) {
-    ADD_FAILURE() << "registro ilegível: " << lidas.error().mensagem();
-    return {};
-  }
-  std::vector<RequisicaoRegistrada> todas;
-  for (auto& l : *lidas) {
-    RequisicaoRegistrada v{std::move(l.metodo), std::move(l.alvo), {}, std::move(l.corpo)};
-    for (auto& c : l.cabecalhos) v.cabecalhos.push_back({std::move(c.nome), std::move(c.valor)});
-    todas.push_back(std::move(v));
-  }
-  return todas;
+  return lerRegistro(r.corpo);
+}
+
+std::vector<RequisicaoRegistrada> PlataformaObservada::requisicoesNaOutraOrigem() {
+  auto r = raiz("GET", "/_plataforma/outra-origem/requisicoes");
+  EXPECT_EQ(r.status, 200) << r.corpo;
+  return lerRegistro(r.corpo);
 }
 
 std::vector<RequisicaoRegistrada> PlataformaObservada::requisicoes() {

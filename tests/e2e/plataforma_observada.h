@@ -37,6 +37,8 @@ class PlataformaObservada : public ApiDireta {
   std::vector<RequisicaoRegistrada> requisicoes();
   // Only those with this method.
   std::vector<RequisicaoRegistrada> requisicoes(const std::string& metodo);
+  // What the platform's second listener (the other origin of `transporte-hostil`) received.
+  std::vector<RequisicaoRegistrada> requisicoesNaOutraOrigem();
 
   // Holds once the platform has received `metodo` on `caminho` (as in
   // `RequisicaoRegistrada::corresponde`), e.g. `interrompidaQuando(requisitado("GET",

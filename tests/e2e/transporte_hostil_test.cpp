@@ -100,6 +100,56 @@ TEST_F(TransporteHostil, CorpoNaoSaiDaOrigemNumRedirecionamento) {
   EXPECT_EQ(recebido.find("authorization"), std::string::npos) << recebido;
 }
 
+// Past another origin a redirect carries only the headers that say nothing of who asks: the
+// credential, the organization, the idempotency key of a write and every header the caller
+// added stay behind. Within the origin all of them go on.
+TEST_F(TransporteHostil, CabecalhosNaoSaemDaOrigemNumRedirecionamento) {
+  const std::vector<std::string> proprios = {"-H", "X-Api-Key: chave-secreta",
+                                             "-H", "Proxy-Authorization: Basic c2VncmVkbw==",
+                                             "-H", "X-Livre: sim"};
+  const std::vector<std::string> presos = {"authorization",       "x-api-key",
+                                           "proxy-authorization", "x-livre",
+                                           "x-tarv-organization", "idempotency-key"};
+  struct Caso {
+    std::vector<std::string> args;
+    std::string metodo;
+  };
+  const Caso casos[] = {
+      {{"api", "organizations", "-H", "Idempotency-Key: minha"}, "GET"},
+      {{"api", "-X", "DELETE", "organizations"}, "DELETE"},
+  };
+  for (const Caso& c : casos) {
+    raiz("DELETE", "/_plataforma/outra-origem/requisicoes");
+    hostil("tipo=redirecionar&destino=outra&status=307&caminho=/api/v1/organizations");
+    auto args = c.args;
+    args.insert(args.end(), proprios.begin(), proprios.end());
+    auto ex = naOrg(args);
+    EXPECT_EQ(ex.saida, "{\"items\":[]}");
+    EXPECT_EQ(ex.codigo, 0) << ex.erro;
+    // The platform saw all of them, before it redirected.
+    const auto antes = requisicoes().back();
+    EXPECT_EQ(antes.metodo, c.metodo);
+    for (const auto& nome : presos) EXPECT_NE(antes.cabecalho(nome), "") << nome;
+
+    const auto chegou = requisicoesNaOutraOrigem();
+    ASSERT_EQ(chegou.size(), 1u);
+    EXPECT_EQ(chegou[0].metodo + " " + chegou[0].alvo, c.metodo + " /api/v1/organizations");
+    for (const auto& nome : presos) EXPECT_EQ(chegou[0].cabecalho(nome), "") << nome;
+    EXPECT_EQ(chegou[0].cabecalho("accept"), "application/json");
+    EXPECT_EQ(chegou[0].cabecalho("user-agent"), "tarv-cli");
+  }
+
+  hostil("tipo=redirecionar&destino=mesma&status=307&caminho=/api/v1/organizations");
+  auto args = casos[0].args;
+  args.insert(args.end(), proprios.begin(), proprios.end());
+  auto mesma = naOrg(args);
+  EXPECT_EQ(mesma.codigo, 0) << mesma.erro;
+  const auto seguidas = requisicoes();
+  ASSERT_GE(seguidas.size(), 2u);
+  for (const auto& nome : presos) EXPECT_NE(seguidas.back().cabecalho(nome), "") << nome;
+  EXPECT_EQ(seguidas.back().cabecalho("x-api-key"), "chave-secreta");
+}
+
 // Whatever the server sends, memory stays bounded: past the limit the command ends with an
 // ordinary error naming the limit and what was read, never an abort.
 TEST_F(TransporteHostil, OQueNaoAcabaEsbarraNoLimite) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <optional>
 
 namespace plataforma {
@@ -19,6 +20,7 @@ std::optional<TipoHostil> tipoDe(std::string_view nome) {
   if (nome == "corpo-sem-fim") return TipoHostil::CorpoSemFim;
   if (nome == "linha-sem-fim") return TipoHostil::LinhaSemFim;
   if (nome == "bloco-sem-fim") return TipoHostil::BlocoSemFim;
+  if (nome == "paginas-sem-fim") return TipoHostil::PaginasSemFim;
   return std::nullopt;
 }
 
@@ -38,6 +40,26 @@ void semFim(httplib::Response& res, const char* tipo, std::string inicio, std::s
                                      }
                                      return sink.write(pedaco.data(), pedaco.size());
                                    });
+}
+
+// Page n (from 1) of the list: its cursor "c<n>" asks for page n + 1.
+void pagina(const Hostilidade& h, const httplib::Request& req, httplib::Response& res,
+            const std::function<bool()>& parando) {
+  for (auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(h.ms);
+       std::chrono::steady_clock::now() < fim && !parando();)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  int anterior = 0;
+  const std::string cursor = req.get_param_value("cursor");
+  if (cursor.size() > 1 && cursor[0] == 'c')
+    (void)inteiro(std::string_view(cursor).substr(1), anterior);
+  const int n = anterior + 1;
+  const std::string item =
+      h.tamanho >= 2 ? "\"" + std::string(static_cast<std::size_t>(h.tamanho - 2), 'x') + "\""
+                     : std::to_string(n);
+  const std::string proximo =
+      h.paginas > 0 && n >= h.paginas ? "null" : "\"c" + std::to_string(n) + "\"";
+  res.status = 200;
+  res.set_content("{\"items\":[" + item + "],\"next_cursor\":" + proximo + "}", "application/json");
 }
 
 }  // namespace
@@ -68,6 +90,12 @@ bool TransporteHostil::programar(const std::vector<std::pair<std::string, std::s
       h.metodo = valor;
     } else if (nome == "vezes") {
       ok = inteiro(valor, h.vezes);
+    } else if (nome == "paginas") {
+      ok = inteiro(valor, h.paginas);
+    } else if (nome == "tamanho") {
+      ok = inteiro(valor, h.tamanho);
+    } else if (nome == "ms") {
+      ok = inteiro(valor, h.ms);
     } else {
       erro = "parâmetro desconhecido: " + nome;
       return false;
@@ -78,7 +106,9 @@ bool TransporteHostil::programar(const std::vector<std::pair<std::string, std::s
     }
   }
   if (!temTipo) {
-    erro = "diga o tipo: redirecionar, corpo-sem-fim, linha-sem-fim ou bloco-sem-fim";
+    erro =
+        "diga o tipo: redirecionar, corpo-sem-fim, linha-sem-fim, bloco-sem-fim ou "
+        "paginas-sem-fim";
     return false;
   }
   if (h.tipo == TipoHostil::Redirecionar && h.destino == "outra") (void)outraOrigem();
@@ -126,6 +156,9 @@ bool TransporteHostil::atender(const httplib::Request& req, httplib::Response& r
       semFim(res, "text/event-stream", "", std::move(linhas), std::move(parando));
       return true;
     }
+    case TipoHostil::PaginasSemFim:
+      pagina(*h, req, res, parando);
+      return true;
   }
   return false;
 }

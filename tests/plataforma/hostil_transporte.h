@@ -1,6 +1,6 @@
 // What a hostile or broken server sends, programmed through /_plataforma/hostil: redirects to
-// another origin (a second listener with its own request log) or to the same one, and bodies,
-// event lines and event blocks that never end.
+// another origin (a second listener with its own request log) or to the same one, bodies,
+// event lines and event blocks that never end, and lists whose pages never end.
 #pragma once
 
 #include <httplib.h>
@@ -19,10 +19,11 @@
 namespace plataforma {
 
 enum class TipoHostil {
-  Redirecionar,  // answers `status` (307) with Location at `destino` ("outra" or "mesma")
-  CorpoSemFim,   // answers `status` (200) with a JSON body that never ends
-  LinhaSemFim,   // an event stream whose first line never ends
-  BlocoSemFim,   // an event stream whose first block never ends (data lines, no blank line)
+  Redirecionar,   // answers `status` (307) with Location at `destino` ("outra" or "mesma")
+  CorpoSemFim,    // answers `status` (200) with a JSON body that never ends
+  LinhaSemFim,    // an event stream whose first line never ends
+  BlocoSemFim,    // an event stream whose first block never ends (data lines, no blank line)
+  PaginasSemFim,  // a list answer whose next_cursor always names another page (or `paginas`)
 };
 
 struct Hostilidade {
@@ -34,6 +35,12 @@ struct Hostilidade {
   std::string metodo;
   // How many requests it takes; 0 takes every one until cleared.
   int vezes = 1;
+  // PaginasSemFim: the pages of the list (0: no end); the size of the one item of each page, a
+  // JSON string of exactly this many bytes with its quotes (0: the page's number); a pause
+  // before each page.
+  int paginas = 0;
+  int tamanho = 0;
+  int ms = 0;
 };
 
 class TransporteHostil {

@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
   servidor.set_keep_alive_timeout(30);
   // Over TLS, answers leave at once, as from a real platform's front servers: without it the
   // handshake's small writes wait on the client's delayed acknowledgement. Plain HTTP keeps the
-  // pace its scripted scenarios were timed with.
-  if (!opcoes.diretorioTLS.empty()) servidor.set_tcp_nodelay(true);
+  // pace its scripted scenarios were timed with, unless asked otherwise.
+  if (!opcoes.diretorioTLS.empty() || opcoes.envioImediato) servidor.set_tcp_nodelay(true);
   p.instalar(servidor);
 
   int porta = opcoes.porta;

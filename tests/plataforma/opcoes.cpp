@@ -61,6 +61,9 @@ bool lerOpcoes(int argc, char** argv, Opcoes& o, std::string& erro) {
     } else if (flag == "--falhas-retry-after") {
       o.falhas.retryAfter = valor;
       ok = !valor.empty();
+    } else if (flag == "--envio-imediato") {
+      ok = numero(valor, 0, n) && n <= 1;
+      o.envioImediato = n == 1;
     } else {
       erro = "opção desconhecida: " + std::string(flag);
       return false;

@@ -30,6 +30,9 @@ struct Opcoes {
   // Numbered faults from the start: --falhas, --semente, --falhas-roteiro, --falhas-pausa,
   // --falhas-retry-after.
   PlanoDeFalhas falhas;
+  // Answers leave at once (TCP_NODELAY) over plain HTTP too: each small answer no longer waits
+  // on the client's delayed acknowledgement, for tests that make a thousand requests.
+  bool envioImediato = false;
 };
 
 // Reads the command line; on a mistake fills `erro` and returns false.

@@ -92,6 +92,7 @@ TEST(Endereco, ConsultaEFormularioCodificados) {
   EXPECT_EQ(codificarConsulta({{"z", {"1"}}, {"a b", {"x y&z=ç", "~-_."}}, {"B", {""}}}),
             "B=&a+b=x+y%26z%3D%C3%A7&a+b=~-_.&z=1");
   EXPECT_EQ(codificarConsulta({}), "");
+  EXPECT_EQ(valorDeConsulta("a b&c=d/é~"), "a+b%26c%3Dd%2F%C3%A9~");
   EXPECT_EQ(codificarFormulario({{"token", "a+b/c=="}, {"client_id", "tarv-cli"}}),
             "client_id=tarv-cli&token=a%2Bb%2Fc%3D%3D");
 }
@@ -167,6 +168,85 @@ TEST(Endereco, HostEEnderecoHTTP) {
     EXPECT_EQ(temHost(c.endereco), c.host) << c.endereco;
     EXPECT_EQ(ehEnderecoHTTP(c.endereco), c.http) << c.endereco;
   }
+}
+
+// What a person typed: only what a URL cannot carry is escaped; delimiters and escapes already
+// written stay, so the target says what was typed.
+TEST(Endereco, EscaparDigitado) {
+  const std::pair<std::string, std::string> casos[] = {
+      {"projects/prj-1?limit=5&q=a+b", "projects/prj-1?limit=5&q=a+b"},
+      {"a b", "a%20b"},
+      {"a\tb\nc", "a%09b%0Ac"},
+      {std::string("a\0b", 3), "a%00b"},
+      {"\x1f\x20\x21", "%1F%20!"},
+      {"\x7e\x7f", "~%7F"},
+      {"é", "%C3%A9"},
+      {"!$&'()*+,;=:@/?[]", "!$&'()*+,;=:@/?[]"},
+      {"\"<>\\^`{|}", "%22%3C%3E%5C%5E%60%7B%7C%7D"},
+      {"a#b", "a%23b"},
+      // An escape already typed stays; a "%" that begins none is escaped itself.
+      {"%41%2f%Fa", "%41%2f%Fa"},
+      {"%", "%25"},
+      {"%4", "%254"},
+      {"%4g", "%254g"},
+      {"%zz", "%25zz"},
+      {"%%41", "%25%41"},
+      {"100%", "100%25"},
+      {"", ""},
+  };
+  for (const auto& [entrada, esperado] : casos)
+    EXPECT_EQ(escaparDigitado(entrada), esperado) << entrada;
+}
+
+TEST(Endereco, SegmentoDePonto) {
+  const std::pair<const char*, std::optional<std::string>> casos[] = {
+      {".", "."},
+      {"..", ".."},
+      {"/a/./b", "."},
+      {"a/../b", ".."},
+      {"a/..", ".."},
+      {"./a", "."},
+      {"%2e", "%2e"},
+      {"a/%2E%2e/b", "%2E%2e"},
+      {"a/.%2E", ".%2E"},
+      {"...", std::nullopt},
+      {"%2e%2e%2e", std::nullopt},
+      {"..a/a..", std::nullopt},
+      {"%2f/%2", std::nullopt},
+      {"%2e%", std::nullopt},
+      {"/a//b/", std::nullopt},
+      {"a?x=../..", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [caminho, esperado] : casos)
+    EXPECT_EQ(segmentoDePonto(caminho), esperado) << caminho;
+}
+
+// The origin and the target come from one reading, whatever the spelling of the scheme's
+// slashes: what is checked is what is sent.
+TEST(Endereco, LerEndereco) {
+  const struct {
+    const char* endereco;
+    const char* origem;
+    const char* alvo;
+  } casos[] = {
+      {"http://H:1/x", "http://h:1", "/x"},
+      {"http:/H:1/x", "http://h:1", "/x"},
+      {"http:///H:1/x", "http://h:1", "/x"},
+      {"HTTP://ana:s@H:1/a/../b?q=1&r#frag", "http://h:1", "/a/../b?q=1&r"},
+      {"http://H:1", "http://h:1", "/"},
+      {"http://H:1?q", "http://h:1", "/?q"},
+      {"https://h/%2e%2e/x%20y", "https://h:443", "/%2e%2e/x%20y"},
+  };
+  for (const auto& c : casos) {
+    auto lido = lerEndereco(c.endereco);
+    ASSERT_TRUE(lido) << c.endereco << ": " << lido.error().mensagem();
+    EXPECT_EQ(lido->origem, c.origem) << c.endereco;
+    EXPECT_EQ(lido->alvo, c.alvo) << c.endereco;
+  }
+  for (const char* ilegivel : {"http:////H:1/x", "http:H:1/x", "http://H:1/a b", "http://H:1\\x",
+                               "localhost:8080/x", "/x"})
+    EXPECT_FALSE(lerEndereco(ilegivel)) << ilegivel;
 }
 
 // Two addresses are on one origin when scheme, host and port agree, whatever their case,

@@ -98,5 +98,14 @@ TEST(TextoASCII, DigitosHex) {
   for (const char c : std::string_view("/:@G`g x\0\xff"sv)) EXPECT_EQ(valorHex(c), -1) << c;
 }
 
+// A header's name: a token's characters only, and at least one.
+TEST(TextoASCII, TokenHTTP) {
+  for (const std::string_view sim : {"X-Api-Key"sv, "a"sv, "!#$%&'*+-.^_`|~09AZaz"sv})
+    EXPECT_TRUE(ehTokenHTTP(sim)) << sim;
+  for (const std::string_view nao : {""sv, "a b"sv, "a:b"sv, "a\tb"sv, "a\x01"sv, "\x7f"sv, "é"sv,
+                                     "\""sv, "(a)"sv, "a,b"sv, "a/b"sv, "{a}"sv, "\0"sv})
+    EXPECT_FALSE(ehTokenHTTP(nao)) << nao;
+}
+
 }  // namespace
 }  // namespace tarv

@@ -1,7 +1,12 @@
 // `tarv api`: one request to any endpoint of the API, through the same request path as every
 // command (credential and its renewal, organization, User-Agent, tracing, deadline).
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <ostream>
 #include <set>
@@ -11,10 +16,13 @@
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/saida_em_descritor.h"
+#include "cli/seguimento.h"
 #include "tarv/arquivos.h"
+#include "tarv/duracao.h"
 #include "tarv/erros_api.h"
 #include "tarv/inerte.h"
 #include "tarv/json_leitura_impl.h"
+#include "tarv/json_sintaxe.h"
 #include "tarv/texto_ascii.h"
 
 namespace tarv::cli {
@@ -22,6 +30,9 @@ namespace tarv::cli {
 namespace {
 
 constexpr std::string_view kMarcaDaOrganizacao = "{org}";
+// Pages that --paginate follows at most; the items it keeps are bounded as one answer is
+// (tarv::kCorpoMaximo).
+constexpr int kMaximoDePaginas = 1000;
 
 // One -f or -F: its key, and its value as a JSON token (a string already quoted and escaped)
 // and as the text a query carries.
@@ -50,10 +61,20 @@ Resultado<void> validarCampo(std::string_view flag, std::string_view valor) {
   return usoInvalido("%s precisa de chave=valor, e veio %q", {flag, valor});
 }
 
+std::string_view aparado(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 Resultado<void> validarCabecalho(std::string_view flag, std::string_view valor) {
   const auto dois = valor.find(':');
-  if (dois != std::string_view::npos && dois > 0) return {};
-  return usoInvalido("%s precisa de 'Nome: valor', e veio %q", {flag, valor});
+  const std::string_view nome = aparado(valor.substr(0, dois));
+  if (dois == std::string_view::npos || nome.empty())
+    return usoInvalido("%s precisa de 'Nome: valor', e veio %q", {flag, valor});
+  if (!tarv::ehTokenHTTP(nome))
+    return usoInvalido("%s: nome de cabeçalho inválido %q", {flag, nome});
+  return {};
 }
 
 std::string textoEmJSON(std::string_view s) {
@@ -73,12 +94,48 @@ Resultado<std::string> lerEntrada(Execucao& run) {
   }
 }
 
+// A descriptor closed on scope exit.
+struct ArquivoAberto {
+  int fd = -1;
+  ~ArquivoAberto() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// The rest of `fd`, each wait beside the run's cancellation: a FIFO whose writer is slow, or
+// never comes, ends with an interrupt. Read only once poll says so: on a FIFO opened without
+// waiting, a read before any writer came says "end" at once.
+Resultado<std::string> lerAteOFim(const Contexto& ctx, int fd, const std::string& nome) {
+  std::string texto;
+  std::array<char, 64 * 1024> bloco{};
+  for (;;) {
+    TRYV(ctx.verificar());
+    pollfd p[2] = {{fd, POLLIN, 0}, {ctx.descritor(), POLLIN, 0}};
+    const int prontos = poll(p, ctx.descritor() >= 0 ? 2 : 1, -1);
+    if (prontos < 0 && errno != EINTR) return falha(tarv::erroDoSistema("poll " + nome, errno));
+    TRYV(ctx.verificar());
+    if (prontos <= 0 || p[0].revents == 0) continue;
+    const ssize_t n = read(fd, bloco.data(), bloco.size());
+    if (n == 0) return texto;
+    if (n > 0) {
+      texto.append(bloco.data(), static_cast<std::size_t>(n));
+      continue;
+    }
+    if (errno != EAGAIN && errno != EINTR) return falha(tarv::erroDoSistema("read " + nome, errno));
+  }
+}
+
 // The content of "@arquivo" or "@-" (standard input).
-Resultado<std::string> conteudoDe(Execucao& run, std::string_view fonte) {
+Resultado<std::string> conteudoDe(const Contexto& ctx, Execucao& run, std::string_view fonte) {
   if (fonte == "-") return lerEntrada(run);
-  TRY(lido, tarv::LerArquivo(std::string(fonte)));
-  if (!lido) return falha("não foi possível ler " + citar(fonte) + ": o arquivo não existe");
-  return std::move(*lido);
+  const std::string caminho(fonte);
+  // Opened without waiting: the open of a FIFO with no writer yet would block where no
+  // interrupt reaches it.
+  ArquivoAberto arquivo{open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  if (arquivo.fd < 0 && errno == ENOENT)
+    return falha("não foi possível ler " + citar(fonte) + ": o arquivo não existe");
+  if (arquivo.fd < 0) return falha(tarv::erroDoSistema("open " + caminho, errno));
+  return lerAteOFim(ctx, arquivo.fd, caminho);
 }
 
 bool ehInteiro(std::string_view s) {
@@ -89,7 +146,8 @@ bool ehInteiro(std::string_view s) {
 
 // A -F value: true, false, null and integers as themselves; "@…" the content of a file or of
 // standard input; anything else a string.
-Resultado<CampoDigitado> campoTipado(Execucao& run, std::string chave, std::string valor) {
+Resultado<CampoDigitado> campoTipado(const Contexto& ctx, Execucao& run, std::string chave,
+                                     std::string valor) {
   if (valor == "true" || valor == "false" || valor == "null")
     return CampoDigitado{std::move(chave), valor, valor};
   if (ehInteiro(valor)) {
@@ -97,7 +155,7 @@ Resultado<CampoDigitado> campoTipado(Execucao& run, std::string chave, std::stri
     return CampoDigitado{std::move(chave), std::to_string(n), std::to_string(n)};
   }
   if (valor.starts_with('@')) {
-    TRY(conteudo, conteudoDe(run, std::string_view(valor).substr(1)));
+    TRY(conteudo, conteudoDe(ctx, run, std::string_view(valor).substr(1)));
     std::string json = textoEmJSON(conteudo);
     return CampoDigitado{std::move(chave), std::move(json), std::move(conteudo)};
   }
@@ -106,7 +164,8 @@ Resultado<CampoDigitado> campoTipado(Execucao& run, std::string chave, std::stri
 }
 
 // The -f and -F fields in the order typed.
-Resultado<std::vector<CampoDigitado>> camposDe(Execucao& run, const Lidos& lidos) {
+Resultado<std::vector<CampoDigitado>> camposDe(const Contexto& ctx, Execucao& run,
+                                               const Lidos& lidos) {
   std::vector<CampoDigitado> campos;
   for (const Lidos::Lida& l : lidos.Flags) {
     if (l.flag != "-f" && l.flag != "-F") continue;
@@ -118,7 +177,7 @@ Resultado<std::vector<CampoDigitado>> camposDe(Execucao& run, const Lidos& lidos
       campos.push_back({std::move(chave), std::move(json), std::move(valor)});
       continue;
     }
-    TRY(campo, campoTipado(run, std::move(chave), std::move(valor)));
+    TRY(campo, campoTipado(ctx, run, std::move(chave), std::move(valor)));
     campos.push_back(std::move(campo));
   }
   return campos;
@@ -161,12 +220,6 @@ bool ehEscrita(std::string_view metodo) {
   return metodo == "POST" || metodo == "PUT" || metodo == "PATCH" || metodo == "DELETE";
 }
 
-std::string_view aparado(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 Cabecalhos cabecalhosDe(const Lidos& lidos) {
   Cabecalhos h;
   for (const std::string& linha : lidos.valores("-H")) {
@@ -178,18 +231,59 @@ Cabecalhos cabecalhosDe(const Lidos& lidos) {
   return h;
 }
 
-// The path typed, with "{org}" replaced and a leading "/" when it is relative.
-Resultado<std::string> caminhoDe(const Lidos& lidos, const Config& cfg) {
-  std::string caminho = lidos.posicional(0);
-  if (caminho.find(kMarcaDaOrganizacao) != std::string::npos) {
-    TRYV(exigirOrganizacao(cfg));
-    for (auto p = caminho.find(kMarcaDaOrganizacao); p != std::string::npos;
-         p = caminho.find(kMarcaDaOrganizacao, p + cfg.Organization.size()))
-      caminho.replace(p, kMarcaDaOrganizacao.size(), cfg.Organization);
+bool temMarca(std::string_view digitado) {
+  return digitado.find(kMarcaDaOrganizacao) != std::string_view::npos;
+}
+
+// What was typed, escaped as typed text, with each "{org}" as the organization: one escaped
+// path segment, as in every command, or one query value after the "?". Fails when the
+// organization would be a "." or ".." segment.
+Resultado<std::string> comOrganizacao(std::string_view digitado, std::string_view organizacao) {
+  std::string caminho;
+  bool naConsulta = false;
+  for (;;) {
+    const std::size_t marca = digitado.find(kMarcaDaOrganizacao);
+    const std::string_view pedaco = digitado.substr(0, marca);
+    caminho += tarv::escaparDigitado(pedaco);
+    naConsulta = naConsulta || pedaco.find('?') != std::string_view::npos;
+    if (marca == std::string_view::npos) return caminho;
+    if (!naConsulta && (organizacao == "." || organizacao == ".."))
+      return falha(formatar("a organização em escopo %q não cabe num caminho", {organizacao}));
+    caminho += naConsulta ? tarv::valorDeConsulta(organizacao) : tarv::segmento(organizacao);
+    digitado.remove_prefix(marca + kMarcaDaOrganizacao.size());
   }
-  TRY(esquema, tarv::esquemaDoEndereco(caminho));
-  if (esquema.empty() && !caminho.starts_with('/')) caminho.insert(0, "/");
+}
+
+// The target as it will be sent: escaped, "{org}" replaced, a leading "/" when it is relative.
+// The typed words are checked (before anything is read, with a stand-in organization) by
+// what the client does with them: an address goes through the one reading its origin is
+// checked by, a "." or ".." segment is refused.
+Resultado<std::string> caminhoPronto(std::string_view digitado, std::string_view organizacao) {
+  TRY(caminho, comOrganizacao(digitado, organizacao));
+  auto esquema = tarv::esquemaDoEndereco(caminho);
+  if (!esquema)
+    return usoInvalido("caminho inválido %q: %s", {digitado, esquema.error().mensagem()});
+  std::string alvo = caminho;
+  if (!esquema->empty()) {
+    auto lido = tarv::lerEndereco(caminho);
+    if (!lido)
+      return usoInvalido("endereço inválido %q: %s",
+                         {tarv::mascararSenha(digitado), lido.error().mensagem()});
+    alvo = std::move(lido->alvo);
+  } else if (!caminho.starts_with('/')) {
+    caminho.insert(0, "/");
+  }
+  if (const auto ponto = tarv::segmentoDePonto(alvo))
+    return usoInvalido("o caminho não pode ter o segmento %q: a chamada iria para outra rota",
+                       {*ponto});
   return caminho;
+}
+
+// The path typed, ready to send, once the organization is known.
+Resultado<std::string> caminhoDe(const Lidos& lidos, const Config& cfg) {
+  const std::string digitado = lidos.posicional(0);
+  if (temMarca(digitado)) TRYV(exigirOrganizacao(cfg));
+  return caminhoPronto(digitado, cfg.Organization);
 }
 
 // The answer's body as it is shown: to a terminal, JSON in the program's own indentation and
@@ -213,6 +307,8 @@ void mostrarCabecalhos(Execucao& run, const RespostaCrua& r) {
 struct Plano {
   tarv::PedidoCru pedido;
   tarv::Opcoes opcoes;
+  // --timeout: every call of the run, each page included, ends by it.
+  LimiteDaEspera espera;
 };
 
 // The method: -X, else POST when a body is given, else GET.
@@ -236,15 +332,39 @@ Resultado<void> conferirPalavras(const Lidos& lidos, std::string_view metodo) {
     return usoInvalido("--input não vai junto com -f ou -F");
   if (lidos.tem("--paginate") && metodo != "GET")
     return usoInvalido("--paginate só segue listas lidas com GET, e o método é %s", {metodo});
+  TRYV(caminhoPronto(lidos.posicional(0), "org"));
   return {};
 }
 
-Resultado<Plano> planejar(Execucao& run, const Lidos& lidos, const Config& cfg) {
+// A body sent as JSON (the type unless -H names another) is a JSON document: anything else is
+// told here, not by a server that reads it one way or another.
+Resultado<void> conferirCorpo(std::string_view corpo, const Cabecalhos& cabecalhos) {
+  std::string tipo(tarv::kTipoJSON);
+  for (const Cabecalho& c : cabecalhos)
+    if (iguaisSemCaixaASCII(c.nome, "Content-Type")) tipo = tarv::minusculasASCII(c.valor);
+  if (corpo.empty() || !tipo.starts_with(tarv::kTipoJSON)) return {};
+  tarv::json::ErroDeSintaxe erro;
+  if (tarv::json::validarDocumento(corpo, erro)) return {};
+  const std::string onde =
+      erro.posicao < corpo.size() ? " (posição " + std::to_string(erro.posicao + 1) + ")" : "";
+  return falha("--input: o corpo não é JSON: " + erro.motivo + onde +
+               ".\n      Para mandar outro formato, diga qual: -H 'Content-Type: …'.");
+}
+
+// Zero when --timeout was not given: no bound but each call's own.
+Resultado<std::chrono::seconds> duracaoDoLimite(const Lidos& lidos) {
+  const auto valor = lidos.valor("--timeout");
+  if (!valor) return std::chrono::seconds{0};
+  return lerTimeout(*valor);
+}
+
+Resultado<Plano> planejar(const Contexto& ctx, Execucao& run, const Lidos& lidos, const Config& cfg,
+                          LimiteDaEspera espera) {
   const std::string metodo = metodoDe(lidos);
-  TRYV(conferirPalavras(lidos, metodo));
   TRY(caminho, caminhoDe(lidos, cfg));
-  TRY(campos, camposDe(run, lidos));
+  TRY(campos, camposDe(ctx, run, lidos));
   Plano p;
+  p.espera = espera;
   p.pedido.Metodo = metodo;
   p.pedido.Cabecalhos = cabecalhosDe(lidos);
   if (metodo == "GET" || metodo == "DELETE") {
@@ -253,8 +373,10 @@ Resultado<Plano> planejar(Execucao& run, const Lidos& lidos, const Config& cfg) 
     p.pedido.Corpo = objetoDe(campos);
   }
   if (const auto entrada = lidos.valor("--input")) {
-    TRY(corpo, conteudoDe(run, *entrada));
-    p.pedido.Corpo = std::move(corpo);
+    TRY(corpo, conteudoDe(ctx, run, *entrada));
+    TRYV(conferirCorpo(corpo, p.pedido.Cabecalhos));
+    // Empty, it is no body: nothing that says it is JSON goes with it.
+    if (!corpo.empty()) p.pedido.Corpo = std::move(corpo);
   }
   p.pedido.Caminho = std::move(caminho);
   if (!vazioOuEspacos(cfg.Organization))
@@ -265,6 +387,11 @@ Resultado<Plano> planejar(Execucao& run, const Lidos& lidos, const Config& cfg) 
   if (ehEscrita(metodo) && !chaveDada)
     if (std::string chave = chaveDeIdempotencia(); !chave.empty())
       p.opcoes.push_back(tarv::WithIdempotencyKey(std::move(chave)));
+  // The bound given replaces each call's own 30 seconds.
+  if (espera.limite) {
+    p.opcoes = espera.opcoes(std::move(p.opcoes));
+    p.opcoes.push_back(tarv::WithoutTimeout());
+  }
   return p;
 }
 
@@ -282,11 +409,17 @@ tarv::Erro comoUso(tarv::Erro erro) {
   return erro;
 }
 
+// Past --timeout whatever failed failed because of it.
 Resultado<tarv::RespostaCrua> requisitar(const Contexto& ctx, const tarv::Client& cliente,
                                          const Plano& plano, const tarv::PedidoCru& pedido) {
+  if (plano.espera.passou()) return falha(ErrEsperaEsgotada);
   auto r = cliente.Requisitar(ctx, pedido, plano.opcoes);
-  if (!r) return falha(comoUso(std::move(r.error())));
+  if (!r) return falha(plano.espera.visto(comoUso(std::move(r.error()))));
   return r;
+}
+
+std::string textoDoLimite(const LimiteDaEspera& espera) {
+  return "--timeout de " + tarv::textoDaDuracao(espera.duracao);
 }
 
 // Prints the answer as asked; a status outside 2xx is then the API's error, which outranks a
@@ -306,33 +439,41 @@ Resultado<void> mostrar(Execucao& run, const Lidos& lidos, const tarv::RespostaC
   return {};
 }
 
-// Follows `next_cursor` and prints one object with every page's items.
-Resultado<void> paginar(const Contexto& ctx, Execucao& run, const Lidos& lidos,
-                        const tarv::Client& cliente, const Plano& plano) {
-  std::vector<JSONBruto> itens;
-  std::set<std::string> vistos;
-  tarv::PedidoCru pedido = plano.pedido;
-  for (int pagina = 1;; ++pagina) {
-    TRY(r, requisitar(ctx, cliente, plano, pedido));
-    if (r.Status < 200 || r.Status > 299) return mostrar(run, lidos, r);
-    auto lida = decodificarJSON<PaginaCrua>(r.Corpo);
-    if (!lida || !lida->Items)
-      return falha(formatar("--paginate: a página %d não é uma resposta de lista (sem \"items\")",
-                            {pagina}));
-    std::ranges::move(*lida->Items, std::back_inserter(itens));
-    if (!lida->NextCursor || lida->NextCursor->empty()) break;
-    const std::string& cursor = *lida->NextCursor;
-    if (!vistos.insert(cursor).second)
-      return falha("--paginate: o cursor " + citar(inerte(cursor)) +
-                   " já foi visto; a lista não termina");
-    pedido.Caminho = comConsulta(plano.pedido.Caminho, codificarConsulta({{"cursor", {cursor}}}));
+// `caminho` asking for the page after `cursor`: a cursor its query already has (the one the
+// message of a stop names) gives way to it, so that no server reads the old one first.
+std::string comCursor(const std::string& caminho, const std::string& cursor) {
+  const std::size_t interrogacao = caminho.find('?');
+  std::string semCursor = caminho.substr(0, interrogacao);
+  if (interrogacao != std::string::npos) {
+    std::string_view consulta = std::string_view(caminho).substr(interrogacao + 1);
+    std::string resto;
+    while (!consulta.empty()) {
+      const std::size_t e = consulta.find('&');
+      const std::string_view par = consulta.substr(0, e);
+      consulta.remove_prefix(e == std::string_view::npos ? consulta.size() : e + 1);
+      if (par == "cursor" || par.starts_with("cursor=")) continue;
+      resto += (resto.empty() ? "" : "&") + std::string(par);
+    }
+    if (!resto.empty()) semCursor += "?" + resto;
   }
+  return comConsulta(std::move(semCursor), tarv::codificarConsulta({{"cursor", {cursor}}}));
+}
+
+// The items of the pages read so far, and their bytes.
+struct Paginas {
+  std::vector<JSONBruto> itens;
+  std::size_t bytes = 0;
+  int lidas = 0;
+};
+
+// One object whose items are every page's.
+Resultado<void> imprimir(Execucao& run, const Lidos& lidos, const Paginas& paginas) {
   if (lidos.tem("--silent")) return {};
   EscritorJSON escritor(OpcoesDeEmissao);
   escritor.abrirObjeto();
   escritor.chave("items");
   escritor.abrirLista();
-  for (const JSONBruto& item : itens) escritor.bruto(item.texto());
+  for (const JSONBruto& item : paginas.itens) escritor.bruto(item.texto());
   escritor.fecharLista();
   escritor.fecharObjeto();
   TRY(texto, std::move(escritor).concluir());
@@ -341,15 +482,73 @@ Resultado<void> paginar(const Contexto& ctx, Execucao& run, const Lidos& lidos,
   return {};
 }
 
+// Stopped at a bound (`onde`) with the list not over: what was read is printed, and the error
+// says how much and which cursor asks for the next page.
+Resultado<void> parar(Execucao& run, const Lidos& lidos, const Paginas& paginas,
+                      const std::string& cursor, const std::string& onde) {
+  if (paginas.lidas == 0) return falha("--paginate parou no " + onde + " antes da primeira página");
+  TRYV(imprimir(run, lidos, paginas));
+  return falha(formatar(
+      "--paginate parou no %s; páginas impressas: %d (%d bytes de itens).\n"
+      "      A lista continua: passe %s na consulta para seguir de onde parou.",
+      {onde, paginas.lidas, paginas.bytes, tarv::codificarConsulta({{"cursor", {cursor}}})}));
+}
+
+// Follows `next_cursor` and prints one object with every page's items, up to kMaximoDePaginas
+// pages, tarv::kCorpoMaximo bytes of items and --timeout.
+Resultado<void> paginar(const Contexto& ctx, Execucao& run, const Lidos& lidos,
+                        const tarv::Client& cliente, const Plano& plano) {
+  Paginas paginas;
+  std::set<std::string> vistos;
+  // What asks for the next page; empty for the first.
+  std::string cursor;
+  tarv::PedidoCru pedido = plano.pedido;
+  for (;;) {
+    auto r = requisitar(ctx, cliente, plano, pedido);
+    if (!r && r.error().contem(ErrEsperaEsgotada))
+      return parar(run, lidos, paginas, cursor, textoDoLimite(plano.espera));
+    if (!r) return falha(std::move(r.error()));
+    if (r->Status < 200 || r->Status > 299) return mostrar(run, lidos, *r);
+    auto lida = decodificarJSON<PaginaCrua>(r->Corpo);
+    if (!lida || !lida->Items)
+      return falha(formatar("--paginate: a página %d não é uma resposta de lista (sem \"items\")",
+                            {paginas.lidas + 1}));
+    std::size_t bytes = 0;
+    for (const JSONBruto& item : *lida->Items) bytes += item.texto().size();
+    if (paginas.bytes + bytes > tarv::kCorpoMaximo)
+      return parar(run, lidos, paginas, cursor,
+                   "limite de " + tarv::textoDeMiB(tarv::kCorpoMaximo) + " de itens");
+    std::ranges::move(*lida->Items, std::back_inserter(paginas.itens));
+    paginas.bytes += bytes;
+    ++paginas.lidas;
+    if (!lida->NextCursor || lida->NextCursor->empty()) break;
+    cursor = *lida->NextCursor;
+    if (!vistos.insert(cursor).second)
+      return falha("--paginate: o cursor " + citar(inerte(cursor)) +
+                   " já foi visto; a lista não termina");
+    if (paginas.lidas == kMaximoDePaginas)
+      return parar(run, lidos, paginas, cursor,
+                   "limite de " + std::to_string(kMaximoDePaginas) + " páginas");
+    pedido.Caminho = comCursor(plano.pedido.Caminho, cursor);
+  }
+  return imprimir(run, lidos, paginas);
+}
+
 Resultado<void> executarApi(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRYV(conferirPalavras(lidos, metodoDe(lidos)));
+  TRY(duracao, duracaoDoLimite(lidos));
+  const auto espera = LimiteDaEspera::aPartirDeAgora(duracao);
   TRY(cfg, CarregarConfig(run.Variaveis, run.Perfil));
-  TRY(plano, planejar(run, lidos, cfg));
+  TRY(plano, planejar(ctx, run, lidos, cfg, espera));
   TRY(cliente, clienteDe(ctx, run, cfg));
   run.Escreve = ehEscrita(metodoDe(lidos));
   anunciarEscrita(run, cfg);
   if (lidos.tem("--paginate")) return paginar(ctx, run, lidos, cliente, plano);
-  TRY(resposta, requisitar(ctx, cliente, plano, plano.pedido));
-  return mostrar(run, lidos, resposta);
+  auto resposta = requisitar(ctx, cliente, plano, plano.pedido);
+  if (!resposta && resposta.error().contem(ErrEsperaEsgotada))
+    return falha(Erro::comCausa("a chamada passou do " + textoDoLimite(espera), ErrEsperaEsgotada));
+  if (!resposta) return falha(std::move(resposta.error()));
+  return mostrar(run, lidos, *resposta);
 }
 
 }  // namespace
@@ -360,23 +559,32 @@ Comando comandoApi() {
       .Resumo = "faz uma chamada qualquer à API com a credencial em uso",
       .Uso =
           "api <caminho> [-X MÉTODO] [-f chave=valor] [-F chave=valor] [-H 'Nome: valor']\n"
-          "         [--input ARQUIVO] [-i] [--silent] [--paginate] [--jq EXPRESSÃO]",
+          "         [--input ARQUIVO] [-i] [--silent] [--paginate] [--timeout DURAÇÃO]\n"
+          "         [--jq EXPRESSÃO]",
       .Detalhe =
           "O caminho é relativo à raiz da API (/projects, projects/prj_1/environments);\n"
-          "{org} nele vira a organização em escopo. Um endereço completo só é aceito na\n"
-          "origem da própria API: a credencial nunca sai para outra origem.\n"
+          "{org} nele vira a organização em escopo, como um segmento só. Espaços e o\n"
+          "que mais um endereço não leva vão escapados (%XX já escrito fica como está);\n"
+          "os segmentos . e .. não são aceitos. Um endereço completo só é aceito na\n"
+          "origem da própria API: a credencial nunca sai para outra origem, nem os\n"
+          "cabeçalhos de -H num redirecionamento.\n"
           "\n"
           "Opções:\n"
           "  -X MÉTODO             o método: GET, ou POST quando há campos ou --input\n"
           "  -f chave=valor        um campo de texto\n"
           "  -F chave=valor        um campo tipado: true, false, null e inteiros como são,\n"
           "                        @arquivo o conteúdo do arquivo, @- a entrada padrão\n"
-          "  --input ARQUIVO       o corpo, como está (JSON); `-` lê da entrada padrão\n"
+          "  --input ARQUIVO       o corpo, como está: JSON, a menos que -H diga outro\n"
+          "                        Content-Type; `-` lê da entrada padrão\n"
           "  -H 'Nome: valor'      acrescenta um cabeçalho; o da credencial não se troca\n"
           "  -i                    a linha de status e os cabeçalhos antes do corpo\n"
           "  --silent              não imprime a resposta\n"
           "  --paginate            segue next_cursor até a última página e imprime um\n"
-          "                        objeto cujo items junta os de todas (só com GET)\n"
+          "                        objeto cujo items junta os de todas (só com GET); para\n"
+          "                        em 1000 páginas, 64 MiB de itens ou no --timeout,\n"
+          "                        imprime o que leu, sai com 1 e diz o cursor que segue\n"
+          "  --timeout DURAÇÃO     a chamada, ou todas as páginas, terminam nesse tempo\n"
+          "                        (90s, 10m, 1h), em vez dos 30s de cada chamada\n"
           "  --jq EXPRESSÃO        filtra a resposta por um programa jq; o tarv não lê\n"
           "                        ~/.jq nem módulos (import, include)\n"
           "\n"
@@ -387,16 +595,18 @@ Comando comandoApi() {
           "O corpo da resposta vai para a saída: num terminal, JSON reindentado; fora\n"
           "dele, byte a byte. Uma resposta 2xx sai com 0; qualquer outra imprime o\n"
           "corpo, o erro da API na saída de erro, e sai com 1.",
-      .Subcomandos = {{.Posicionais = {{"caminho"}},
-                       .Flags = {{.Nome = "-X", .ComValor = true, .Validar = validarMetodo},
-                                 {.Nome = "-f", .ComValor = true, .Validar = validarCampo},
-                                 {.Nome = "-F", .ComValor = true, .Validar = validarCampo},
-                                 {.Nome = "-H", .ComValor = true, .Validar = validarCabecalho},
-                                 {.Nome = "--input", .ComValor = true},
-                                 {.Nome = "-i"},
-                                 {.Nome = "--silent"},
-                                 {.Nome = "--paginate"}},
-                       .Leitura = Ordem::Livre}},
+      .Subcomandos =
+          {{.Posicionais = {{"caminho"}},
+            .Flags = {{.Nome = "-X", .ComValor = true, .Validar = validarMetodo},
+                      {.Nome = "-f", .ComValor = true, .Validar = validarCampo},
+                      {.Nome = "-F", .ComValor = true, .Validar = validarCampo},
+                      {.Nome = "-H", .ComValor = true, .Validar = validarCabecalho},
+                      {.Nome = "--input", .ComValor = true},
+                      {.Nome = "-i"},
+                      {.Nome = "--silent"},
+                      {.Nome = "--paginate"},
+                      {.Nome = "--timeout", .ComValor = true, .Validar = validarTimeout}},
+            .Leitura = Ordem::Livre}},
       .Jq = true,
       .Rodar = executarApi,
   };

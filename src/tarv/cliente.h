@@ -77,8 +77,6 @@ CallOption WithDeadline(Cronometro::time_point limite);
 inline constexpr std::string_view kTipoJSON = "application/json";
 inline constexpr std::string_view kTipoFluxo = "text/event-stream";
 inline constexpr Duracao kPrazoPadrao = std::chrono::seconds(30);
-// The largest answer read whole: decoded into a record, or read by `Requisitar`.
-inline constexpr std::size_t kCorpoMaximo = 64 * 1024 * 1024;
 
 // A request without content (no body, no Content-Type).
 struct SemCorpo {};

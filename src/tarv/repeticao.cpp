@@ -15,7 +15,7 @@ using namespace std::chrono;
 
 // The largest body any caller takes; one byte more is read, so that each still sees its own
 // limit passed.
-constexpr std::size_t kCorpoRetido = 64 * 1024 * 1024;
+constexpr std::size_t kCorpoRetido = kCorpoMaximo;
 
 constexpr milliseconds kPrimeiraPausa{500};
 constexpr milliseconds kMaiorPausa{8000};

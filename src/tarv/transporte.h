@@ -25,6 +25,10 @@ using Cronometro = std::chrono::steady_clock;
 // The instant by which a call must be over; none for calls bounded only by cancellation.
 using Prazo = std::optional<Cronometro::time_point>;
 
+// The largest answer read whole: decoded into a record, read by `Requisitar`, or held by an
+// attempt that may be sent again.
+inline constexpr std::size_t kCorpoMaximo = 64 * 1024 * 1024;
+
 // What the server sent passed one of the client's size limits; trying again would not help.
 inline const Erro ErrLimiteExcedido = Erro::fixo("limite excedido");
 // The request failed before anything of it left (an address curl refuses, a request that

@@ -2,10 +2,11 @@
 // port, stopped (and its exit checked) when the object goes.
 #pragma once
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "servidor_filho.h"
 
 namespace e2e {
 
@@ -26,10 +27,10 @@ class PlataformaLocal {
   PlataformaLocal& operator=(const PlataformaLocal&) = delete;
 
   // False when it did not start; `falha` tells why.
-  bool pronta() const { return porta_ > 0; }
-  const std::string& falha() const { return falha_; }
+  bool pronta() const { return porta() > 0; }
+  const std::string& falha() const { return servidor_->falha(); }
 
-  int porta() const { return porta_; }
+  int porta() const { return servidor_->porta(); }
   // "http://127.0.0.1:PORTA" ("https://" with TLS), where the sign-in endpoints live.
   std::string raiz() const;
   // The API base address, ending in /api/v1.
@@ -43,9 +44,7 @@ class PlataformaLocal {
 
  private:
   OpcoesDaPlataforma opcoes_;
-  pid_t pid_ = -1;
-  int porta_ = 0;
-  std::string falha_;
+  std::unique_ptr<ServidorFilho> servidor_;
 };
 
 }  // namespace e2e

@@ -3,11 +3,12 @@
 // stopped (its exit checked) when the object goes.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "servidor_filho.h"
 
 namespace e2e {
 
@@ -19,7 +20,7 @@ class ProxyLocal {
   ProxyLocal(const ProxyLocal&) = delete;
   ProxyLocal& operator=(const ProxyLocal&) = delete;
 
-  bool pronto() const { return porta_ > 0; }
+  bool pronto() const { return servidor_->porta() > 0; }
   const std::string& falha() const { return falha_; }
   // "http://127.0.0.1:PORTA".
   std::string raiz() const;
@@ -27,10 +28,9 @@ class ProxyLocal {
   std::string erros() const;
 
  private:
-  pid_t pid_ = -1;
-  int porta_ = 0;
-  std::string falha_;
   std::filesystem::path arquivoDeErros_;
+  std::unique_ptr<ServidorFilho> servidor_;
+  std::string falha_;
 };
 
 }  // namespace e2e

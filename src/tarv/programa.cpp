@@ -152,8 +152,13 @@ Resultado<pid_t> lancar(const std::string& caminho, const PedidoDePrograma& p, i
   return pid;
 }
 
-// Writes what the pipe takes now. SIGPIPE is held back during the write, so a child that
-// closed its input gives EPIPE here instead of ending this process.
+int milissegundos(Cronometro::duration d) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
+  return static_cast<int>(std::max<long long>(0, ms));
+}
+
+}  // namespace
+
 Resultado<std::size_t> escreverSemSigpipe(int fd, std::string_view dados) {
   sigset_t sigpipe, antes, pendentes;
   sigemptyset(&sigpipe);
@@ -172,13 +177,6 @@ Resultado<std::size_t> escreverSemSigpipe(int fd, std::string_view dados) {
   if (codigo == EAGAIN || codigo == EINTR) return std::size_t{0};
   return falha(erroDoSistema("write", codigo));
 }
-
-int milissegundos(Cronometro::duration d) {
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
-  return static_cast<int>(std::max<long long>(0, ms));
-}
-
-}  // namespace
 
 std::optional<std::string> AcharNoPath(std::string_view nome) {
   if (nome.empty() || nome.find('/') != std::string_view::npos) return std::nullopt;

@@ -42,4 +42,9 @@ struct ProgramaConcluido {
 // run fails, nothing of the child is left behind.
 Resultado<ProgramaConcluido> RodarPrograma(const PedidoDePrograma& pedido);
 
+// Writes what the pipe takes now (0 when it takes nothing yet). SIGPIPE is held back during the
+// write, so a child that closed its input gives EPIPE here instead of ending this process; the
+// process's own handling of SIGPIPE is left as it was, since the children it starts inherit it.
+Resultado<std::size_t> escreverSemSigpipe(int fd, std::string_view dados);
+
 }  // namespace tarv

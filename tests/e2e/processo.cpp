@@ -15,6 +15,8 @@
 #include <cstring>
 #include <thread>
 
+#include "tarv/programa.h"
+
 namespace e2e {
 
 namespace {
@@ -192,25 +194,6 @@ class Sinalizador {
 
 }  // namespace
 
-ssize_t escreverSemSigpipe(int fd, const void* dados, std::size_t tamanho) {
-  sigset_t sigpipe, antes, pendentes;
-  sigemptyset(&sigpipe);
-  sigaddset(&sigpipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &sigpipe, &antes);
-  sigpending(&pendentes);
-  const bool jaPendente = sigismember(&pendentes, SIGPIPE);
-  const ssize_t n = write(fd, dados, tamanho);
-  const int codigo = errno;
-  // The SIGPIPE of this very write is taken back, so it is not delivered once unblocked.
-  if (n < 0 && codigo == EPIPE && !jaPendente) {
-    const timespec zero{0, 0};
-    sigtimedwait(&sigpipe, nullptr, &zero);
-  }
-  pthread_sigmask(SIG_SETMASK, &antes, nullptr);
-  errno = codigo;
-  return n;
-}
-
 Condicao erroContem(std::string texto) {
   return {"stderr contém \"" + texto + "\"", [t = std::move(texto)](const Execucao& ex) {
             return ex.erro.find(t) != std::string::npos;
@@ -365,10 +348,9 @@ Execucao executar(const Pedido& p) {
       // A pipe whose reader is gone says POLLERR (with POLLOUT only while it has room); the
       // write then fails with EPIPE and the rest of the text is dropped.
       if (iMestre >= 0 && (fds[iMestre].revents & (POLLOUT | POLLERR)) && faltaEscrever) {
-        ssize_t w = escreverSemSigpipe(destinoDaEntrada->fd(), p.texto.data() + escrito,
-                                       p.texto.size() - escrito);
-        if (w > 0) escrito += static_cast<std::size_t>(w);
-        if (w < 0 && errno == EPIPE) escrito = p.texto.size();
+        auto w = tarv::escreverSemSigpipe(destinoDaEntrada->fd(),
+                                          std::string_view(p.texto).substr(escrito));
+        escrito = w ? escrito + *w : p.texto.size();
         if (escrito == p.texto.size() && p.entrada == ModoDeEntrada::Texto)
           entrada.escrita.fechar();
       }

@@ -95,11 +95,6 @@ struct Execucao {
 // status 127 with the reason on `erro`.
 Execucao executar(const Pedido& pedido);
 
-// write(2) to a child's pipe that gives EPIPE when the child has closed its end, instead of
-// ending this process with SIGPIPE; the process's own handling of SIGPIPE is left as it was,
-// since the children that it starts inherit it.
-ssize_t escreverSemSigpipe(int fd, const void* dados, std::size_t tamanho);
-
 // Waits, testing every `intervalo`, until `cumprida` holds; past `prazo` the test fails naming
 // `descricao` and the answer is false. For state outside any run (the platform
 // finishing its work, say).

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "tarv/programa.h"
+
 namespace e2e {
 
 namespace {
@@ -123,7 +125,7 @@ void SecretServicePrivado::iniciar(const fs::path& raiz) {
   close(canoDaSenha[0]);
   const std::string senha = "descartavel";
   // A keyring that failed to start has closed its end already.
-  [[maybe_unused]] auto n = escreverSemSigpipe(canoDaSenha[1], senha.data(), senha.size());
+  (void)tarv::escreverSemSigpipe(canoDaSenha[1], senha);
   close(canoDaSenha[1]);
 
   // Ready once the keyring owns the Secret Service's name on the bus.

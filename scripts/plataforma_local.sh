@@ -53,11 +53,17 @@ subir_plataforma() {
   fi
 }
 
-parar_plataforma() {
-  if [ -n "$pid_plataforma" ] && kill -0 "$pid_plataforma" 2>/dev/null; then
-    kill -TERM "$pid_plataforma" 2>/dev/null || true
-    wait "$pid_plataforma" 2>/dev/null || true
+# Stops process `pid` with SIGTERM and waits for it, when it is still there.
+parar_processo() {
+  local pid=$1
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   fi
+}
+
+parar_plataforma() {
+  parar_processo "$pid_plataforma"
   pid_plataforma=""
 }
 
@@ -75,9 +81,6 @@ subir_proxy() {
 }
 
 parar_proxy() {
-  if [ -n "$pid_proxy" ] && kill -0 "$pid_proxy" 2>/dev/null; then
-    kill -TERM "$pid_proxy" 2>/dev/null || true
-    wait "$pid_proxy" 2>/dev/null || true
-  fi
+  parar_processo "$pid_proxy"
   pid_proxy=""
 }

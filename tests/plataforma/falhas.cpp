@@ -1,9 +1,22 @@
 #include "falhas.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <thread>
 
 namespace plataforma {
+
+bool dormirSalvoParada(const std::atomic<bool>& parando, std::chrono::milliseconds d) {
+  const auto fim = std::chrono::steady_clock::now() + d;
+  while (!parando) {
+    auto resta = fim - std::chrono::steady_clock::now();
+    if (resta <= std::chrono::steady_clock::duration::zero()) return true;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(resta, std::chrono::milliseconds(20)));
+  }
+  return false;
+}
 
 namespace {
 

@@ -9,6 +9,8 @@
 // the faults to their own.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -20,6 +22,9 @@
 #include <vector>
 
 namespace plataforma {
+
+// Sleeps `d` in short steps; false as soon as `parando` is set (the server is stopping).
+bool dormirSalvoParada(const std::atomic<bool>& parando, std::chrono::milliseconds d);
 
 enum class TipoDeFalha {
   Lenta,        // waits `ms` before answering at all

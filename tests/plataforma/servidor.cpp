@@ -79,14 +79,7 @@ Plataforma::Plataforma(Opcoes opcoes)
 }
 
 bool Plataforma::esperar(std::chrono::milliseconds d) const {
-  const auto fim = std::chrono::steady_clock::now() + d;
-  while (!parando_) {
-    auto resta = fim - std::chrono::steady_clock::now();
-    if (resta <= std::chrono::steady_clock::duration::zero()) return true;
-    std::this_thread::sleep_for(
-        std::min<std::chrono::steady_clock::duration>(resta, std::chrono::milliseconds(20)));
-  }
-  return false;
+  return dormirSalvoParada(parando_, d);
 }
 
 void Plataforma::instalar(httplib::Server& servidor) {

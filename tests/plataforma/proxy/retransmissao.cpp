@@ -159,14 +159,7 @@ void Retransmissao::pararTudo() {
 }
 
 bool Retransmissao::esperar(int ms) const {
-  const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!parando_) {
-    auto resta = fim - std::chrono::steady_clock::now();
-    if (resta <= std::chrono::steady_clock::duration::zero()) return true;
-    std::this_thread::sleep_for(
-        std::min<std::chrono::steady_clock::duration>(resta, std::chrono::milliseconds(20)));
-  }
-  return false;
+  return plataforma::dormirSalvoParada(parando_, std::chrono::milliseconds(ms));
 }
 
 bool Retransmissao::aguardarAlvo(int alvo, int cliente) const {

@@ -405,6 +405,99 @@ TEST_F(Repeticao, PlataformaQueSempreFalhaParaNoLimiteComOErroDeUmaTentativa) {
             "      código: HTTP_503 · requisição: req_N\n");
 }
 
+// The approval wait of e-mail sign-in under a fault at the exchange of the device code.
+struct FalhaNaTroca {
+  const char* nome;
+  const char* falha;
+  // Whether the sign-in still ends with a session.
+  bool entra;
+  // The start, each exchange, and the listings after a sign-in.
+  int64_t pedidos;
+  int pausas;
+};
+
+const FalhaNaTroca kFalhasNaTroca[] = {
+    // The exchange issues the session once: sent again only when no token can have come.
+    {"Status503", "503", true, 5, 1},
+    {"Status429", "429", true, 5, 1},
+    // Not sent again at once; the wait polls again after its interval.
+    {"Reset", "reset", true, 5, 0},
+    {"Fechada", "fechada", true, 5, 0},
+    // The platform issued the session, and its answer never arrived: the spent code ends the
+    // wait at once instead of polling until it expires.
+    {"ResetDepois", "reset-depois", false, 3, 0},
+    {"Truncada", "truncada", false, 3, 0},
+    {"Status504Depois", "504-depois", false, 3, 0},
+};
+
+void PrintTo(const FalhaNaTroca& c, std::ostream* os) {
+  *os << c.falha;
+}
+
+class EsperaPelaAprovacao : public Repeticao, public ::testing::WithParamInterface<FalhaNaTroca> {
+ protected:
+  void SetUp() override {
+    Repeticao::SetUp();
+    // The shortest interval the platform announces: each wait costs one second.
+    opcoesDaPlataforma.extras = {"--intervalo", "1"};
+  }
+  Execucao entrar() {
+    EXPECT_EQ(raiz("POST", "/_plataforma/dispositivo/roteiro?veredito=aprovar").status, 200);
+    return tarv({"auth", "login", "--api", plataforma().raiz(), "--email", "uma-org@acme.example"});
+  }
+  // What follows the approval screen.
+  static std::string aposATela(const std::string& erro) {
+    return erro.substr(erro.find("esperando a sua aprovação…\n"));
+  }
+};
+
+TEST_P(EsperaPelaAprovacao, FalhaNaTrocaDoCodigo) {
+  const FalhaNaTroca& c = GetParam();
+  const Execucao limpa = entrar();
+  ASSERT_EQ(limpa.codigo, 0) << limpa.erro;
+  const std::string antes = sessaoGuardada();
+
+  planejar(std::string("retry-after=0&roteiro=2:") + c.falha);
+  auto ex = entrar();
+  const Numeradas depois = numeradas();
+  ASSERT_EQ(depois.aplicadas.size(), 1u);
+  EXPECT_EQ(depois.aplicadas[0].alvo, "/auth/dispositivo/token");
+  EXPECT_EQ(depois.contadas, c.pedidos) << ex.erro;
+  EXPECT_EQ(tirarRepeticoes(ex.erro), c.pausas) << ex.erro;
+  EXPECT_FALSE(ex.estourou);
+  const std::string fim = aposATela(ex.erro);
+  if (!c.entra) {
+    EXPECT_EQ(ex.codigo, 1);
+    EXPECT_EQ(ex.saida, "");
+    // One more poll, told as the failed one was, finds the code spent.
+    const std::string tentando = "esperando a sua aprovação…\n  ainda tentando (";
+    EXPECT_TRUE(fim.starts_with(tentando)) << fim;
+    EXPECT_EQ(fim.find("ainda tentando", tentando.size()), std::string::npos) << fim;
+    EXPECT_TRUE(
+        fim.ends_with(")\nerro: a sua sessão não vale mais — ela expirou ou foi "
+                      "encerrada.\n      Rode `tarv auth login` para entrar de novo.\n"))
+        << fim;
+    // Nothing is stored without the session in hand.
+    EXPECT_EQ(sessaoGuardada(), antes);
+    return;
+  }
+  EXPECT_EQ(ex.codigo, 0) << ex.erro;
+  EXPECT_EQ(ex.saida, limpa.saida);
+  if (c.pausas > 0) {
+    EXPECT_EQ(fim, aposATela(limpa.erro));
+  } else {
+    EXPECT_TRUE(
+        fim.starts_with("esperando a sua aprovação…\n  ainda tentando (tarv: falar com o Tarv: "))
+        << fim;
+  }
+  EXPECT_NE(sessaoGuardada(), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(, EsperaPelaAprovacao, ::testing::ValuesIn(kFalhasNaTroca),
+                         [](const ::testing::TestParamInfo<FalhaNaTroca>& p) {
+                           return std::string(p.param.nome);
+                         });
+
 // A renewal's answer may carry the only copy of a rotated refresh token: it is sent again only
 // after a 429 or 503 (no token was issued), and the session file stays as it was whenever the
 // renewal failed.

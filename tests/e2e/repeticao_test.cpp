@@ -2,10 +2,14 @@
 // guided tour gives its fault-free result with a fault at any one of its requests; a keyed POST
 // is repeated and creates once, a keyless one that may have arrived is not; Retry-After is
 // waited out, or refused past a minute; a platform that always fails ends within the attempts'
-// bound with today's error and the count of attempts; an interrupt ends a pause at once; and a
-// session renewal is repeated only when no token can have been issued.
+// bound with today's error and the count of attempts; an interrupt ends a pause at once; the
+// e-mail sign-in's approval wait survives a fault at its exchange, or ends at once when the
+// answer that held the session was lost; and a session renewal is repeated only when no token
+// can have been issued.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -44,7 +48,7 @@ struct Numeradas {
                                             tarv::campo("aplicadas", &Numeradas::aplicadas)};
 };
 
-// Request identifiers and the numbers in a 429's advice depend on how many requests came before.
+// Request identifiers depend on how many requests the platform saw before.
 std::string semRequisicoes(const std::string& texto) {
   return std::regex_replace(texto, std::regex("req_[0-9]+"), "req_N");
 }

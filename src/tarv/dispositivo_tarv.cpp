@@ -52,8 +52,10 @@ Resultado<AutorizacaoDeDispositivo> IniciarPorEmail(const Contexto& ctx, const C
 Resultado<RespostaDeDispositivo> TrocarPorToken(const Contexto& ctx, const ClienteHTTP* http,
                                                 std::string_view base,
                                                 std::string_view codigoDoDispositivo) {
+  // An approved exchange issues the session once: sent again only when no token can have come.
   TRY(r, postarNoTarv(ctx, http, base, "/auth/dispositivo/token",
-                      {{"device_code", std::string(codigoDoDispositivo)}}));
+                      {{"device_code", std::string(codigoDoDispositivo)}}, {},
+                      /*renovacao=*/true));
   if (r.status != 200) return falha(erroDaEntrada(r.corpo, r.status));
   auto t = decodificarJSON<RespostaDeDispositivo>(r.corpo);
   if (!t)

@@ -58,8 +58,9 @@ struct PedidoHTTP {
   Cronometro::duration prazoDaTentativa{0};
   // Nothing of the request, its repetitions and the pauses between them, runs past this.
   Prazo limite{};
-  // The answer may issue a credential (a session renewal): a second use of what the request
-  // carries could revoke the session, so it is sent again only when none was issued.
+  // The answer may issue a credential (a session renewal, a device code's exchange): a second
+  // use of what the request carries could revoke the session, so it is sent again only when
+  // none was issued.
   bool renovacao = false;
 };
 

@@ -69,6 +69,8 @@ Resultado<tarv::RespostaDeDispositivo> esperarAprovacao(const Contexto& ctx, con
     if (e.contem(tarv::ErrAutorizacaoRecusada)) return falha(errRecusadaNoNavegador);
     if (e.contem(tarv::ErrCodigoExpirado)) return falha(errCodigoExpirou);
     if (e.contem(tarv::ErrEntradaIndisponivel)) return falha(errSemEntradaPorEmail);
+    // The code was spent: an approval whose answer was lost on the way never comes again.
+    if (e.contem(tarv::ErrSessaoInvalida)) return falha(e);
     if (ctx.cancelado() && e.contem(tarv::ErrCancelado)) return falha(e);
     relatar("ainda tentando (" + e.mensagem() + ")");
   }

@@ -38,8 +38,10 @@ Erro erroDaEntrada(std::string_view corpo, int status) {
 
 Resultado<AutorizacaoDeDispositivo> IniciarPorEmail(const Contexto& ctx, const ClienteHTTP* http,
                                                     std::string_view base, std::string_view email) {
+  // A code left unused expires: starting again after a lost answer duplicates nothing.
   TRY(r, postarNoTarv(ctx, http, base, "/auth/dispositivo/iniciar",
-                      {{"email", std::string(apararEspacosASCII(email))}}));
+                      {{"email", std::string(apararEspacosASCII(email))}}, {},
+                      SegundoEnvio::Inofensivo));
   if (r.status != 200) return falha(erroDaEntrada(r.corpo, r.status));
   auto a = decodificarJSON<AutorizacaoDeDispositivo>(r.corpo);
   if (!a)
@@ -55,7 +57,7 @@ Resultado<RespostaDeDispositivo> TrocarPorToken(const Contexto& ctx, const Clien
   // An approved exchange issues the session once: sent again only when no token can have come.
   TRY(r, postarNoTarv(ctx, http, base, "/auth/dispositivo/token",
                       {{"device_code", std::string(codigoDoDispositivo)}}, {},
-                      /*renovacao=*/true));
+                      SegundoEnvio::EmiteCredencial));
   if (r.status != 200) return falha(erroDaEntrada(r.corpo, r.status));
   auto t = decodificarJSON<RespostaDeDispositivo>(r.corpo);
   if (!t)
@@ -81,7 +83,7 @@ Resultado<Sessao> RenovarPelaAPI(const Contexto& ctx, const ClienteHTTP* http, c
   if (sessao.RefreshToken.empty() || sessao.Contexto.empty()) return falha(ErrSessaoInvalida);
   TRY(r, postarNoTarv(ctx, http, sessao.BaseAPI, "/auth/dispositivo/renovar",
                       {{"refresh_token", sessao.RefreshToken}, {"sessao", sessao.Contexto}}, limite,
-                      /*renovacao=*/true));
+                      SegundoEnvio::EmiteCredencial));
   if (r.status != 200) return falha(erroDaEntrada(r.corpo, r.status));
   auto t = decodificarJSON<RespostaDeDispositivo>(r.corpo);
   if (!t)

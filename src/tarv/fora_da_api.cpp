@@ -18,7 +18,7 @@ Resultado<RespostaHTTP> doHTTP(const Contexto& ctx, const ClienteHTTP* http, Ped
 Resultado<RespostaDaEntrada> postarNoTarv(const Contexto& ctx, const ClienteHTTP* http,
                                           std::string_view base, std::string_view caminho,
                                           const MapaDeTextos& campos, Prazo limite,
-                                          bool renovacao) {
+                                          SegundoEnvio segundoEnvio) {
   TRY(raiz, raizDaAPI(base));
   TRY(json, paraJSON(campos, OpcoesDeEscrita{.indentar = false}));
   PedidoHTTP pedido;
@@ -26,7 +26,7 @@ Resultado<RespostaDaEntrada> postarNoTarv(const Contexto& ctx, const ClienteHTTP
   pedido.url = raiz + std::string(caminho);
   pedido.cabecalhos = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
   pedido.corpo = std::move(json);
-  pedido.renovacao = renovacao;
+  pedido.segundoEnvio = segundoEnvio;
   auto resposta = doHTTP(ctx, http, std::move(pedido), limite);
   if (!resposta) return falha(Erro::embrulhar(resposta.error(), "tarv: falar com o Tarv: "));
   RespostaDaEntrada r;

@@ -32,10 +32,10 @@ struct RespostaDaEntrada {
 };
 
 // Posts `campos` as a JSON object at the root of `base` plus `caminho`; the status is not
-// judged here. A `renovacao` may issue a credential (see PedidoHTTP).
+// judged here. `segundoEnvio` as PedidoHTTP's.
 Resultado<RespostaDaEntrada> postarNoTarv(const Contexto& ctx, const ClienteHTTP* http,
                                           std::string_view base, std::string_view caminho,
                                           const MapaDeTextos& campos, Prazo limite = {},
-                                          bool renovacao = false);
+                                          SegundoEnvio segundoEnvio = SegundoEnvio::PeloMetodo);
 
 }  // namespace tarv

@@ -69,7 +69,7 @@ Resultado<RespostaDeToken> pedirToken(const Contexto& ctx, const ClienteHTTP* ht
                        {"Accept", "application/json"}};
   pedido.corpo = codificarFormulario(formulario);
   // A token endpoint issues credentials: a refresh token used twice can revoke the session.
-  pedido.renovacao = true;
+  pedido.segundoEnvio = SegundoEnvio::EmiteCredencial;
   auto resposta = doHTTP(ctx, http, std::move(pedido), limite);
   if (!resposta)
     return falha(Erro::embrulhar(resposta.error(), "tarv: falar com o provedor de identidade: "));

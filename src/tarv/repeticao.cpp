@@ -258,6 +258,13 @@ bool podeRepetir(std::string_view metodo, bool comChave, bool renovacao, Desfech
   return (metodo == "POST" || metodo == "PATCH") && comChave;
 }
 
+bool podeRepetir(const PedidoHTTP& pedido, Desfecho desfecho, int status) {
+  const bool comChave = pedido.segundoEnvio == SegundoEnvio::Inofensivo ||
+                        comCabecalho(pedido.cabecalhos, "Idempotency-Key");
+  return podeRepetir(pedido.metodo, comChave, pedido.segundoEnvio == SegundoEnvio::EmiteCredencial,
+                     desfecho, status);
+}
+
 std::optional<seconds> lerRetryAfter(std::string_view valor, system_clock::time_point agora) {
   valor = apararLinhaHTTP(valor);
   if (valor.empty()) return std::nullopt;
@@ -288,7 +295,6 @@ ClienteQueRepete::ClienteQueRepete(std::shared_ptr<const ClienteHTTP> rede, Repe
 Resultado<RespostaHTTP> ClienteQueRepete::enviar(const Contexto& ctx, Prazo prazo,
                                                  PedidoHTTP pedido) const {
   if (r_.repeticoes <= 0) return rede_->enviar(ctx, prazo, std::move(pedido));
-  const bool comChave = comCabecalho(pedido.cabecalhos, "Idempotency-Key");
   const bool fluxo = pedeFluxo(pedido);
   const int maximo = 1 + std::min(r_.repeticoes, kRepeticoesMaximas);
 
@@ -330,8 +336,7 @@ Resultado<RespostaHTTP> ClienteQueRepete::enviar(const Contexto& ctx, Prazo praz
     Tentativa t = tentar(deste);
     ++feitas.feitas;
     if (!t.requisicao.empty()) feitas.requisicoes.push_back(t.requisicao);
-    if (ctx.cancelado() || n >= maximo ||
-        !podeRepetir(pedido.metodo, comChave, pedido.renovacao, t.desfecho, t.status))
+    if (ctx.cancelado() || n >= maximo || !podeRepetir(pedido, t.desfecho, t.status))
       return comHistorico(std::move(t), feitas);
 
     milliseconds pausa = pausaAntesDaRepeticao(n, r_.sortear ? r_.sortear() : 0.5);

@@ -40,6 +40,9 @@ bool statusDeRecusa(int status);
 bool podeRepetir(std::string_view metodo, bool comChave, bool renovacao, Desfecho desfecho,
                  int status);
 
+// The same for `pedido`, its key and what a second sending of it would do.
+bool podeRepetir(const PedidoHTTP& pedido, Desfecho desfecho, int status);
+
 // The wait a Retry-After value asks for, from `agora`: whole seconds ("120") or an HTTP date
 // (IMF-fixdate, and the obsolete RFC 850 and asctime forms). A date already past asks for
 // none; a value that is neither gives nothing.

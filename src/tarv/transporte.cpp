@@ -60,12 +60,6 @@ bool recusadoAntesDeSair(CURLcode codigo) {
          codigo == CURLE_NOT_BUILT_IN || codigo == CURLE_BAD_FUNCTION_ARGUMENT;
 }
 
-bool temChave(const Cabecalhos& cabecalhos) {
-  return std::ranges::any_of(cabecalhos, [](const Cabecalho& c) {
-    return iguaisSemCaixaASCII(c.nome, "Idempotency-Key") && !c.valor.empty();
-  });
-}
-
 // Failures that leave no doubt that no server saw the request.
 bool semConexao(CURLcode codigo) {
   return codigo == CURLE_COULDNT_RESOLVE_PROXY || codigo == CURLE_COULDNT_RESOLVE_HOST ||
@@ -166,8 +160,7 @@ class Transferencia final : public OrigemDaResposta {
     if (!easy_ || !multi_) return falha(naoSaiu("libcurl não criou a transferência"));
     // libcurl sends a request again by itself when a connection it reused closes before any
     // answer: one that must not reach the server twice goes on a connection of its own.
-    const bool soUmaVez = !podeRepetir(pedido.metodo, temChave(pedido.cabecalhos), pedido.renovacao,
-                                       Desfecho::Perdida, 0);
+    const bool soUmaVez = !podeRepetir(pedido, Desfecho::Perdida, 0);
     corpo_ = std::move(pedido.corpo);
     comCorpo_ = corpo_.has_value();
     url_ = std::move(pedido.url);

@@ -47,6 +47,20 @@ struct Cabecalho {
 };
 using Cabecalhos = std::vector<Cabecalho>;
 
+// What sending a request a second time would do, beyond what its method and its idempotency key
+// tell.
+enum class SegundoEnvio {
+  // Only the method and the key tell.
+  PeloMetodo,
+  // The answer may issue a credential (a session renewal, a device code's exchange): a second
+  // use of what the request carries could revoke the session, so it is sent again only when
+  // none was issued.
+  EmiteCredencial,
+  // Nothing a second one would duplicate (the start of a sign-in: a code left unused
+  // expires): sent again as a request with a key is.
+  Inofensivo,
+};
+
 struct PedidoHTTP {
   std::string metodo;
   std::string url;
@@ -58,10 +72,7 @@ struct PedidoHTTP {
   Cronometro::duration prazoDaTentativa{0};
   // Nothing of the request, its repetitions and the pauses between them, runs past this.
   Prazo limite{};
-  // The answer may issue a credential (a session renewal, a device code's exchange): a second
-  // use of what the request carries could revoke the session, so it is sent again only when
-  // none was issued.
-  bool renovacao = false;
+  SegundoEnvio segundoEnvio = SegundoEnvio::PeloMetodo;
 };
 
 // A call's attempts, when it took more than one: what its error shows to trace them.

@@ -218,7 +218,8 @@ TEST_F(Auth, EsperaQueNaoTerminaEmSessaoNadaGuarda) {
        "erro: esta instalação do Tarv não oferece entrada por e-mail.\n"
        "      Quem a monta é quem opera a instalação; até lá, uma credencial de\n"
        "      aplicação criada no console entra por `tarv auth login --token`.\n"},
-      {"/_plataforma/entrada?estado=excesso", false,
+      // Asked to wait more than a minute, the start is not sent again.
+      {"/_plataforma/entrada?estado=excesso&retry-after=61", false,
        "erro: houve tentativas demais daqui há pouco. Espere um minuto e tente de novo\n"},
   };
   for (const auto& c : casos) {

@@ -502,6 +502,30 @@ INSTANTIATE_TEST_SUITE_P(, EsperaPelaAprovacao, ::testing::ValuesIn(kFalhasNaTro
                            return std::string(p.param.nome);
                          });
 
+// Starting a sign-in again after a lost answer duplicates nothing (a code left unused expires):
+// whatever befell the start, the sign-in goes on as it does without it.
+TEST_F(Repeticao, InicioDaEntradaPorEmailEhRepetido) {
+  opcoesDaPlataforma.extras = {"--intervalo", "1"};
+  // Two approvals queued: a start the platform acted on before its answer was lost takes one.
+  const auto entrar = [&] {
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(raiz("POST", "/_plataforma/dispositivo/roteiro?veredito=aprovar").status, 200);
+    return tarv({"auth", "login", "--api", plataforma().raiz(), "--email", "uma-org@acme.example"});
+  };
+  const Execucao limpa = entrar();
+  ASSERT_EQ(limpa.codigo, 0) << limpa.erro;
+  for (const char* falha : {"reset", "reset-depois", "fechada", "truncada", "503", "504-depois"}) {
+    planejar(std::string("retry-after=0&roteiro=1:") + falha);
+    auto ex = entrar();
+    const Numeradas depois = numeradas();
+    ASSERT_EQ(depois.aplicadas.size(), 1u) << falha;
+    EXPECT_EQ(depois.aplicadas[0].alvo, "/auth/dispositivo/iniciar") << falha;
+    EXPECT_EQ(tirarRepeticoes(ex.erro), 1) << falha << "\n" << ex.erro;
+    EXPECT_EQ(ex.codigo, 0) << falha << "\n" << ex.erro;
+    EXPECT_EQ(ex.saida, limpa.saida) << falha;
+  }
+}
+
 // A renewal's answer may carry the only copy of a rotated refresh token: it is sent again only
 // after a 429 or 503 (no token was issued), and the session file stays as it was whenever the
 // renewal failed.

@@ -61,6 +61,31 @@ TEST(Repeticao, OQuePodeSerRepetido) {
         << static_cast<int>(c.desfecho) << " " << c.status;
 }
 
+// What the request says of a second sending of it: a key (any case of its name, not empty),
+// a start that duplicates nothing, a credential it may issue.
+TEST(Repeticao, OQueOPedidoDiz) {
+  const auto pedido = [](Cabecalhos c, SegundoEnvio s) {
+    PedidoHTTP p;
+    p.metodo = "POST";
+    p.cabecalhos = std::move(c);
+    p.segundoEnvio = s;
+    return p;
+  };
+  const struct {
+    PedidoHTTP pedido;
+    bool repete;
+  } casos[] = {
+      {pedido({}, SegundoEnvio::PeloMetodo), false},
+      {pedido({{"idempotency-key", "cli-1"}}, SegundoEnvio::PeloMetodo), true},
+      {pedido({{"Idempotency-Key", ""}}, SegundoEnvio::PeloMetodo), false},
+      {pedido({}, SegundoEnvio::Inofensivo), true},
+      {pedido({{"Idempotency-Key", "cli-1"}}, SegundoEnvio::EmiteCredencial), false},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(podeRepetir(c.pedido, Desfecho::Perdida, 0), c.repete)
+        << static_cast<int>(c.pedido.segundoEnvio);
+}
+
 TEST(Repeticao, RetryAfter) {
   // 2026-12-14T12:00:00Z, a Monday.
   const system_clock::time_point agora = sys_days{year{2026} / 12 / 14} + hours{12};
@@ -173,7 +198,7 @@ class ClienteQueRepeteTest : public ::testing::Test {
     p.cabecalhos.push_back({"Accept", "application/json"});
     p.prazoDaTentativa = 30s;
     p.limite = limite_;
-    p.renovacao = renovacao;
+    if (renovacao) p.segundoEnvio = SegundoEnvio::EmiteCredencial;
     return cliente.enviar(ctx_, agora_ + 30s, std::move(p));
   }
 

@@ -26,6 +26,11 @@ experimentar() {
   if [ "$codigo" -ne "${4:-0}" ]; then cat "$raiz/$nome/erro" >&2; fi
 }
 
+# Typed first in each shell: a job in the background that is `sleep` already, not a shell
+# between fork and exec (which takes the shell's own handling of a hang-up or a TERM, and may
+# lose the one sent to it right then).
+longo='dormir() { sleep 300 & until [ "$(cat /proc/$!/comm 2>/dev/null)" = sleep ]; do sleep 0.01; done; }'
+
 # The address it announces, as the shell's `tarv` must reach it.
 api_anunciada() {
   sed -n 's/^Plataforma local em \(http:[^;]*\);.*/\1/p' <<<"$saida"
@@ -33,7 +38,7 @@ api_anunciada() {
 
 # By e-mail: `tarv auth login` needs no --api, `aprovar` plays the browser; completion and
 # manual pages are this build's; a job left running and the approver end with `exit`.
-experimentar email --email '
+experimentar email --email "$longo"'
 aprovar
 tarv auth login --email ana@acme.example </dev/null >/dev/null 2>&1
 echo "login: $?"
@@ -41,7 +46,7 @@ tarv auth status 2>/dev/null | head -n1
 complete -p tarv
 man -w tarv | sed "s|.*/man/|…/man/|"
 man tarv 2>/dev/null | grep -c "^NAME\|^NOME"
-sleep 300 &
+dormir
 exit 3' 3
 igual "email: código" "$codigo" 3
 api=$(api_anunciada)
@@ -53,18 +58,18 @@ igual "email: página renderizada" "$(sed -n '$p' <<<"$saida")" 1
 igual "email: nada ficou" "$restantes" ""
 
 # Signed in with a token; the approver is busy waiting for a sign-in when the input ends.
-experimentar fim-da-entrada "" '
+experimentar fim-da-entrada "" "$longo"'
 tarv projects list >/dev/null 2>&1
 echo "projects: $?"
 aprovar
-sleep 300 &'
+dormir'
 igual "fim da entrada: código" "$codigo" 0
 igual "fim da entrada: comando" "$(grep '^projects:' <<<"$saida")" "projects: 0"
 igual "fim da entrada: nada ficou" "$restantes" ""
 
 # The shell hung up, as when its terminal closes.
-experimentar desligado "" '
-sleep 300 &
+experimentar desligado "" "$longo"'
+dormir
 kill -HUP $$
 echo "não chega aqui"' 129
 igual "desligado: código" "$codigo" 129

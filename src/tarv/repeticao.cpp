@@ -13,10 +13,6 @@ namespace {
 
 using namespace std::chrono;
 
-// The largest body any caller takes; one byte more is read, so that each still sees its own
-// limit passed.
-constexpr std::size_t kCorpoRetido = kCorpoMaximo;
-
 constexpr milliseconds kPrimeiraPausa{500};
 constexpr milliseconds kMaiorPausa{8000};
 
@@ -24,17 +20,9 @@ bool metodoRepetivel(std::string_view metodo) {
   return metodo == "GET" || metodo == "HEAD" || metodo == "PUT" || metodo == "DELETE";
 }
 
-bool comCabecalho(const Cabecalhos& cabecalhos, std::string_view nome) {
-  return std::ranges::any_of(cabecalhos, [&](const Cabecalho& c) {
-    return iguaisSemCaixaASCII(c.nome, nome) && !c.valor.empty();
-  });
-}
-
 bool pedeFluxo(const PedidoHTTP& pedido) {
-  return std::ranges::any_of(pedido.cabecalhos, [](const Cabecalho& c) {
-    return iguaisSemCaixaASCII(c.nome, "Accept") &&
-           minusculasASCII(c.valor).find("text/event-stream") != std::string::npos;
-  });
+  return minusculasASCII(valorDoCabecalho(pedido.cabecalhos, "Accept")).find("text/event-stream") !=
+         std::string::npos;
 }
 
 // --- Retry-After dates ---
@@ -169,9 +157,7 @@ class RespostaLida final : public OrigemDaResposta {
 
   // The error at the end names the attempts it took.
   void anotar(const Tentativas& t) {
-    if (!erro_) return;
-    std::string mensagem = erro_->mensagem();
-    erro_ = Erro::comCarga(t, std::move(mensagem), std::move(*erro_));
+    if (erro_) erro_ = comTentativas(std::move(*erro_), t);
   }
 
   std::optional<std::string> tomar(std::size_t limite) override {
@@ -237,12 +223,15 @@ Resultado<RespostaHTTP> comHistorico(Tentativa t, const Tentativas& h) {
     if (t.lida) t.lida->anotar(h);
     return std::move(t.resposta);
   }
-  Erro e = std::move(t.resposta.error());
-  std::string mensagem = e.mensagem();
-  return falha(Erro::comCarga(h, std::move(mensagem), std::move(e)));
+  return falha(comTentativas(std::move(t.resposta.error()), h));
 }
 
 }  // namespace
+
+Erro comTentativas(Erro erro, const Tentativas& t) {
+  std::string mensagem = erro.mensagem();
+  return Erro::comCarga(t, std::move(mensagem), std::move(erro));
+}
 
 bool statusDeRecusa(int status) {
   return status == 429 || status == 502 || status == 503 || status == 504;
@@ -260,7 +249,7 @@ bool podeRepetir(std::string_view metodo, bool comChave, bool renovacao, Desfech
 
 bool podeRepetir(const PedidoHTTP& pedido, Desfecho desfecho, int status) {
   const bool comChave = pedido.segundoEnvio == SegundoEnvio::Inofensivo ||
-                        comCabecalho(pedido.cabecalhos, "Idempotency-Key");
+                        !valorDoCabecalho(pedido.cabecalhos, "Idempotency-Key").empty();
   return podeRepetir(pedido.metodo, comChave, pedido.segundoEnvio == SegundoEnvio::EmiteCredencial,
                      desfecho, status);
 }
@@ -311,8 +300,10 @@ Resultado<RespostaHTTP> ClienteQueRepete::enviar(const Contexto& ctx, Prazo praz
     }
     if (fluxo || t.status < 200 || t.status > 299 || pedido.metodo == "HEAD") return t;
     std::string corpo, cauda;
-    auto lido = t.resposta->lerAte(corpo, kCorpoRetido);
-    if (lido && corpo.size() == kCorpoRetido) lido = t.resposta->lerAte(cauda, 1);
+    // The largest body any caller takes, and one byte more, so that each still sees its own
+    // limit passed.
+    auto lido = t.resposta->lerAte(corpo, kCorpoMaximo);
+    if (lido && corpo.size() == kCorpoMaximo) lido = t.resposta->lerAte(cauda, 1);
     std::optional<Erro> cortado;
     if (!lido) {
       t.desfecho = desfechoDoErro(lido.error());
@@ -363,7 +354,7 @@ Resultado<RespostaHTTP> ClienteQueRepete::enviar(const Contexto& ctx, Prazo praz
       r_.avisar(aviso);
     }
     // The failed answer's connection is let go before the pause.
-    t.resposta = falha(ErrCancelado);
+    if (t.resposta) t.resposta->fechar();
     if (auto pausada = r_.pausar(ctx, pausa); !pausada) return falha(std::move(pausada.error()));
   }
 }

@@ -58,6 +58,9 @@ inline constexpr int kRepeticoesMaximas = 10;
 // A Retry-After longer than this is not waited out: the call gives up at once, saying so.
 inline constexpr std::chrono::seconds kMaiorEsperaPedida{60};
 
+// `erro` with the attempts behind it: the same message, `t` found in its chain.
+Erro comTentativas(Erro erro, const Tentativas& t);
+
 // Told before each pause.
 struct AvisoDeRepeticao {
   Desfecho desfecho = Desfecho::Perdida;

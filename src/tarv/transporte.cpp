@@ -48,12 +48,6 @@ std::string variavel(const char* nome) {
   return v ? v : "";
 }
 
-std::string localDe(const Cabecalhos& bloco) {
-  for (const Cabecalho& c : bloco)
-    if (iguaisSemCaixaASCII(c.nome, "Location")) return c.valor;
-  return "";
-}
-
 // Failures curl reports before it opens any connection: the address or the options.
 bool recusadoAntesDeSair(CURLcode codigo) {
   return codigo == CURLE_URL_MALFORMAT || codigo == CURLE_UNSUPPORTED_PROTOCOL ||
@@ -76,7 +70,7 @@ bool conexaoPerdida(CURLcode codigo) {
 bool seraSeguido(long codigo, const Cabecalhos& bloco) {
   if (codigo != 301 && codigo != 302 && codigo != 303 && codigo != 307 && codigo != 308)
     return false;
-  return !localDe(bloco).empty();
+  return !valorDoCabecalho(bloco, "Location").empty();
 }
 
 // Scheme, host and port of an address, the port always written out, so that two spellings of
@@ -434,7 +428,7 @@ class Transferencia final : public OrigemDaResposta {
       }
       if (seraSeguido(codigo, t.bloco_)) {
         // Anything but 0 here makes curl give up the transfer.
-        if (!t.podeSeguir(localDe(t.bloco_))) return 0;
+        if (!t.podeSeguir(valorDoCabecalho(t.bloco_, "Location"))) return 0;
         t.bloco_.clear();
         return n;
       }
@@ -593,10 +587,14 @@ const Cabecalhos& RespostaHTTP::cabecalhos() const {
   return t_ ? t_->cabecalhos() : nenhum;
 }
 
-std::string RespostaHTTP::cabecalho(std::string_view nome) const {
-  for (const Cabecalho& c : cabecalhos())
+std::string valorDoCabecalho(const Cabecalhos& bloco, std::string_view nome) {
+  for (const Cabecalho& c : bloco)
     if (iguaisSemCaixaASCII(c.nome, nome)) return c.valor;
   return "";
+}
+
+std::string RespostaHTTP::cabecalho(std::string_view nome) const {
+  return valorDoCabecalho(cabecalhos(), nome);
 }
 
 Resultado<std::size_t> RespostaHTTP::ler(char* destino, std::size_t n) {

@@ -157,6 +157,9 @@ RespostaHTTP respostaEmMemoria(int status, Cabecalhos cabecalhos, std::vector<st
 // "N MiB", for the messages of size limits.
 std::string textoDeMiB(std::size_t bytes);
 
+// The first value of the header `nome` in `bloco` (compared without case), empty when absent.
+std::string valorDoCabecalho(const Cabecalhos& bloco, std::string_view nome);
+
 // One header line as the server sent it ("Name: value\r\n"), added to `bloco`: a line that
 // starts with white space continues the last value; a line without ':' is ignored.
 void lerLinhaDeCabecalho(Cabecalhos& bloco, std::string_view bruta);

@@ -7,6 +7,7 @@
 #include "tarv/endereco.h"
 #include "tarv/erros_api.h"
 #include "tarv/fluxo.h"
+#include "tarv/repeticao.h"
 #include "tarv/texto_ascii.h"
 
 namespace tarv {
@@ -190,10 +191,7 @@ Resultado<RespostaHTTP> Client::executar(const Contexto& ctx, std::string_view m
   if (status >= 200 && status <= 299) return resposta;
   Erro erro = erroDaResposta(resposta);
   // The platform's error as it is, with the attempts it took to get it.
-  if (const auto& t = resposta.tentativas()) {
-    std::string mensagem = erro.mensagem();
-    return falha(Erro::comCarga(*t, std::move(mensagem), std::move(erro)));
-  }
+  if (const auto& t = resposta.tentativas()) return falha(comTentativas(std::move(erro), *t));
   return falha(std::move(erro));
 }
 
@@ -207,15 +205,9 @@ Resultado<RespostaHTTP> Client::enviar(const Contexto& ctx, std::string_view met
   const std::string_view caminho = caminhoEConsulta.substr(0, interrogacao);
   const bool temConsultaPropria = interrogacao != std::string_view::npos;
   // The one place every path passes: whatever made an identifier "." or "..", it is not sent.
-  for (std::size_t i = 0; i <= caminho.size();) {
-    const std::size_t fim = std::min(caminho.find('/', i), caminho.size());
-    const std::string_view segmento = caminho.substr(i, fim - i);
-    if (ehPontoDoCaminho(segmento))
-      return falha(
-          Erro::comCarga(IdentificadorDePonto{std::string(segmento)},
-                         "tarv: identificador inválido: \"" + std::string(segmento) + "\""));
-    i = fim + 1;
-  }
+  if (auto ponto = segmentoDePonto(caminho))
+    return falha(Erro::comCarga(IdentificadorDePonto{*ponto},
+                                "tarv: identificador inválido: \"" + *ponto + "\""));
   Chamada chamada;
   for (const CallOption& opcao : opcoes)
     if (opcao) opcao(chamada);

@@ -16,6 +16,7 @@
 #include "cli/erros_de_uso.h"
 #include "cli/filtro_jq_processo.h"
 #include "cli/saida_em_descritor.h"
+#include "tarv/arquivos.h"
 #include "tarv/inerte.h"
 #include "tarv/texto_ascii.h"
 #include "tarv/transporte.h"
@@ -28,10 +29,6 @@ using Relogio = std::chrono::steady_clock;
 
 // How often the filter's memory is looked at while it runs.
 constexpr auto kIntervaloDeMedida = std::chrono::milliseconds(10);
-
-Erro erroDoSistema(const std::string& operacao, int codigo) {
-  return Erro::novo("--jq: " + operacao + ": " + std::strerror(codigo));
-}
 
 // The run's end of the socket pair, closed when it leaves scope.
 class Canal {
@@ -166,7 +163,7 @@ struct FiltroJq::Estado {
                      {ctx.descritor(), POLLIN, 0}};
     const int n =
         poll(fds, ctx.descritor() >= 0 ? 2 : 1, static_cast<int>(kIntervaloDeMedida.count()));
-    if (n < 0 && errno != EINTR) return falha(erroDoSistema("poll", errno));
+    if (n < 0 && errno != EINTR) return falha(tarv::erroDoSistema("--jq: poll", errno));
     if (n <= 0) return {};
     if (fds[0].revents & POLLOUT) enviar(envio);
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) receber();
@@ -326,7 +323,7 @@ Resultado<FiltroJq> FiltroJq::compilar(const Contexto& ctx, std::string_view exp
   TRYV(ctx.verificar());
   int par[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, par) != 0)
-    return falha(erroDoSistema("socketpair", errno));
+    return falha(tarv::erroDoSistema("--jq: socketpair", errno));
   const std::string programa(expressao);
   const pid_t pai = getpid();
   // Held back until the child ignores them: the run's handler must not run there.
@@ -345,7 +342,7 @@ Resultado<FiltroJq> FiltroJq::compilar(const Contexto& ctx, std::string_view exp
   close(par[1]);
   if (pid < 0) {
     close(par[0]);
-    return falha(erroDoSistema("fork", erroDoFork));
+    return falha(tarv::erroDoSistema("--jq: fork", erroDoFork));
   }
   auto e = std::make_unique<Estado>(ctx, memoria, par[0], pid);
   TRYV(e->ate(Meta::Pronto, {}, nullptr));

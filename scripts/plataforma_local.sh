@@ -23,6 +23,8 @@ porta=""
 esquema=""
 pid_proxy=""
 porta_do_proxy=""
+pid_subido=""
+porta_subida=""
 
 # Waits until `arquivo` holds a whole line (the port) or process `pid` is gone, however long a
 # loaded machine takes to start it; prints that line.
@@ -36,6 +38,21 @@ esperar_porta() {
   printf '%s\n' "$linha"
 }
 
+# Starts a server (the command after the first three words) in the background, its port line
+# into `arquivo_da_porta` and its standard error into `log`; sets `pid_subido` and
+# `porta_subida`, or says that `o_que` did not start, with its log, and fails.
+subir_servidor() {
+  local o_que=$1 arquivo_da_porta=$2 log=$3
+  shift 3
+  "$@" >"$arquivo_da_porta" 2>"$log" &
+  pid_subido=$!
+  porta_subida=$(esperar_porta "$arquivo_da_porta" "$pid_subido")
+  [ -n "$porta_subida" ] && return 0
+  echo "$o_que não subiu:" >&2
+  cat "$log" >&2
+  return 1
+}
+
 subir_plataforma() {
   local dir=$1 binario=$2 opcao
   shift 2
@@ -43,14 +60,12 @@ subir_plataforma() {
   for opcao in "$@"; do
     [ "$opcao" = --tls ] && esquema=https
   done
-  "$binario" --endereco 127.0.0.1 --porta 0 "$@" >"$dir/porta" 2>"$dir/plataforma.log" &
-  pid_plataforma=$!
-  porta=$(esperar_porta "$dir/porta" "$pid_plataforma")
-  if [ -z "$porta" ]; then
-    echo "a plataforma local não subiu:" >&2
-    cat "$dir/plataforma.log" >&2
-    return 1
-  fi
+  local subiu=0
+  subir_servidor "a plataforma local" "$dir/porta" "$dir/plataforma.log" \
+    "$binario" --endereco 127.0.0.1 --porta 0 "$@" || subiu=$?
+  pid_plataforma=$pid_subido
+  porta=$porta_subida
+  return $subiu
 }
 
 # Stops process `pid` with SIGTERM and waits for it, when it is still there.
@@ -70,14 +85,12 @@ parar_plataforma() {
 subir_proxy() {
   local dir=$1 binario=$2
   shift 2
-  "$binario" --alvo "127.0.0.1:$porta" --porta 0 "$@" >"$dir/proxy.porta" 2>"$dir/proxy.log" &
-  pid_proxy=$!
-  porta_do_proxy=$(esperar_porta "$dir/proxy.porta" "$pid_proxy")
-  if [ -z "$porta_do_proxy" ]; then
-    echo "o proxy de falhas não subiu:" >&2
-    cat "$dir/proxy.log" >&2
-    return 1
-  fi
+  local subiu=0
+  subir_servidor "o proxy de falhas" "$dir/proxy.porta" "$dir/proxy.log" \
+    "$binario" --alvo "127.0.0.1:$porta" --porta 0 "$@" || subiu=$?
+  pid_proxy=$pid_subido
+  porta_do_proxy=$porta_subida
+  return $subiu
 }
 
 parar_proxy() {

@@ -71,13 +71,12 @@ struct FechaPasta {
 // The names in the open directory, "." and ".." left out.
 std::vector<std::string> nomesEm(const PastaAberta& pasta) {
   std::vector<std::string> nomes;
-  const int copia = dup(pasta.fd());
-  if (copia < 0) return nomes;
-  std::unique_ptr<DIR, FechaPasta> d(fdopendir(copia));
-  if (!d) {
-    close(copia);
-    return nomes;
-  }
+  // The stream takes over the copy it reads through; `pasta` stays where it was.
+  Descritor copia(dup(pasta.fd()));
+  if (!copia.aberto()) return nomes;
+  std::unique_ptr<DIR, FechaPasta> d(fdopendir(copia.fd()));
+  if (!d) return nomes;
+  copia.soltar();
   rewinddir(d.get());
   while (const dirent* e = readdir(d.get())) {
     const std::string_view nome = e->d_name;
@@ -91,7 +90,7 @@ std::vector<std::string> nomesEm(const PastaAberta& pasta) {
 std::optional<PastaAberta> abrirSeFor(const std::string& caminho, bool aindaQueAberta) {
   PastaAberta pasta(open(caminho.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
-  if (!pasta.aberta() || fstat(pasta.fd(), &st) != 0) return std::nullopt;
+  if (!pasta.aberto() || fstat(pasta.fd(), &st) != 0) return std::nullopt;
   if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return std::nullopt;
   if (!aindaQueAberta && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return std::nullopt;
   return pasta;
@@ -218,7 +217,7 @@ int esvaziar(const PastaAberta& pasta, std::string_view poupar = {}) {
     }
     PastaAberta dentro(
         openat(pasta.fd(), nome.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!dentro.aberta()) {
+    if (!dentro.aberto()) {
       anotar(errno);
       continue;
     }

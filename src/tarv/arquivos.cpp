@@ -41,13 +41,14 @@ int criarExclusivo(int pasta, const std::string& caminho) {
 }
 
 Resultado<void> gravarArquivo(int pasta, const std::string& caminho, std::string_view dados) {
-  const int fd = criarExclusivo(pasta, caminho);
-  if (fd < 0) return falha(erroDoSistema("open " + caminho, errno));
+  Descritor fd(criarExclusivo(pasta, caminho));
+  if (!fd.aberto()) return falha(erroDoSistema("open " + caminho, errno));
   // The umask may have taken bits off the creation mode; a wider one never applies.
-  int codigo = fchmod(fd, 0600) == 0 ? 0 : errno;
-  if (codigo == 0) codigo = escreverTudo(fd, dados);
-  if (codigo == 0 && fsync(fd) != 0) codigo = errno;
-  if (close(fd) != 0 && codigo == 0) return falha(erroDoSistema("close " + caminho, errno));
+  int codigo = fchmod(fd.fd(), 0600) == 0 ? 0 : errno;
+  if (codigo == 0) codigo = escreverTudo(fd.fd(), dados);
+  if (codigo == 0 && fsync(fd.fd()) != 0) codigo = errno;
+  if (const int fechado = fd.fechar(); fechado != 0 && codigo == 0)
+    return falha(erroDoSistema("close " + caminho, fechado));
   if (codigo != 0) return falha(erroDoSistema("write " + caminho, codigo));
   return {};
 }
@@ -88,11 +89,6 @@ Resultado<void> substituir(int pasta, const std::string& nome, std::string_view 
 
 }  // namespace
 
-void PastaAberta::fechar() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-}
-
 Resultado<void> CriarDiretorios(const std::filesystem::path& dir) {
   struct stat st;
   if (stat(dir.c_str(), &st) == 0) {
@@ -122,33 +118,32 @@ int escreverTudo(int fd, std::string_view dados) {
 }
 
 Resultado<std::optional<std::string>> LerArquivo(const std::string& caminho) {
-  const int fd = open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const Descritor fd(open(caminho.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.aberto()) {
     if (errno == ENOENT) return std::optional<std::string>();
     return falha(erroDoSistema("open " + caminho, errno));
   }
-  auto lido = lerAteOFim(fd, caminho, std::string::npos);
-  close(fd);
+  auto lido = lerAteOFim(fd.fd(), caminho, std::string::npos);
   if (!lido) return falha(lido.error());
   return std::optional<std::string>(std::move(*lido));
 }
 
 Resultado<std::optional<std::string>> LerArquivoEm(const PastaAberta& pasta,
                                                    const std::string& nome, std::size_t limite) {
-  const int fd = openat(pasta.fd(), nome.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  const Descritor fd(
+      openat(pasta.fd(), nome.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.aberto()) {
     if (errno == ENOENT) return std::optional<std::string>();
     return falha(erroDoSistema("open " + nome, errno));
   }
   struct stat st;
   Resultado<std::string> lido = falha(erroDoSistema("read " + nome, EFBIG));
-  if (fstat(fd, &st) != 0)
+  if (fstat(fd.fd(), &st) != 0)
     lido = falha(erroDoSistema("stat " + nome, errno));
   else if (!S_ISREG(st.st_mode))
     lido = falha(erroDoSistema("read " + nome, EINVAL));
   else if (static_cast<std::size_t>(st.st_size) <= limite)
-    lido = lerAteOFim(fd, nome, limite);
-  close(fd);
+    lido = lerAteOFim(fd.fd(), nome, limite);
   if (!lido) return falha(lido.error());
   return std::optional<std::string>(std::move(*lido));
 }

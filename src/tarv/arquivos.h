@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "tarv/descritor.h"
 #include "tarv/erro.h"
 
 namespace tarv {
@@ -26,28 +27,7 @@ int escreverTudo(int fd, std::string_view dados);
 
 // A directory held open for work relative to it (openat, renameat, unlinkat): what was checked
 // about it is what gets used, even if its path is swapped meanwhile. Closed on scope exit.
-class PastaAberta {
- public:
-  PastaAberta() = default;
-  explicit PastaAberta(int fd) : fd_(fd) {}
-  PastaAberta(PastaAberta&& outra) noexcept : fd_(outra.fd_) { outra.fd_ = -1; }
-  PastaAberta& operator=(PastaAberta&& outra) noexcept {
-    if (this != &outra) {
-      fechar();
-      fd_ = outra.fd_;
-      outra.fd_ = -1;
-    }
-    return *this;
-  }
-  ~PastaAberta() { fechar(); }
-
-  int fd() const { return fd_; }
-  bool aberta() const { return fd_ >= 0; }
-
- private:
-  void fechar();
-  int fd_ = -1;
-};
+using PastaAberta = Descritor;
 
 // Creates `dir` and its missing parents with mode 0700; existing ones keep their mode.
 Resultado<void> CriarDiretorios(const std::filesystem::path& dir);

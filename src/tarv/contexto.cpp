@@ -23,23 +23,22 @@ void aoSinal(int) {
 Contexto::Contexto() {
   int fds[2];
   if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-    leitura_ = fds[0];
-    escrita_ = fds[1];
+    leitura_ = Descritor(fds[0]);
+    escrita_ = Descritor(fds[1]);
   }
 }
 
 Contexto::~Contexto() {
   const Contexto* eu = this;
+  // The signal handler stops reaching this context before its pipe closes.
   contextoDoProcesso.compare_exchange_strong(eu, nullptr);
-  if (leitura_ >= 0) close(leitura_);
-  if (escrita_ >= 0) close(escrita_);
 }
 
 void Contexto::cancelar() const noexcept {
   if (cancelado_.exchange(true)) return;
-  if (escrita_ >= 0) {
+  if (escrita_.aberto()) {
     const char um = 1;
-    [[maybe_unused]] auto n = write(escrita_, &um, 1);
+    [[maybe_unused]] auto n = write(escrita_.fd(), &um, 1);
   }
 }
 
@@ -56,8 +55,8 @@ Resultado<void> Contexto::dormir(std::chrono::milliseconds duracao) const {
     const auto resta =
         std::chrono::duration_cast<std::chrono::milliseconds>(fim - relogio::now()).count();
     if (resta <= 0) return {};
-    pollfd p{leitura_, POLLIN, 0};
-    poll(&p, leitura_ >= 0 ? 1 : 0, static_cast<int>(resta));
+    pollfd p{leitura_.fd(), POLLIN, 0};
+    poll(&p, leitura_.aberto() ? 1 : 0, static_cast<int>(resta));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "tarv/descritor.h"
 #include "tarv/erro.h"
 
 namespace tarv {
@@ -20,7 +21,7 @@ class Contexto {
   void cancelar() const noexcept;
   bool cancelado() const noexcept { return cancelado_.load(std::memory_order_relaxed); }
   // Readable once the context is cancelled; add it to any poll set.
-  int descritor() const noexcept { return leitura_; }
+  int descritor() const noexcept { return leitura_.fd(); }
 
   // ErrCancelado when cancelled, otherwise nothing.
   Resultado<void> verificar() const;
@@ -32,8 +33,8 @@ class Contexto {
 
  private:
   mutable std::atomic<bool> cancelado_{false};
-  int leitura_ = -1;
-  int escrita_ = -1;
+  // The two ends of the pipe a cancellation writes one byte to.
+  Descritor leitura_, escrita_;
 };
 
 }  // namespace tarv

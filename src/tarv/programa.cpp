@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tarv/descritor.h"
+
 extern char** environ;
 
 namespace tarv {
@@ -25,33 +27,7 @@ Erro erroDoSistema(const std::string& operacao, int codigo) {
   return Erro::novo("tarv: " + operacao + ": " + std::strerror(codigo));
 }
 
-// One end of a pipe, closed when it leaves scope.
-class Descritor {
- public:
-  Descritor() = default;
-  explicit Descritor(int fd) : fd_(fd) {}
-  Descritor(const Descritor&) = delete;
-  Descritor& operator=(Descritor&& outro) noexcept {
-    if (this != &outro) {
-      fechar();
-      fd_ = outro.fd_;
-      outro.fd_ = -1;
-    }
-    return *this;
-  }
-  ~Descritor() { fechar(); }
-
-  int fd() const { return fd_; }
-  bool aberto() const { return fd_ >= 0; }
-  void fechar() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
+// A pipe's two ends, each closed when it leaves scope.
 struct Cano {
   Descritor leitura, escrita;
 };

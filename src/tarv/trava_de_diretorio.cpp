@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,13 +17,14 @@ constexpr std::chrono::milliseconds kPasso{50};
 Resultado<TravaDeDiretorio> TravaDeDiretorio::tomar(const Contexto& ctx,
                                                     const std::string& diretorio,
                                                     std::chrono::milliseconds espera, Prazo prazo) {
-  const int fd = ::open(diretorio.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return falha("tarv: abrir " + diretorio + " para travar: " + std::strerror(errno));
-  TravaDeDiretorio trava(fd);
+  Descritor fd(::open(diretorio.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.aberto())
+    return falha("tarv: abrir " + diretorio + " para travar: " + std::strerror(errno));
+  TravaDeDiretorio trava(std::move(fd));
   Cronometro::time_point limite = Cronometro::now() + espera;
   if (prazo && *prazo < limite) limite = *prazo;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return trava;
+    if (::flock(trava.fd_.fd(), LOCK_EX | LOCK_NB) == 0) return trava;
     if (errno != EWOULDBLOCK && errno != EINTR)
       return falha("tarv: travar " + diretorio + ": " + std::strerror(errno));
     const auto agora = Cronometro::now();
@@ -33,10 +33,6 @@ Resultado<TravaDeDiretorio> TravaDeDiretorio::tomar(const Contexto& ctx,
     const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - agora);
     TRYV(ctx.dormir(std::min(kPasso, resta + std::chrono::milliseconds(1))));
   }
-}
-
-TravaDeDiretorio::~TravaDeDiretorio() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace tarv

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "tarv/contexto.h"
+#include "tarv/descritor.h"
 #include "tarv/erro.h"
 #include "tarv/transporte.h"
 
@@ -18,14 +20,13 @@ class TravaDeDiretorio {
   static Resultado<TravaDeDiretorio> tomar(const Contexto& ctx, const std::string& diretorio,
                                            std::chrono::milliseconds espera, Prazo prazo = {});
 
-  TravaDeDiretorio(TravaDeDiretorio&& outra) noexcept : fd_(outra.fd_) { outra.fd_ = -1; }
+  TravaDeDiretorio(TravaDeDiretorio&&) noexcept = default;
   TravaDeDiretorio& operator=(TravaDeDiretorio&&) = delete;
-  TravaDeDiretorio(const TravaDeDiretorio&) = delete;
-  ~TravaDeDiretorio();
 
  private:
-  explicit TravaDeDiretorio(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit TravaDeDiretorio(Descritor fd) : fd_(std::move(fd)) {}
+  // Closing it releases the lock.
+  Descritor fd_;
 };
 
 }  // namespace tarv

@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "plataforma_observada.h"
+#include "tarv/descritor.h"
 
 namespace e2e {
 namespace {
@@ -31,27 +32,24 @@ const std::regex kChaveDeIdempotencia("cli-[0-9a-f]{32}");
 class TerminalDeSaida {
  public:
   TerminalDeSaida() {
-    mestre_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (mestre_ < 0 || grantpt(mestre_) != 0 || unlockpt(mestre_) != 0) return;
-    caminho_ = ptsname(mestre_);
+    mestre_ = tarv::Descritor(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    const int m = mestre_.fd();
+    if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) return;
+    caminho_ = ptsname(m);
     // Held open, so that what the run wrote can still be read after it ended.
-    escravo_ = open(caminho_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    escravo_ = tarv::Descritor(open(caminho_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     termios t{};
-    tcgetattr(escravo_, &t);
+    tcgetattr(escravo_.fd(), &t);
     cfmakeraw(&t);
-    tcsetattr(escravo_, TCSANOW, &t);
-  }
-  ~TerminalDeSaida() {
-    if (escravo_ >= 0) close(escravo_);
-    if (mestre_ >= 0) close(mestre_);
+    tcsetattr(escravo_.fd(), TCSANOW, &t);
   }
   const std::string& caminho() const { return caminho_; }
   std::string lido() {
     std::string tudo;
     char buf[4096];
-    pollfd p{mestre_, POLLIN, 0};
+    pollfd p{mestre_.fd(), POLLIN, 0};
     while (poll(&p, 1, 100) > 0) {
-      const ssize_t n = read(mestre_, buf, sizeof buf);
+      const ssize_t n = read(mestre_.fd(), buf, sizeof buf);
       if (n <= 0) break;
       tudo.append(buf, static_cast<std::size_t>(n));
     }
@@ -59,7 +57,7 @@ class TerminalDeSaida {
   }
 
  private:
-  int mestre_ = -1, escravo_ = -1;
+  tarv::Descritor mestre_, escravo_;
   std::string caminho_;
 };
 
@@ -67,25 +65,24 @@ class TerminalDeSaida {
 class PortaVigiada {
  public:
   PortaVigiada() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    fd_ = tarv::Descritor(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t n = sizeof a;
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), n);
-    listen(fd_, 4);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    bind(fd_.fd(), reinterpret_cast<sockaddr*>(&a), n);
+    listen(fd_.fd(), 4);
+    getsockname(fd_.fd(), reinterpret_cast<sockaddr*>(&a), &n);
     porta_ = ntohs(a.sin_port);
   }
-  ~PortaVigiada() { close(fd_); }
   int porta() const { return porta_; }
   bool alguemConectou() const {
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{fd_.fd(), POLLIN, 0};
     return poll(&p, 1, 0) > 0;
   }
 
  private:
-  int fd_ = -1;
+  tarv::Descritor fd_;
   int porta_ = 0;
 };
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <thread>
 
+#include "tarv/descritor.h"
 #include "tarv/programa.h"
 
 namespace e2e {
@@ -23,37 +24,9 @@ namespace {
 
 using Relogio = std::chrono::steady_clock;
 
-// One end of a pipe or terminal, closed when it leaves scope.
-class Descritor {
- public:
-  Descritor() = default;
-  explicit Descritor(int fd) : fd_(fd) {}
-  Descritor(Descritor&& outro) noexcept : fd_(outro.soltar()) {}
-  Descritor& operator=(Descritor&& outro) noexcept {
-    if (this != &outro) {
-      fechar();
-      fd_ = outro.soltar();
-    }
-    return *this;
-  }
-  ~Descritor() { fechar(); }
+using tarv::Descritor;
 
-  int fd() const { return fd_; }
-  bool aberto() const { return fd_ >= 0; }
-  void fechar() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-  int soltar() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
+// A pipe's two ends, each closed when it leaves scope.
 struct Cano {
   Descritor leitura, escrita;
 };

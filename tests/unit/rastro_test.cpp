@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <regex>
+
+#include "tarv/descritor.h"
 
 namespace tarv {
 namespace {
@@ -60,16 +61,17 @@ TEST(Rastro, OcultaCredenciaisNoEnderecoENosCabecalhos) {
 // What a trace wrote into a pipe, times taken out.
 class NoCano {
  public:
-  NoCano() { EXPECT_EQ(pipe(fd_.data()), 0); }
-  ~NoCano() {
-    close(fd_[0]);
-    close(fd_[1]);
+  NoCano() {
+    int fds[2] = {-1, -1};
+    EXPECT_EQ(pipe(fds), 0);
+    leitura_ = tarv::Descritor(fds[0]);
+    escrita_ = tarv::Descritor(fds[1]);
   }
-  int escrita() const { return fd_[1]; }
+  int escrita() const { return escrita_.fd(); }
   std::string lido() {
     std::string r;
     char b[4096];
-    for (ssize_t n; (n = read(fd_[0], b, sizeof b)) > 0;) {
+    for (ssize_t n; (n = read(leitura_.fd(), b, sizeof b)) > 0;) {
       r.append(b, static_cast<std::size_t>(n));
       if (static_cast<std::size_t>(n) < sizeof b) break;
     }
@@ -78,7 +80,7 @@ class NoCano {
   }
 
  private:
-  std::array<int, 2> fd_{};
+  tarv::Descritor leitura_, escrita_;
 };
 
 TEST(Rastro, FluxoLinhaALinhaComoChega) {

@@ -1,14 +1,19 @@
-// Scratch directories and environment variables that tests set for one scope.
+// Scratch directories and environment variables that tests set for one scope, and the files
+// the tests write and read back in them.
 #pragma once
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tarv::teste {
 
@@ -51,5 +56,27 @@ class VariavelDeAmbiente {
   std::string nome_;
   std::optional<std::string> antes_;
 };
+
+// The whole file; empty when it cannot be read.
+inline std::string lerArquivo(const std::filesystem::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// `conteudo` as the whole of `p`; then `permissoes` (a script's 0755) when given.
+inline void escrever(const std::filesystem::path& p, std::string_view conteudo,
+                     std::optional<mode_t> permissoes = std::nullopt) {
+  std::ofstream(p) << conteudo;
+  if (permissoes) chmod(p.c_str(), *permissoes);
+}
+
+// The permission bits of `p` (0 when it does not exist).
+inline unsigned modo(const std::filesystem::path& p) {
+  struct stat st {};
+  stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
 
 }  // namespace tarv::teste

@@ -1,11 +1,9 @@
 #include "tarv/chaveiro.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <csignal>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "arquivos_de_teste.h"
@@ -25,20 +23,15 @@ class SecretServiceTest : public ::testing::Test {
   teste::VariavelDeAmbiente path_{"PATH", (dir_.caminho().string() + ":/usr/bin:/bin").c_str()};
 
   void substituto(const std::string& corpo) {
-    const fs::path p = dir_.caminho() / "secret-tool";
-    std::ofstream(p) << "#!/bin/sh\n"
-                        "d=$(dirname \"$0\")\n"
-                        "printf '%s\\n' \"$*\" >> \"$d/chamadas\"\n"
-                        "printf '[%s]\\n' \"$(cat)\" >> \"$d/chamadas\"\n"
-                     << corpo;
-    chmod(p.c_str(), 0755);
+    teste::escrever(dir_.caminho() / "secret-tool",
+                    "#!/bin/sh\n"
+                    "d=$(dirname \"$0\")\n"
+                    "printf '%s\\n' \"$*\" >> \"$d/chamadas\"\n"
+                    "printf '[%s]\\n' \"$(cat)\" >> \"$d/chamadas\"\n" +
+                        corpo,
+                    0755);
   }
-  std::string chamadas() {
-    std::ifstream f(dir_.caminho() / "chamadas");
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  std::string chamadas() { return teste::lerArquivo(dir_.caminho() / "chamadas"); }
 };
 
 TEST_F(SecretServiceTest, LinhasDeComandoEEntrada) {

@@ -1,11 +1,8 @@
 #include "tarv/cofres.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "arquivos_de_teste.h"
 #include "chaveiro_em_memoria.h"
@@ -18,23 +15,9 @@ namespace tarv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ler(const fs::path& p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void escrever(const fs::path& p, const std::string& conteudo) {
-  std::ofstream(p) << conteudo;
-}
-
-unsigned modo(const fs::path& p) {
-  struct stat st {};
-  stat(p.c_str(), &st);
-  return st.st_mode & 0777;
-}
+using teste::escrever;
+using teste::lerArquivo;
+using teste::modo;
 
 Sessao intermediada(std::string token = "tok-1") {
   Sessao s;
@@ -62,7 +45,7 @@ TEST_F(CofreDeArquivoTest, GuardaJSONIndentadoEmArquivoPrivado) {
   EXPECT_FALSE(fs::exists(dir_.caminho() / "a"));
 
   ASSERT_TRUE(cofre_->Guardar(intermediada()));
-  EXPECT_EQ(ler(caminho_),
+  EXPECT_EQ(lerArquivo(caminho_),
             "{\n"
             "  \"contexto\": \"ses-9\",\n"
             "  \"base_api\": \"https://api.tarv.test\",\n"
@@ -113,13 +96,13 @@ TEST_F(CofreDeArquivoTest, FalhaDeLeituraEhDoSistema) {
 
 TEST_F(CofreDeArquivoTest, GravacaoQueFalhaNaoTocaNaSessaoGuardada) {
   ASSERT_TRUE(cofre_->Guardar(intermediada("antigo")));
-  const std::string antes = ler(caminho_);
+  const std::string antes = lerArquivo(caminho_);
   fs::create_directory(caminho_.string() + ".novo");
 
   auto r = cofre_->Guardar(intermediada("novo"));
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().como<ErroDoSistema>(), nullptr) << r.error().mensagem();
-  EXPECT_EQ(ler(caminho_), antes);
+  EXPECT_EQ(lerArquivo(caminho_), antes);
   EXPECT_EQ(cofre_->Ler()->AccessToken, "antigo");
 }
 
@@ -144,7 +127,7 @@ class CofreCifradoTest : public ::testing::Test {
 
   // The sealed bytes of the file: nonce, ciphertext, tag.
   std::string selado() {
-    const std::string conteudo = ler(caminho_);
+    const std::string conteudo = lerArquivo(caminho_);
     EXPECT_EQ(conteudo.back(), '\n');
     auto bytes = DecodificarBase64(std::string_view(conteudo).substr(0, conteudo.size() - 1));
     EXPECT_TRUE(bytes) << conteudo;
@@ -223,10 +206,10 @@ TEST_F(CofreCifradoTest, MigracaoSemChaveiroMantemOArquivoClaro) {
        {std::shared_ptr<ChaveiroDoSistema>(std::make_shared<Recusa>()),
         std::shared_ptr<ChaveiroDoSistema>(std::make_shared<Esquece>())}) {
     ASSERT_TRUE(NovoCofre(caminho_.string())->Guardar(intermediada("claro")));
-    const std::string claro = ler(caminho_);
+    const std::string claro = lerArquivo(caminho_);
     auto cofre = NovoCofreCifrado(caminho_.string(), chaveiro);
     EXPECT_EQ(cofre->Ler()->AccessToken, "claro") << chaveiro->Nome();
-    EXPECT_EQ(ler(caminho_), claro) << chaveiro->Nome();
+    EXPECT_EQ(lerArquivo(caminho_), claro) << chaveiro->Nome();
     EXPECT_EQ(cofre->Onde(), caminho_.string()) << chaveiro->Nome();
 
     ASSERT_TRUE(cofre->Guardar(intermediada("renovada"))) << chaveiro->Nome();
@@ -258,7 +241,7 @@ TEST_F(CofreCifradoTest, SemChaveiroAEntradaGuardaEmClaroEDizPorque) {
     auto motivo = cofre->GuardarNovaSessao(intermediada("nova"));
     ASSERT_TRUE(motivo) << motivo.error().mensagem();
     EXPECT_EQ(*motivo, c.motivo);
-    EXPECT_EQ(ler(caminho_),
+    EXPECT_EQ(lerArquivo(caminho_),
               *paraJSON(intermediada("nova"),
                         {.indentar = true, .escaparHTML = true, .novaLinhaFinal = true}));
     EXPECT_EQ(modo(caminho_), 0600u);
@@ -268,13 +251,13 @@ TEST_F(CofreCifradoTest, SemChaveiroAEntradaGuardaEmClaroEDizPorque) {
   // With a keychain that works the answer is empty and the file encrypted; the refusing
   // keychain then leaves that file alone.
   ASSERT_EQ(cofre_->GuardarNovaSessao(intermediada("cifrada")).value_or("?"), "");
-  const std::string cifrado = ler(caminho_);
+  const std::string cifrado = lerArquivo(caminho_);
   EXPECT_NE(cifrado.front(), '{');
   auto r = NovoCofreCifrado(caminho_.string(), std::make_shared<Recusa>())
                ->Guardar(intermediada("em-claro-nunca"));
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().contem(ErrSemChaveiro));
-  EXPECT_EQ(ler(caminho_), cifrado);
+  EXPECT_EQ(lerArquivo(caminho_), cifrado);
 }
 
 // The file is there, encrypted, and cannot be opened: named as such, with the reason, and
@@ -282,7 +265,7 @@ TEST_F(CofreCifradoTest, SemChaveiroAEntradaGuardaEmClaroEDizPorque) {
 TEST_F(CofreCifradoTest, SessaoCifradaQueNaoAbre) {
   ASSERT_TRUE(cofre_->Guardar(intermediada()));
   const std::string antiga = *chaveiro_->Ler(conta_);
-  const std::string cifrado = ler(caminho_);
+  const std::string cifrado = lerArquivo(caminho_);
   struct Caso {
     const char* nome;
     std::function<void()> preparo;
@@ -306,7 +289,7 @@ TEST_F(CofreCifradoTest, SessaoCifradaQueNaoAbre) {
     ASSERT_NE(fechada, nullptr) << c.nome;
     EXPECT_EQ(fechada->caminho, caminho_.string());
     EXPECT_EQ(fechada->motivo, c.motivo);
-    EXPECT_EQ(ler(caminho_), cifrado) << c.nome;
+    EXPECT_EQ(lerArquivo(caminho_), cifrado) << c.nome;
   }
 
   ASSERT_TRUE(chaveiro_->Apagar(conta_));
@@ -341,13 +324,13 @@ TEST_F(CofreCifradoTest, ConteudoQueNaoDaSessao) {
 
 TEST_F(CofreCifradoTest, ChaveGuardadaDeOutroTamanhoNaoEstragaOArquivo) {
   ASSERT_TRUE(cofre_->Guardar(intermediada()));
-  const std::string antes = ler(caminho_);
+  const std::string antes = lerArquivo(caminho_);
   ASSERT_TRUE(chaveiro_->Guardar(conta_, std::string(16, 'k')));
 
   auto r = cofre_->Guardar(intermediada("novo"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().mensagem(), "tarv: a chave do cofre precisa de 32 bytes");
-  EXPECT_EQ(ler(caminho_), antes);
+  EXPECT_EQ(lerArquivo(caminho_), antes);
   EXPECT_FALSE(fs::exists(caminho_.string() + ".novo"));
 }
 

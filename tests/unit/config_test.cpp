@@ -1,10 +1,6 @@
 #include "cli/config.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <fstream>
-#include <sstream>
 
 #include "arquivos_de_teste.h"
 
@@ -12,23 +8,9 @@ namespace tarv::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string lerArquivo(const fs::path& p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void escrever(const fs::path& p, const std::string& conteudo) {
-  std::ofstream(p) << conteudo;
-}
-
-unsigned modo(const fs::path& p) {
-  struct stat st {};
-  stat(p.c_str(), &st);
-  return st.st_mode & 0777;
-}
+using teste::escrever;
+using teste::lerArquivo;
+using teste::modo;
 
 // A clean environment: the user's directory inside a scratch one, no TARV_* variables.
 class ConfigTest : public ::testing::Test {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -26,16 +25,9 @@ class ProgramaTest : public ::testing::Test {
   teste::VariavelDeAmbiente path_{"PATH", (dir_.caminho().string() + ":/usr/bin:/bin").c_str()};
 
   void script(const std::string& nome, const std::string& corpo) {
-    const fs::path p = dir_.caminho() / nome;
-    std::ofstream(p) << "#!/bin/sh\n" << corpo;
-    chmod(p.c_str(), 0755);
+    teste::escrever(dir_.caminho() / nome, "#!/bin/sh\n" + corpo, 0755);
   }
-  std::string ler(const std::string& nome) {
-    std::ifstream f(dir_.caminho() / nome);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  std::string ler(const std::string& nome) { return teste::lerArquivo(dir_.caminho() / nome); }
 };
 
 TEST_F(ProgramaTest, EntradaDaMemoriaSaidaCapturadaEStatus) {

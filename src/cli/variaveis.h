@@ -22,8 +22,9 @@ class Variaveis {
     for (const auto& [nome, valor] : valores) valores_.emplace(nome, valor);
   }
 
-  // This process's environment. Each name is looked up in it when asked (nothing in the program
-  // changes it): most runs ask for few names, and copying all of them cost more than the run.
+  // This process's environment, read where it is (nothing in the run changes it): each name
+  // asked for is a scan of every variable. A run asks for a handful of names, and those scans
+  // cost far less than copying every variable into a map up front would.
   static Variaveis doProcesso();
   // The same over `ambiente`, a list of "NOME=valor" ended by a null, which must outlive it.
   static Variaveis doAmbiente(char** ambiente);

@@ -1,2 +1,4 @@
 /* The floor of the start-up measurements: a static program that does nothing. */
-int main(void) { return 0; }
+int main(void) {
+  return 0;
+}

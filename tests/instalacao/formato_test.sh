@@ -8,15 +8,7 @@ export LC_ALL=C.UTF-8
 fontes=$(cd "$(dirname "$0")/../.." && pwd)
 raiz=$(mktemp -d)
 trap 'rm -rf "$raiz"' EXIT
-falhas=0
-
-# igual NOME OBTIDO ESPERADO
-igual() {
-  if [ "$2" != "$3" ]; then
-    printf 'FALHOU %s\n  esperado: %q\n  obtido:   %q\n' "$1" "$3" "$2" >&2
-    falhas=$((falhas + 1))
-  fi
-}
+source "$(dirname "$0")/afirmacoes.sh"
 
 # formato: runs the check over the scratch checkout; sets `codigo` and `erro`.
 formato() {
@@ -44,4 +36,4 @@ formato
 igual "corrigido: código" "$codigo" 0
 igual "corrigido: mensagem" "$erro" ""
 
-[ "$falhas" -eq 0 ] || { echo "$falhas falha(s)" >&2; exit 1; }
+terminar

@@ -108,15 +108,26 @@ TEST_F(CargaTardia, QuemNadaEnviaNaoCarregaRedeNemCifra) {
   }
 }
 
+// A followed publication's events are read by the JSON library as they arrive, over libcurl: the
+// runtime is still the one.
 TEST_F(CargaTardia, PedidoCarregaARedeEFunciona) {
-  auto r = tarvNaPlataforma({"projects", "get", "loja", "--json"},
-                            comAmbiente({kRelatorio, kOrganizacao}));
-  EXPECT_EQ(r.codigo, 0) << r.erro;
-  EXPECT_NE(r.saida.find(R"("id": "prj-loja")"), std::string::npos) << r.saida;
-  const auto nomes = carregados(r.erro);
-  EXPECT_TRUE(contem(nomes, "libcurl.so.4")) << juntos(nomes);
-  EXPECT_TRUE(contem(nomes, "libssl.so.3")) << juntos(nomes);
-  umRuntime(nomes, "projects get");
+  struct Caso {
+    std::vector<std::string> args;
+    std::string trecho;
+  };
+  const Caso casos[] = {
+      {{"projects", "get", "loja", "--json"}, R"("id": "prj-loja")"},
+      {{"logs", "dep-api-3", "--follow", "--json"}, R"("state":"queued")"},
+  };
+  for (const auto& c : casos) {
+    auto r = tarvNaPlataforma(c.args, comAmbiente({kRelatorio, kOrganizacao}));
+    EXPECT_EQ(r.codigo, 0) << c.args[0] << ": " << r.erro;
+    EXPECT_NE(r.saida.find(c.trecho), std::string::npos) << r.saida;
+    const auto nomes = carregados(r.erro);
+    EXPECT_TRUE(contem(nomes, "libcurl.so.4")) << c.args[0] << ": " << juntos(nomes);
+    EXPECT_TRUE(contem(nomes, "libssl.so.3")) << c.args[0] << ": " << juntos(nomes);
+    umRuntime(nomes, c.args[0]);
+  }
 }
 
 // The files a completion reads are small and plain, and read by the plain reader; a cache entry

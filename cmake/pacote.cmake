@@ -13,14 +13,10 @@ pública do console.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The executable loads libcurl (the OpenSSL flavour), libcrypto and simdjson on first use instead
-# of linking them, so dpkg-shlibdeps cannot see them: named here. CURLOPT_QUICK_EXIT, which every
-# request sets, came with curl 7.87.0. simdjson's package is named after its soname, as Debian
-# names library packages (libsimdjson.so.14: libsimdjson14, whose first release is 3.0.1).
-string(REGEX REPLACE "^(lib[a-z]+)\\.so\\.([0-9]+)$" "\\1\\2" TARV_PACOTE_DO_SIMDJSON
-                     "${TARV_SIMDJSON_SONAME}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libcurl4 (>= 7.87.0), libssl3 (>= 3.0.0), ${TARV_PACOTE_DO_SIMDJSON} (>= 3.0.1)")
+# The executable loads libcurl (the OpenSSL flavour) and libcrypto on first use instead of linking
+# them, so dpkg-shlibdeps cannot see them: named here. CURLOPT_QUICK_EXIT, which every request
+# sets, came with curl 7.87.0.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.87.0), libssl3 (>= 3.0.0)")
 # The session key lives in the desktop keychain through secret-tool when there is one.
 # libjq1 is loaded only for --jq.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-tools, libjq1")

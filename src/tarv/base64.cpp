@@ -1,6 +1,6 @@
 #include "tarv/base64.h"
 
-#include <openssl/evp.h>
+#include "tarv/bibliotecas.h"
 
 namespace tarv {
 
@@ -21,9 +21,9 @@ std::string CodificarBase64(std::string_view bytes) {
   std::string texto(4 * ((bytes.size() + 2) / 3), '\0');
   // Writes the text and a terminating NUL, which the +1 below leaves room for.
   texto.resize(texto.size() + 1);
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(texto.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()),
-                                static_cast<int>(bytes.size()));
+  const int n = libcrypto().EVP_EncodeBlock(reinterpret_cast<unsigned char*>(texto.data()),
+                                            reinterpret_cast<const unsigned char*>(bytes.data()),
+                                            static_cast<int>(bytes.size()));
   texto.resize(static_cast<std::size_t>(n));
   return texto;
 }
@@ -39,9 +39,9 @@ Resultado<std::string> DecodificarBase64(std::string_view texto) {
   if (texto.empty()) return std::string();
 
   std::string bytes(texto.size() / 4 * 3, '\0');
-  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                reinterpret_cast<const unsigned char*>(texto.data()),
-                                static_cast<int>(texto.size()));
+  const int n = libcrypto().EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                                            reinterpret_cast<const unsigned char*>(texto.data()),
+                                            static_cast<int>(texto.size()));
   if (n < 0) return falha(invalido());
   // EVP_DecodeBlock counts the padding as zero bytes.
   bytes.resize(static_cast<std::size_t>(n) - preenchimento);

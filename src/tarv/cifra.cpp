@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "tarv/base64.h"
+#include "tarv/bibliotecas.h"
 #include "tarv/texto_ascii.h"
 
 namespace tarv {
@@ -13,7 +14,7 @@ namespace tarv {
 namespace {
 
 struct LiberarContexto {
-  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+  void operator()(EVP_CIPHER_CTX* c) const { libcrypto().EVP_CIPHER_CTX_free(c); }
 };
 using ContextoDeCifra = std::unique_ptr<EVP_CIPHER_CTX, LiberarContexto>;
 
@@ -32,7 +33,7 @@ Erro falhaDaCifra() {
 
 Resultado<std::string> BytesAleatorios(std::size_t n) {
   std::string b(n, '\0');
-  if (RAND_bytes(bytes(b), static_cast<int>(n)) != 1)
+  if (libcrypto().RAND_bytes(bytes(b), static_cast<int>(n)) != 1)
     return falha("tarv: a fonte de números aleatórios falhou");
   return b;
 }
@@ -44,18 +45,20 @@ Resultado<AEAD> AEAD::novo(std::string_view chave) {
 
 Resultado<std::string> AEAD::selar(std::string_view nonce, std::string_view texto) const {
   if (nonce.size() != kBytesDoNonce) return falha(falhaDaCifra());
-  ContextoDeCifra ctx(EVP_CIPHER_CTX_new());
+  ContextoDeCifra ctx(libcrypto().EVP_CIPHER_CTX_new());
   std::string saida(nonce);
   saida.resize(nonce.size() + texto.size() + kBytesDaEtiqueta);
   unsigned char* cifrado = bytes(saida) + nonce.size();
   int n = 0, resto = 0;
   if (!ctx ||
-      EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(chave_), bytes(nonce)) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), cifrado, &n, bytes(texto), static_cast<int>(texto.size())) !=
-          1 ||
-      EVP_EncryptFinal_ex(ctx.get(), cifrado + n, &resto) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kBytesDaEtiqueta),
-                          cifrado + texto.size()) != 1)
+      libcrypto().EVP_EncryptInit_ex(ctx.get(), libcrypto().EVP_aes_256_gcm(), nullptr,
+                                     bytes(chave_), bytes(nonce)) != 1 ||
+      libcrypto().EVP_EncryptUpdate(ctx.get(), cifrado, &n, bytes(texto),
+                                    static_cast<int>(texto.size())) != 1 ||
+      libcrypto().EVP_EncryptFinal_ex(ctx.get(), cifrado + n, &resto) != 1 ||
+      libcrypto().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG,
+                                      static_cast<int>(kBytesDaEtiqueta),
+                                      cifrado + texto.size()) != 1)
     return falha(falhaDaCifra());
   return saida;
 }
@@ -65,17 +68,19 @@ Resultado<std::string> AEAD::abrir(std::string_view nonce, std::string_view sela
   if (nonce.size() != kBytesDoNonce || selado.size() < kBytesDaEtiqueta) return falha(naoAutentica);
   const std::string_view cifrado = selado.substr(0, selado.size() - kBytesDaEtiqueta);
   std::string etiqueta(selado.substr(cifrado.size()));
-  ContextoDeCifra ctx(EVP_CIPHER_CTX_new());
+  ContextoDeCifra ctx(libcrypto().EVP_CIPHER_CTX_new());
   std::string texto(cifrado.size(), '\0');
   int n = 0, resto = 0;
   if (!ctx ||
-      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(chave_), bytes(nonce)) != 1 ||
-      EVP_DecryptUpdate(ctx.get(), bytes(texto), &n, bytes(cifrado),
-                        static_cast<int>(cifrado.size())) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kBytesDaEtiqueta),
-                          bytes(etiqueta)) != 1)
+      libcrypto().EVP_DecryptInit_ex(ctx.get(), libcrypto().EVP_aes_256_gcm(), nullptr,
+                                     bytes(chave_), bytes(nonce)) != 1 ||
+      libcrypto().EVP_DecryptUpdate(ctx.get(), bytes(texto), &n, bytes(cifrado),
+                                    static_cast<int>(cifrado.size())) != 1 ||
+      libcrypto().EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG,
+                                      static_cast<int>(kBytesDaEtiqueta), bytes(etiqueta)) != 1)
     return falha(falhaDaCifra());
-  if (EVP_DecryptFinal_ex(ctx.get(), bytes(texto) + n, &resto) != 1) return falha(naoAutentica);
+  if (libcrypto().EVP_DecryptFinal_ex(ctx.get(), bytes(texto) + n, &resto) != 1)
+    return falha(naoAutentica);
   return texto;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "tarv/bibliotecas.h"
 #include "tarv/texto_ascii.h"
 
 namespace tarv {
@@ -49,11 +50,11 @@ bool comecaEscape(std::string_view s, std::size_t i) {
 
 // `endereco` parsed with the CURLU_* `flags`.
 Resultado<URLDoCurl> lerURL(std::string_view endereco, unsigned flags = 0) {
-  URLDoCurl u(curl_url());
+  URLDoCurl u(libcurl().curl_url());
   if (!u) return falha("sem memória");
   const std::string texto(endereco);
-  const CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, texto.c_str(), flags);
-  if (rc != CURLUE_OK) return falha(curl_url_strerror(rc));
+  const CURLUcode rc = libcurl().curl_url_set(u.get(), CURLUPART_URL, texto.c_str(), flags);
+  if (rc != CURLUE_OK) return falha(libcurl().curl_url_strerror(rc));
   return u;
 }
 
@@ -271,15 +272,16 @@ std::string semSenha(std::string_view endereco) {
 }
 
 void LiberaURL::operator()(Curl_URL* u) const {
-  curl_url_cleanup(u);
+  libcurl().curl_url_cleanup(u);
 }
 
 std::string parteDaURL(Curl_URL* u, int parte, unsigned flags) {
   char* valor = nullptr;
-  if (curl_url_get(u, static_cast<CURLUPart>(parte), &valor, flags) != CURLUE_OK || !valor)
+  if (libcurl().curl_url_get(u, static_cast<CURLUPart>(parte), &valor, flags) != CURLUE_OK ||
+      !valor)
     return "";
   std::string s(valor);
-  curl_free(valor);
+  libcurl().curl_free(valor);
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "tarv/bibliotecas.h"
 #include "tarv/endereco.h"
 #include "tarv/rastro.h"
 #include "tarv/repeticao.h"
@@ -19,16 +20,16 @@ namespace tarv {
 namespace {
 
 struct LiberaEasy {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+  void operator()(CURL* h) const { libcurl().curl_easy_cleanup(h); }
 };
 struct LiberaMulti {
-  void operator()(CURLM* h) const { curl_multi_cleanup(h); }
+  void operator()(CURLM* h) const { libcurl().curl_multi_cleanup(h); }
 };
 struct LiberaLista {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  void operator()(curl_slist* l) const { libcurl().curl_slist_free_all(l); }
 };
 struct LiberaPartilha {
-  void operator()(CURLSH* h) const { curl_share_cleanup(h); }
+  void operator()(CURLSH* h) const { libcurl().curl_share_cleanup(h); }
 };
 
 // Unread body bytes kept before curl is asked to pause the transfer.
@@ -37,9 +38,9 @@ constexpr long kMaximoDeRedirecionamentos = 10;
 
 Resultado<void> iniciarCurl() {
   // Once per process, and only when a request is about to leave.
-  static const CURLcode codigo = curl_global_init(CURL_GLOBAL_DEFAULT);
+  static const CURLcode codigo = libcurl().curl_global_init(CURL_GLOBAL_DEFAULT);
   if (codigo != CURLE_OK)
-    return falha(std::string("tarv: libcurl não iniciou: ") + curl_easy_strerror(codigo));
+    return falha(std::string("tarv: libcurl não iniciou: ") + libcurl().curl_easy_strerror(codigo));
   return {};
 }
 
@@ -86,11 +87,12 @@ struct Origem {
 
 // The origin of `destino`, read relative to `base` as a redirect's Location is.
 std::optional<Origem> origemDe(const std::string& base, const std::string& destino = "") {
-  std::unique_ptr<CURLU, LiberaURL> u(curl_url());
+  std::unique_ptr<CURLU, LiberaURL> u(libcurl().curl_url());
   if (!u) return std::nullopt;
-  if (curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  if (!destino.empty() &&
-      curl_url_set(u.get(), CURLUPART_URL, destino.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+  if (libcurl().curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK)
+    return std::nullopt;
+  if (!destino.empty() && libcurl().curl_url_set(u.get(), CURLUPART_URL, destino.c_str(),
+                                                 CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return std::nullopt;
   Origem o;
   o.esquema = parteDaURL(u.get(), CURLUPART_SCHEME);
@@ -111,11 +113,11 @@ std::optional<Origem> origemDe(const std::string& base, const std::string& desti
 class Partilha {
  public:
   static Resultado<std::shared_ptr<Partilha>> nova() {
-    std::unique_ptr<CURLSH, LiberaPartilha> h(curl_share_init());
+    std::unique_ptr<CURLSH, LiberaPartilha> h(libcurl().curl_share_init());
     if (!h) return falha("tarv: libcurl não criou o compartilhamento de conexões");
     for (const curl_lock_data dado :
          {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION})
-      if (curl_share_setopt(h.get(), CURLSHOPT_SHARE, dado) != CURLSHE_OK)
+      if (libcurl().curl_share_setopt(h.get(), CURLSHOPT_SHARE, dado) != CURLSHE_OK)
         return falha("tarv: libcurl recusou o compartilhamento de conexões");
     auto p = std::make_shared<Partilha>();
     p->h_ = std::move(h);
@@ -142,15 +144,15 @@ class Transferencia final : public OrigemDaResposta {
   }
 
   ~Transferencia() override {
-    if (multi_ && easy_) curl_multi_remove_handle(multi_.get(), easy_.get());
+    if (multi_ && easy_) libcurl().curl_multi_remove_handle(multi_.get(), easy_.get());
   }
 
   Transferencia(const Transferencia&) = delete;
   Transferencia& operator=(const Transferencia&) = delete;
 
   Resultado<void> montar(PedidoHTTP pedido, const RaizesDeConfianca& raizes) {
-    easy_.reset(curl_easy_init());
-    multi_.reset(curl_multi_init());
+    easy_.reset(libcurl().curl_easy_init());
+    multi_.reset(libcurl().curl_multi_init());
     if (!easy_ || !multi_) return falha(naoSaiu("libcurl não criou a transferência"));
     // libcurl sends a request again by itself when a connection it reused closes before any
     // answer: one that must not reach the server twice goes on a connection of its own.
@@ -163,7 +165,7 @@ class Transferencia final : public OrigemDaResposta {
     CURL* h = easy_.get();
     bool ok = true;
     const auto opcao = [&](CURLoption o, auto valor) {
-      ok = ok && curl_easy_setopt(h, o, valor) == CURLE_OK;
+      ok = ok && libcurl().curl_easy_setopt(h, o, valor) == CURLE_OK;
     };
     opcao(CURLOPT_URL, url_.c_str());
     if (partilha_) opcao(CURLOPT_SHARE, partilha_->get());
@@ -221,7 +223,7 @@ class Transferencia final : public OrigemDaResposta {
     opcao(CURLOPT_HTTPHEADER, lista_.get());
     if (!ok) return falha(naoSaiu("libcurl recusou a configuração da transferência"));
 
-    if (curl_multi_add_handle(multi_.get(), h) != CURLM_OK)
+    if (libcurl().curl_multi_add_handle(multi_.get(), h) != CURLM_OK)
       return falha(naoSaiu("libcurl recusou a transferência"));
     return {};
   }
@@ -262,7 +264,7 @@ class Transferencia final : public OrigemDaResposta {
 
   void rastrearResposta() {
     char* efetivo = nullptr;
-    curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &efetivo);
+    libcurl().curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &efetivo);
     const std::string_view onde = efetivo && url_ != efetivo ? efetivo : "";
     rastro_->resposta(status_, cabecalhos_, onde);
     // Bytes that came with the head, before anyone asked for them.
@@ -276,7 +278,7 @@ class Transferencia final : public OrigemDaResposta {
       if (pausado_) {
         pausado_ = false;
         // May hand back the held chunk right away, through aoReceber.
-        curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
+        libcurl().curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
       }
       TRYV(bombear([this] { return naoLidos() > 0; }));
     }
@@ -298,7 +300,7 @@ class Transferencia final : public OrigemDaResposta {
 
   static bool acrescentar(std::unique_ptr<curl_slist, LiberaLista>& lista,
                           const std::string& linha) {
-    curl_slist* nova = curl_slist_append(lista.get(), linha.c_str());
+    curl_slist* nova = libcurl().curl_slist_append(lista.get(), linha.c_str());
     if (!nova) return false;
     (void)lista.release();
     lista.reset(nova);
@@ -334,13 +336,13 @@ class Transferencia final : public OrigemDaResposta {
 
   long codigoDaResposta() const {
     long codigo = 0;
-    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &codigo);
+    libcurl().curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &codigo);
     return codigo;
   }
 
   Erro erroDaTransferencia() const {
     if (!recusa_.empty()) return Erro::novo(prefixo_ + recusa_);
-    const std::string detalhe = erroCurl_[0] ? erroCurl_ : curl_easy_strerror(codigo_);
+    const std::string detalhe = erroCurl_[0] ? erroCurl_ : libcurl().curl_easy_strerror(codigo_);
     // No answer at all, not even a redirect's: curl refused before sending anything.
     if (recusadoAntesDeSair(codigo_) && codigoDaResposta() == 0) return naoSaiu(detalhe);
     // After a redirect's answer, some server did see the request.
@@ -366,8 +368,8 @@ class Transferencia final : public OrigemDaResposta {
       if (prazo_ && agora >= *prazo_) return falha(Erro::embrulhar(ErrPrazoEsgotado, prefixo_));
 
       int ativos = 0;
-      const CURLMcode mc = curl_multi_perform(multi_.get(), &ativos);
-      if (mc != CURLM_OK) return falha(prefixo_ + curl_multi_strerror(mc));
+      const CURLMcode mc = libcurl().curl_multi_perform(multi_.get(), &ativos);
+      if (mc != CURLM_OK) return falha(prefixo_ + libcurl().curl_multi_strerror(mc));
       colherMensagens();
       if (pronto() || terminou_) return {};
 
@@ -382,14 +384,14 @@ class Transferencia final : public OrigemDaResposta {
       extra.fd = ctx_.descritor();
       extra.events = CURL_WAIT_POLLIN;
       const unsigned nExtra = extra.fd >= 0 ? 1 : 0;
-      const CURLMcode mp = curl_multi_poll(multi_.get(), &extra, nExtra, espera, nullptr);
-      if (mp != CURLM_OK) return falha(prefixo_ + curl_multi_strerror(mp));
+      const CURLMcode mp = libcurl().curl_multi_poll(multi_.get(), &extra, nExtra, espera, nullptr);
+      if (mp != CURLM_OK) return falha(prefixo_ + libcurl().curl_multi_strerror(mp));
     }
   }
 
   void colherMensagens() {
     int restantes = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi_.get(), &restantes)) {
+    while (CURLMsg* m = libcurl().curl_multi_info_read(multi_.get(), &restantes)) {
       if (m->msg != CURLMSG_DONE) continue;
       terminou_ = true;
       codigo_ = m->data.result;
@@ -444,7 +446,7 @@ class Transferencia final : public OrigemDaResposta {
   // nothing goes from https down to http.
   bool podeSeguir(const std::string& local) {
     char* atual = nullptr;
-    curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &atual);
+    libcurl().curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &atual);
     const std::optional<Origem> daqui = origemDe(atual ? atual : url_);
     const std::optional<Origem> destino =
         daqui ? origemDe(atual ? atual : url_, local) : std::nullopt;
@@ -464,7 +466,7 @@ class Transferencia final : public OrigemDaResposta {
     // Once the request has left its origin it goes on with the neutral headers only. curl
     // reads the list when it builds the next request, after this answer is done.
     if (iniciada_ && !(*destino == *iniciada_))
-      curl_easy_setopt(easy_.get(), CURLOPT_HTTPHEADER, listaEntreOrigens_.get());
+      libcurl().curl_easy_setopt(easy_.get(), CURLOPT_HTTPHEADER, listaEntreOrigens_.get());
     return true;
   }
 
@@ -476,7 +478,8 @@ class Transferencia final : public OrigemDaResposta {
     // An answer that may have no body ends at its headers; bytes that a careless server sends
     // after them anyway would be read as the next answer on this connection, so it is not
     // kept.
-    if (status_ == 204 || status_ == 304) curl_easy_setopt(easy_.get(), CURLOPT_FORBID_REUSE, 1L);
+    if (status_ == 204 || status_ == 304)
+      libcurl().curl_easy_setopt(easy_.get(), CURLOPT_FORBID_REUSE, 1L);
   }
 
   const Contexto& ctx_;

@@ -1,8 +1,8 @@
-// The HTTP, cryptography and JSON libraries (and the C++ runtime, which the JSON library brings)
-// are loaded only by runs that use them: what the dynamic loader reports (LD_DEBUG=files lists
-// every object it maps, those opened later included) for runs that send nothing, for runs that
-// make a request or open an encrypted session, and what a broken installation of libcurl or of
-// the JSON library does to each.
+// The HTTP and cryptography libraries are loaded only by runs that use them, while the C++ runtime
+// and the JSON library are linked, and so in every run, once: what the dynamic loader reports
+// (LD_DEBUG=files lists every object it maps, those opened later included) for runs that send
+// nothing, for runs that make a request or open an encrypted session, and what a broken
+// installation of libcurl does to each.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -20,9 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The names of the objects the dynamic loader mapped, in the order it mapped them, from its
-// LD_DEBUG=files report.
+// LD_DEBUG=files report: one name for each copy mapped.
 std::vector<std::string> carregados(std::string_view relato) {
-  static const std::regex linha(R"(file=(\S+?)\s+\[)");
+  static const std::regex linha(R"(file=(\S+?)\s+\[\d+\];\s+generating link map)");
   std::vector<std::string> nomes;
   for (std::cregex_iterator i(relato.begin(), relato.end(), linha), fim; i != fim; ++i)
     nomes.push_back(fs::path((*i)[1].str()).filename().string());
@@ -52,22 +52,24 @@ bool carregouRedeOuCifra(const std::vector<std::string>& nomes) {
   });
 }
 
-// The JSON library, and the C++ runtime it brings (which the sanitizers' runtime brings anyway).
-bool carregouJson(const std::vector<std::string>& nomes) {
-#ifdef __SANITIZE_ADDRESS__
-  constexpr bool runtimeConta = false;
-#else
-  constexpr bool runtimeConta = true;
-#endif
-  return std::ranges::any_of(nomes, [](const std::string& n) {
-    return n.starts_with("libsimdjson.") || (runtimeConta && n.starts_with("libstdc++."));
-  });
-}
-
 std::string juntos(const std::vector<std::string>& nomes) {
   std::string s;
   for (const std::string& n : nomes) s += n + " ";
   return s;
+}
+
+// How many copies of the objects whose names start with `prefixo` were mapped.
+std::ptrdiff_t copias(const std::vector<std::string>& nomes, std::string_view prefixo) {
+  return std::ranges::count_if(nomes, [&](const std::string& n) { return n.starts_with(prefixo); });
+}
+
+// One C++ runtime and one unwinder, the shared ones (the binary carries neither itself:
+// RuntimeCompartilhado below), and the JSON library, linked.
+void umRuntime(const std::vector<std::string>& nomes, const std::string& rotulo) {
+  EXPECT_EQ(copias(nomes, "libstdc++."), 1) << rotulo << ": " << juntos(nomes);
+  EXPECT_TRUE(contem(nomes, "libstdc++.so.6")) << rotulo << ": " << juntos(nomes);
+  EXPECT_EQ(copias(nomes, "libgcc_s."), 1) << rotulo << ": " << juntos(nomes);
+  EXPECT_EQ(copias(nomes, "libsimdjson."), 1) << rotulo << ": " << juntos(nomes);
 }
 
 const char* const kRelatorio = "LD_DEBUG=files";
@@ -85,11 +87,10 @@ TEST_F(CargaTardia, QuemNadaEnviaNaoCarregaRedeNemCifra) {
   struct Caso {
     std::vector<std::string> args;
     int codigo;
-    bool leJson;
   };
   const Caso casos[] = {
-      {{"version"}, 0, false},       {{"--help"}, 0, false},     {{"deploy", "--help"}, 0, false},
-      {{"projects", "x"}, 2, false}, {{"nada-disso"}, 2, false}, {completar, 0, false},
+      {{"version"}, 0},       {{"--help"}, 0},     {{"deploy", "--help"}, 0},
+      {{"projects", "x"}, 2}, {{"nada-disso"}, 2}, {completar, 0},
   };
   for (const auto& c : casos) {
     const fs::path relato = home() / "ld";
@@ -100,26 +101,39 @@ TEST_F(CargaTardia, QuemNadaEnviaNaoCarregaRedeNemCifra) {
     EXPECT_EQ(r.codigo, c.codigo) << rotulo;
     EXPECT_TRUE(contem(nomes, "libc.so.6")) << rotulo << ": " << juntos(nomes);
     EXPECT_FALSE(carregouRedeOuCifra(nomes)) << rotulo << ": " << juntos(nomes);
-    EXPECT_EQ(carregouJson(nomes), c.leJson) << rotulo << ": " << juntos(nomes);
+    umRuntime(nomes, rotulo);
     if (c.args == completar) {
       EXPECT_EQ(r.saida, primeira.saida);
     }
   }
 }
 
+// A followed publication's events are read by the JSON library as they arrive, over libcurl: the
+// runtime is still the one.
 TEST_F(CargaTardia, PedidoCarregaARedeEFunciona) {
-  auto r = tarvNaPlataforma({"projects", "get", "loja", "--json"},
-                            comAmbiente({kRelatorio, kOrganizacao}));
-  EXPECT_EQ(r.codigo, 0) << r.erro;
-  EXPECT_NE(r.saida.find(R"("id": "prj-loja")"), std::string::npos) << r.saida;
-  const auto nomes = carregados(r.erro);
-  EXPECT_TRUE(contem(nomes, "libcurl.so.4")) << juntos(nomes);
-  EXPECT_TRUE(contem(nomes, "libssl.so.3")) << juntos(nomes);
+  struct Caso {
+    std::vector<std::string> args;
+    std::string trecho;
+  };
+  const Caso casos[] = {
+      {{"projects", "get", "loja", "--json"}, R"("id": "prj-loja")"},
+      {{"logs", "dep-api-3", "--follow", "--json"}, R"("state":"queued")"},
+  };
+  for (const auto& c : casos) {
+    auto r = tarvNaPlataforma(c.args, comAmbiente({kRelatorio, kOrganizacao}));
+    EXPECT_EQ(r.codigo, 0) << c.args[0] << ": " << r.erro;
+    EXPECT_NE(r.saida.find(c.trecho), std::string::npos) << r.saida;
+    const auto nomes = carregados(r.erro);
+    EXPECT_TRUE(contem(nomes, "libcurl.so.4")) << c.args[0] << ": " << juntos(nomes);
+    EXPECT_TRUE(contem(nomes, "libssl.so.3")) << c.args[0] << ": " << juntos(nomes);
+    umRuntime(nomes, c.args[0]);
+  }
 }
 
-// The files a completion reads are small and plain, and read without the JSON library; a cache
-// entry past the size the plain reader takes is read by the library, to the same names.
-TEST_F(CargaTardia, CompletarLeSemABibliotecaDeJSONAteOLimite) {
+// The files a completion reads are small and plain, and read by the plain reader; a cache entry
+// past the size it takes is read by the JSON library, to the same names, still without the
+// network.
+TEST_F(CargaTardia, CompletarLeOCacheAteOLimiteEAlem) {
   const std::vector<std::string> completar{"__completar", "zsh", "deploy", ""};
   auto primeira = tarvNaPlataforma(completar, comAmbiente({kOrganizacao}));
   ASSERT_EQ(primeira.codigo, 0) << primeira.erro;
@@ -137,7 +151,7 @@ TEST_F(CargaTardia, CompletarLeSemABibliotecaDeJSONAteOLimite) {
     return abre + std::string(tamanho - abre.size() - 2, 'x') + "\"}";
   };
   const std::size_t limite = 64 * 1024;
-  for (const auto& [tamanho, leJson] : {std::pair{limite, false}, std::pair{limite + 1, true}}) {
+  for (const std::size_t tamanho : {limite, limite + 1}) {
     const std::string texto = com(tamanho);
     ASSERT_EQ(texto.size(), tamanho);
     std::ofstream(entradas[0], std::ios::trunc) << texto;
@@ -147,7 +161,7 @@ TEST_F(CargaTardia, CompletarLeSemABibliotecaDeJSONAteOLimite) {
     EXPECT_EQ(r.saida, primeira.saida) << tamanho;
     EXPECT_EQ(r.codigo, 0) << tamanho;
     const auto nomes = carregadosEm(relato, r);
-    EXPECT_EQ(carregouJson(nomes), leJson) << tamanho << ": " << juntos(nomes);
+    umRuntime(nomes, std::to_string(tamanho));
     EXPECT_FALSE(carregouRedeOuCifra(nomes)) << tamanho << ": " << juntos(nomes);
   }
 }
@@ -179,19 +193,18 @@ TEST_F(CargaTardia, SessaoCifradaCarregaACifraEAbre) {
   EXPECT_TRUE(contem(nomes, "libcurl.so.4")) << juntos(nomes);
 }
 
-// A libcurl or JSON library that cannot be loaded, or lacks a function, is said in one line when
-// the first request or JSON needs it; runs that send nothing never notice.
+// A libcurl that cannot be loaded, or lacks a function, is said in one line when the first request
+// needs it; runs that send nothing never notice. (The JSON library and the C++ runtime are
+// linked: a broken copy of either stops every run at exec, in the dynamic loader.)
 TEST_F(CargaTardia, InstalacaoQuebrada) {
   const fs::path pasta = bin() / "bibliotecas";
   fs::create_directories(pasta);
   const std::string prefixo = "tarv: não foi possível carregar uma biblioteca: ";
   const std::string curl = (pasta / "libcurl.so.4").string();
-  const std::string json = (pasta / TARV_SIMDJSON_SONAME).string();
   struct Caso {
     const char* nome;
     std::function<void()> preparo;
     std::string erro;
-    std::vector<std::string> pedido = {"projects", "get", "loja"};
   };
   const Caso casos[] = {
       {"libcurl vazia", [&] { std::ofstream(curl).flush(); },
@@ -202,19 +215,11 @@ TEST_F(CargaTardia, InstalacaoQuebrada) {
          fs::copy_file("/lib/x86_64-linux-gnu/libz.so.1", curl);
        },
        prefixo + curl + ": undefined symbol: curl_url, version CURL_OPENSSL_4\n"},
-      // A followed publication's events are read by the library.
-      {"JSON vazia",
-       [&] {
-         fs::remove(curl);
-         std::ofstream(json).flush();
-       },
-       prefixo + json + ": file too short\n",
-       {"logs", "dep-api-3", "--follow"}},
   };
   const std::string ld = "LD_LIBRARY_PATH=" + pasta.string();
   for (const auto& c : casos) {
     c.preparo();
-    auto pedido = tarvNaPlataforma(c.pedido, comAmbiente({ld, kOrganizacao}));
+    auto pedido = tarvNaPlataforma({"projects", "get", "loja"}, comAmbiente({ld, kOrganizacao}));
     EXPECT_EQ(pedido.erro, c.erro) << c.nome;
     EXPECT_EQ(pedido.saida, "") << c.nome;
     EXPECT_EQ(pedido.codigo, 1) << c.nome;
@@ -225,9 +230,9 @@ TEST_F(CargaTardia, InstalacaoQuebrada) {
   }
 }
 
-// The executable's own definitions of those functions stay its own: offered to the libraries it
-// loads, libcurl's calls into itself, libssl's into libcrypto and the JSON library's into itself
-// would come back through them.
+// The program never defines a function of those libraries: it calls them through its tables, so
+// nothing it offers could stand in for one when libcurl calls into itself or libssl into
+// libcrypto.
 TEST(CargaTardiaNoBinario, NaoOfereceAsFuncoesDasBibliotecas) {
   Pedido p;
   p.programa = "/usr/bin/nm";
@@ -236,9 +241,38 @@ TEST(CargaTardiaNoBinario, NaoOfereceAsFuncoesDasBibliotecas) {
   auto r = executar(p);
   ASSERT_EQ(r.codigo, 0) << r.erro;
   EXPECT_NE(r.saida, "");  // the C library's variables, at least
-  static const std::regex funcao(R"( ((curl|EVP|RAND)_|_ZN8simdjson)\w+)");
+  static const std::regex funcao(R"( (curl|EVP|RAND)_\w+)");
   std::smatch m;
   EXPECT_FALSE(std::regex_search(r.saida, m, funcao)) << m.str();
+}
+
+// The binary carries no C++ runtime or unwinder of its own (its full symbol table would name
+// them): the shared ones above are the only ones, and an exception thrown by a library it loads
+// is caught by the same runtime that threw it.
+TEST(CargaTardiaNoBinario, RuntimeCompartilhado) {
+  Pedido p;
+  p.programa = "/usr/bin/nm";
+  p.args = {"--defined-only", TARV_BINARIO};
+  p.ambiente = {"LC_ALL=C"};
+  auto r = executar(p);
+  ASSERT_EQ(r.codigo, 0) << r.erro;
+  ASSERT_NE(r.saida.find(" main\n"), std::string::npos) << "sem tabela de símbolos";
+  static const std::regex runtime(
+      R"( (__cxa_throw|__gxx_personality_v0|_Unwind_RaiseException)\n)");
+  std::smatch m;
+  EXPECT_FALSE(std::regex_search(r.saida, m, runtime)) << m.str();
+}
+
+// A C++ exception thrown inside a library loaded at run time reaches the program's handler, in a
+// program linked as the shipped binary is (tests/e2e/excecao).
+TEST(CargaTardiaNoBinario, ExcecaoDeBibliotecaCarregadaEPega) {
+  Pedido p;
+  p.programa = PEGAR_EXCECAO_BINARIO;
+  p.args = {BIBLIOTECA_QUE_LANCA};
+  auto r = executar(p);
+  EXPECT_EQ(r.codigo, 0) << r.erro;
+  EXPECT_EQ(r.saida, "pegou: lançada pela biblioteca\n");
+  EXPECT_EQ(r.erro, "");
 }
 
 }  // namespace

@@ -14,14 +14,14 @@ confere() {  # confere NOME OBTIDO PADRÃO(regex estendida)
 }
 
 confere "versão" "$(dpkg-deb -f "$deb" Version)" '^0\.0(~git[0-9]{8}\.[0-9a-f]{7})?$'
-# libcurl, libcrypto and simdjson are loaded at run time: named by hand; the rest (the C library)
-# computed from the binary, which carries the C++ runtime in itself.
+# libcurl and libcrypto are loaded at run time: named by hand; the rest (the C library, the C++
+# runtime and simdjson, which the binary links) computed from the binary.
 confere "bibliotecas carregadas no uso nas dependências" "$(dpkg-deb -f "$deb" Depends)" \
-  '^libcurl4 \(>= 7\.87\.0\), libssl3 \(>= 3\.0\.0\), libsimdjson14 \(>= 3\.0\.1\), '
-confere "dependências calculadas do binário" "$(dpkg-deb -f "$deb" Depends)" 'libc6 \(>= [^)]+\)'
-case "$(dpkg-deb -f "$deb" Depends)" in
-  *libstdc++*) printf 'FALHOU libstdc++ nas dependências\n' >&2; falhas=$((falhas + 1)) ;;
-esac
+  '^libcurl4 \(>= 7\.87\.0\), libssl3 \(>= 3\.0\.0\), '
+depende=$(dpkg-deb -f "$deb" Depends)
+confere "libc6 calculada do binário" "$depende" 'libc6 \(>= [^)]+\)'
+confere "libstdc++6 calculada do binário" "$depende" 'libstdc\+\+6 \(>= [^)]+\)'
+confere "simdjson calculada do binário" "$depende" 'libsimdjson[0-9]+ \(>= [^)]+\)'
 confere "chaveiro e libjq recomendados" "$(dpkg-deb -f "$deb" Recommends)" '^libsecret-tools, libjq1$'
 # Loaded only for --jq: the binary itself never links it.
 case "$(dpkg-deb -f "$deb" Depends)" in

@@ -1,7 +1,5 @@
 #include "cli/comando.h"
 
-#include <cstdlib>
-#include <iostream>
 #include <tuple>
 
 #include "cli/erros_de_uso.h"
@@ -39,26 +37,6 @@ Resultado<std::pair<Args, std::optional<std::string>>> recortarFlagJq(Args args)
     }
   }
   return std::pair{std::move(resto), std::move(expressao)};
-}
-
-Tabela& tabelaDeComandos() {
-  static Tabela tabela;
-  return tabela;
-}
-
-Resultado<void> registrarEm(Tabela& tabela, Comando cmd) {
-  if (tabela.contains(cmd.Nome)) return falha("cli: comando duplicado: " + cmd.Nome);
-  std::string nome = cmd.Nome;
-  tabela.emplace(std::move(nome), std::move(cmd));
-  return {};
-}
-
-void registrar(Comando cmd) {
-  auto r = registrarEm(tabelaDeComandos(), std::move(cmd));
-  if (!r) {
-    std::cerr << r.error().mensagem() << '\n';
-    std::exit(1);
-  }
 }
 
 }  // namespace tarv::cli

@@ -21,7 +21,6 @@ std::pair<Args, bool> recortarFlagJSON(Args args);
 // The arguments without every "--jq EXPRESSÃO" and "--jq=EXPRESSÃO", and the last expression;
 // a "--jq" with nothing after it is a usage error.
 Resultado<std::pair<Args, std::optional<std::string>>> recortarFlagJq(Args args);
-using Executor = Resultado<void> (*)(const Contexto& ctx, Execucao& run, const Lidos& lidos);
 
 struct Comando {
   std::string Nome;
@@ -44,8 +43,6 @@ struct Comando {
   std::string SubcomandoPadrao{};
   // Reads no configuration, so no profile is chosen for it (a malformed one is no error).
   bool SemPerfil = false;
-  // Receives what the parser read by the declaration.
-  Executor Rodar = nullptr;
 };
 
 // Takes `--profile NOME` and `--profile=NOME` out of the words after the command's name,
@@ -57,17 +54,5 @@ Resultado<Lidos> lerComando(const Comando& cmd, Args palavras);
 
 // Keyed by `Nome`; it has no order of its own, so listings sort the names.
 using Tabela = std::unordered_map<std::string, Comando>;
-
-// The whole table, once `registrarComandos` filled it (the docs generator and the tests read
-// all of it); a run of the program builds only the commands it reads (cli/comandos.h).
-Tabela& tabelaDeComandos();
-
-// Adds `cmd` to `tabela`; a name already there is an error.
-Resultado<void> registrarEm(Tabela& tabela, Comando cmd);
-// Adds `cmd` to the process's table; a duplicate name stops start-up.
-void registrar(Comando cmd);
-
-// Registers every command of the program.
-void registrarComandos();
 
 }  // namespace tarv::cli

@@ -1,6 +1,7 @@
 // The command table: one entry per command word.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -16,11 +17,31 @@ namespace tarv::cli {
 
 using Args = std::vector<std::string>;
 
-// The arguments without every exact "--json", and whether there was one.
-std::pair<Args, bool> recortarFlagJSON(Args args);
-// The arguments without every "--jq EXPRESSÃO" and "--jq=EXPRESSÃO", and the last expression;
-// a "--jq" with nothing after it is a usage error.
-Resultado<std::pair<Args, std::optional<std::string>>> recortarFlagJq(Args args);
+// A flag of every command, taken out of the words before the command's own are read.
+struct FlagGlobal {
+  std::string_view Nome;
+  // Given as "NOME VALOR" or "NOME=VALOR"; without, the exact word.
+  bool ComValor = false;
+  // The usage error when the value is missing; "%s" is the flag.
+  std::string_view SemValor = "%s precisa de um valor";
+};
+
+// What was taken out: whether the flag was there, and its last value.
+struct FlagRecortada {
+  bool Presente = false;
+  std::optional<std::string> Valor{};
+};
+
+// Given each word kept, in order: whether the next word is the value of another flag, to be
+// kept without being looked at.
+using ValorEmSeguida = std::function<bool(const std::string& mantida)>;
+
+// Takes every `flag` out of `palavras`.
+Resultado<FlagRecortada> recortarFlag(Args& palavras, const FlagGlobal& flag,
+                                      const ValorEmSeguida& valorEmSeguida = nullptr);
+
+inline constexpr FlagGlobal kFlagJson{.Nome = "--json"};
+inline constexpr FlagGlobal kFlagJq{.Nome = "--jq", .ComValor = true};
 
 struct Comando {
   std::string Nome;
@@ -44,6 +65,9 @@ struct Comando {
   // Reads no configuration, so no profile is chosen for it (a malformed one is no error).
   bool SemPerfil = false;
 };
+
+// The subcommand of `cmd` named `nome` (empty: the command itself), or none.
+const Subcomando* subcomandoChamado(const Comando& cmd, std::string_view nome);
 
 // Takes `--profile NOME` and `--profile=NOME` out of the words after the command's name,
 // wherever they are except as another flag's value; the last one given counts.

@@ -58,6 +58,11 @@ const Flag* flagDe(const Subcomando& sub, std::string_view palavra) {
   return nullptr;
 }
 
+const Flag* flagNaPosicao(const Subcomando& sub, std::string_view palavra, bool primeira) {
+  const Flag* f = flagDe(sub, palavra);
+  return f && (primeira || !f->SoNoComeco) ? f : nullptr;
+}
+
 namespace {
 
 struct Encontrada {
@@ -67,8 +72,7 @@ struct Encontrada {
 };
 
 Encontrada encontrar(const Subcomando& sub, const std::string& palavra, bool primeira) {
-  if (const Flag* f = flagDe(sub, palavra); f && (primeira || !f->SoNoComeco))
-    return {f, std::nullopt};
+  if (const Flag* f = flagNaPosicao(sub, palavra, primeira)) return {f, std::nullopt};
   const auto igual = palavra.find('=');
   if (!palavra.starts_with("--") || igual == std::string::npos) return {};
   const Flag* f = flagDe(sub, std::string_view(palavra).substr(0, igual));

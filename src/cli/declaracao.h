@@ -143,6 +143,10 @@ struct Lidos {
 // The flag of `sub` named `palavra`, by name or synonym.
 const Flag* flagDe(const Subcomando& sub, std::string_view palavra);
 
+// The flag `palavra` names as the parser takes it at that place (`primeira`: the first word after
+// the subcommand), or none.
+const Flag* flagNaPosicao(const Subcomando& sub, std::string_view palavra, bool primeira);
+
 // Reads `palavras` (the words after the subcommand) by `sub`.
 Resultado<Lidos> lerArgumentos(const Subcomando& sub, std::vector<std::string> palavras);
 

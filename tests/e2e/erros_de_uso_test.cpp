@@ -54,7 +54,8 @@ struct Grupo {
 // does not exist).
 const std::vector<std::string> SemCredencial = {"TARV_TOKEN", "TARV_CONFIG=<home>/vazia.json"};
 // A credential, but no organization in scope: none in the environment nor in a configuration.
-const std::vector<std::string> SemOrganizacao = {"TARV_ORGANIZATION", "TARV_CONFIG=<home>/vazia.json"};
+const std::vector<std::string> SemOrganizacao = {"TARV_ORGANIZATION",
+                                                 "TARV_CONFIG=<home>/vazia.json"};
 
 // Every run has an organization in scope, so the checks made after the client is built are
 // reached.

@@ -78,7 +78,6 @@ void mostrar(const std::vector<std::string>& args, int codigo, const std::string
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tarv::cli::registrarComandos();
   if (mkdir(fuzz::caminho("tarv").c_str(), 0700) != 0) std::abort();
   // No keychain program to run.
   setenv("PATH", "", 1);

@@ -17,13 +17,6 @@ std::optional<AlvoDaCompletacao> alvo(std::optional<Lista> lista, bool soIdentif
   return AlvoDaCompletacao{*lista, "", temNome(*lista) && !soIdentificador};
 }
 
-// The declared flag `palavra` at position `i` of the words after the subcommand, as the parser
-// takes it there.
-const Flag* flagNaPosicao(const Subcomando& sub, const std::string& palavra, std::size_t i) {
-  const Flag* f = flagDe(sub, palavra);
-  return f && (i == 0 || !f->SoNoComeco) ? f : nullptr;
-}
-
 struct Leitura {
   std::vector<std::string> posicionais;
   // The last value of each flag read, by its canonical name.
@@ -38,7 +31,7 @@ Leitura ler(const Subcomando& sub, const std::vector<std::string>& anteriores) {
   Leitura l;
   for (std::size_t i = 0; i < anteriores.size(); ++i) {
     const std::string& p = anteriores[i];
-    if (const Flag* f = flagNaPosicao(sub, p, i); f && f->ComValor) {
+    if (const Flag* f = flagNaPosicao(sub, p, i == 0); f && f->ComValor) {
       if (i + 1 == anteriores.size()) {
         l.pendente = f;
         break;
@@ -62,13 +55,12 @@ std::string servicoDe(const Leitura& l) {
 
 const Subcomando* subcomandoDe(const Comando& cmd, std::vector<std::string>& palavras) {
   if (cmd.Subcomandos.empty()) return nullptr;
-  if (cmd.Subcomandos.size() == 1 && cmd.Subcomandos[0].Nome.empty()) return &cmd.Subcomandos[0];
+  if (const Subcomando* unico = subcomandoChamado(cmd, "")) return unico;
   // The subcommand is the first word; the word under completion is not one yet.
   if (palavras.size() < 2) return nullptr;
-  const auto sub = std::ranges::find(cmd.Subcomandos, palavras[0], &Subcomando::Nome);
-  if (sub == cmd.Subcomandos.end()) return nullptr;
-  palavras.erase(palavras.begin());
-  return &*sub;
+  const Subcomando* sub = subcomandoChamado(cmd, palavras[0]);
+  if (sub) palavras.erase(palavras.begin());
+  return sub;
 }
 
 }  // namespace
@@ -79,12 +71,13 @@ std::optional<AlvoDaCompletacao> alvoDaCompletacao(const Tabela& tabela,
   const auto cmd = tabela.find(palavras[0]);
   if (cmd == tabela.end()) return std::nullopt;
   std::vector<std::string> resto(std::next(palavras.begin()), palavras.end());
-  std::erase(resto, "--json");
+  (void)recortarFlag(resto, kFlagJson);
   // A jq program is no name; before the word under completion, "--jq" goes with its program.
   if (resto.size() >= 2 && resto[resto.size() - 2] == "--jq") return std::nullopt;
   std::string atual = std::move(resto.back());
   resto.pop_back();
-  if (auto semJq = recortarFlagJq(std::move(resto))) resto = std::move(semJq->first);
+  // Cannot fail: a "--jq" last among these words was told apart above.
+  (void)recortarFlag(resto, kFlagJq);
   resto.push_back(std::move(atual));
   const Subcomando* sub = subcomandoDe(cmd->second, resto);
   if (!sub) return std::nullopt;

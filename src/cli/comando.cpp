@@ -1,7 +1,5 @@
 #include "cli/comando.h"
 
-#include <cstdlib>
-#include <iostream>
 #include <tuple>
 
 #include "cli/erros_de_uso.h"
@@ -9,118 +7,87 @@
 
 namespace tarv::cli {
 
-std::pair<Args, bool> recortarFlagJSON(Args args) {
-  bool json = false;
+Resultado<FlagRecortada> recortarFlag(Args& palavras, const FlagGlobal& flag,
+                                      const ValorEmSeguida& valorEmSeguida) {
+  const std::string comIgual = std::string(flag.Nome) + "=";
+  FlagRecortada recortada;
+  bool valorPendente = false;
   Args resto;
-  resto.reserve(args.size());
-  for (auto& a : args) {
-    if (a == "--json")
-      json = true;
-    else
-      resto.push_back(std::move(a));
-  }
-  return {std::move(resto), json};
-}
-
-Resultado<std::pair<Args, std::optional<std::string>>> recortarFlagJq(Args args) {
-  constexpr std::string_view kFlag = "--jq";
-  std::optional<std::string> expressao;
-  Args resto;
-  resto.reserve(args.size());
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string& a = args[i];
-    if (a.starts_with("--jq=")) {
-      expressao = a.substr(kFlag.size() + 1);
-    } else if (a == kFlag) {
-      if (i + 1 == args.size()) return usoInvalido("%s precisa de um valor", {a});
-      expressao = std::move(args[++i]);
-    } else {
-      resto.push_back(std::move(a));
+  resto.reserve(palavras.size());
+  for (std::size_t i = 0; i < palavras.size(); ++i) {
+    std::string& p = palavras[i];
+    if (valorPendente) {
+      valorPendente = false;
+    } else if (p == flag.Nome) {
+      recortada.Presente = true;
+      if (!flag.ComValor) continue;
+      if (i + 1 == palavras.size()) return usoInvalido(std::string(flag.SemValor), {p});
+      recortada.Valor = std::move(palavras[++i]);
+      continue;
+    } else if (flag.ComValor && p.starts_with(comIgual)) {
+      recortada.Presente = true;
+      recortada.Valor = p.substr(comIgual.size());
+      continue;
+    } else if (valorEmSeguida) {
+      valorPendente = valorEmSeguida(p);
     }
+    resto.push_back(std::move(p));
   }
-  return std::pair{std::move(resto), std::move(expressao)};
-}
-
-Tabela& tabelaDeComandos() {
-  static Tabela tabela;
-  return tabela;
-}
-
-Resultado<void> registrarEm(Tabela& tabela, Comando cmd) {
-  if (tabela.contains(cmd.Nome)) return falha("cli: comando duplicado: " + cmd.Nome);
-  std::string nome = cmd.Nome;
-  tabela.emplace(std::move(nome), std::move(cmd));
-  return {};
-}
-
-void registrar(Comando cmd) {
-  auto r = registrarEm(tabelaDeComandos(), std::move(cmd));
-  if (!r) {
-    std::cerr << r.error().mensagem() << '\n';
-    std::exit(1);
-  }
+  palavras = std::move(resto);
+  return recortada;
 }
 
 }  // namespace tarv::cli
 
 namespace tarv::cli {
 
-namespace {
-
-const Subcomando* escolher(const Comando& cmd, std::string_view nome) {
+const Subcomando* subcomandoChamado(const Comando& cmd, std::string_view nome) {
   for (const Subcomando& s : cmd.Subcomandos)
     if (s.Nome == nome) return &s;
   return nullptr;
 }
 
-}  // namespace
-
 Resultado<std::optional<std::string>> tirarPerfil(const Comando& cmd, Args& palavras) {
-  const Subcomando* sub = escolher(cmd, "");
+  const Subcomando* sub = subcomandoChamado(cmd, "");
   const bool comSubcomandos = sub == nullptr;
-  const std::string comIgual = std::string(kFlagDoPerfil) + "=";
-  std::optional<std::string> perfil;
-  bool valorPendente = false;
-  Args resto;
-  for (std::size_t i = 0; i < palavras.size(); ++i) {
-    std::string& p = palavras[i];
-    if (!valorPendente && p == kFlagDoPerfil) {
-      if (i + 1 == palavras.size()) return usoInvalido("%s precisa do nome de um perfil", {p});
-      perfil = palavras[++i];
-      continue;
+  bool primeira = true;
+  // The first word chooses the subcommand; a flag of it that takes a value keeps the next word.
+  const auto valorEmSeguida = [&](const std::string& p) {
+    const bool escolhe = comSubcomandos && primeira;
+    primeira = false;
+    if (escolhe) {
+      sub = subcomandoChamado(cmd, p);
+      return false;
     }
-    if (!valorPendente && p.starts_with(comIgual)) {
-      perfil = p.substr(comIgual.size());
-      continue;
-    }
-    if (valorPendente) {
-      valorPendente = false;
-    } else if (comSubcomandos && resto.empty()) {
-      sub = escolher(cmd, p);
-    } else if (const Flag* f = sub ? flagDe(*sub, p) : nullptr) {
-      valorPendente = f->ComValor;
-    }
-    resto.push_back(std::move(p));
-  }
-  palavras = std::move(resto);
-  return perfil;
+    const Flag* f = sub ? flagDe(*sub, p) : nullptr;
+    return f && f->ComValor;
+  };
+  TRY(perfil,
+      recortarFlag(
+          palavras,
+          {.Nome = kFlagDoPerfil, .ComValor = true, .SemValor = "%s precisa do nome de um perfil"},
+          valorEmSeguida));
+  return perfil.Valor;
 }
 
 Resultado<Lidos> lerComando(const Comando& cmd, Args palavras) {
   bool json = false;
-  if (cmd.Json) std::tie(palavras, json) = recortarFlagJSON(std::move(palavras));
+  if (cmd.Json) {
+    TRY(recortada, recortarFlag(palavras, kFlagJson));
+    json = recortada.Presente;
+  }
   std::optional<std::string> jq;
   if (cmd.Json || cmd.Jq) {
-    TRY(recortadas, recortarFlagJq(std::move(palavras)));
-    std::tie(palavras, jq) = std::move(recortadas);
+    TRY(recortada, recortarFlag(palavras, kFlagJq));
+    jq = std::move(recortada.Valor);
   }
   TRY(perfil, tirarPerfil(cmd, palavras));
   if (cmd.Preverificar) TRYV(cmd.Preverificar(palavras));
-  const Subcomando* sub = escolher(cmd, "");
+  const Subcomando* sub = subcomandoChamado(cmd, "");
   if (!sub) {
     if (palavras.empty() && !cmd.SubcomandoPadrao.empty()) palavras.push_back(cmd.SubcomandoPadrao);
     if (palavras.empty()) return usoInvalido(cmd.SemSubcomando);
-    sub = escolher(cmd, palavras[0]);
+    sub = subcomandoChamado(cmd, palavras[0]);
     if (!sub) return usoInvalido(cmd.SubcomandoDesconhecido, {palavras[0]});
     palavras.erase(palavras.begin());
   }

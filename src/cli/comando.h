@@ -1,6 +1,7 @@
 // The command table: one entry per command word.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -16,12 +17,31 @@ namespace tarv::cli {
 
 using Args = std::vector<std::string>;
 
-// The arguments without every exact "--json", and whether there was one.
-std::pair<Args, bool> recortarFlagJSON(Args args);
-// The arguments without every "--jq EXPRESSÃO" and "--jq=EXPRESSÃO", and the last expression;
-// a "--jq" with nothing after it is a usage error.
-Resultado<std::pair<Args, std::optional<std::string>>> recortarFlagJq(Args args);
-using Executor = Resultado<void> (*)(const Contexto& ctx, Execucao& run, const Lidos& lidos);
+// A flag of every command, taken out of the words before the command's own are read.
+struct FlagGlobal {
+  std::string_view Nome;
+  // Given as "NOME VALOR" or "NOME=VALOR"; without, the exact word.
+  bool ComValor = false;
+  // The usage error when the value is missing; "%s" is the flag.
+  std::string_view SemValor = "%s precisa de um valor";
+};
+
+// What was taken out: whether the flag was there, and its last value.
+struct FlagRecortada {
+  bool Presente = false;
+  std::optional<std::string> Valor{};
+};
+
+// Given each word kept, in order: whether the next word is the value of another flag, to be
+// kept without being looked at.
+using ValorEmSeguida = std::function<bool(const std::string& mantida)>;
+
+// Takes every `flag` out of `palavras`.
+Resultado<FlagRecortada> recortarFlag(Args& palavras, const FlagGlobal& flag,
+                                      const ValorEmSeguida& valorEmSeguida = nullptr);
+
+inline constexpr FlagGlobal kFlagJson{.Nome = "--json"};
+inline constexpr FlagGlobal kFlagJq{.Nome = "--jq", .ComValor = true};
 
 struct Comando {
   std::string Nome;
@@ -44,9 +64,10 @@ struct Comando {
   std::string SubcomandoPadrao{};
   // Reads no configuration, so no profile is chosen for it (a malformed one is no error).
   bool SemPerfil = false;
-  // Receives what the parser read by the declaration.
-  Executor Rodar = nullptr;
 };
+
+// The subcommand of `cmd` named `nome` (empty: the command itself), or none.
+const Subcomando* subcomandoChamado(const Comando& cmd, std::string_view nome);
 
 // Takes `--profile NOME` and `--profile=NOME` out of the words after the command's name,
 // wherever they are except as another flag's value; the last one given counts.
@@ -57,17 +78,5 @@ Resultado<Lidos> lerComando(const Comando& cmd, Args palavras);
 
 // Keyed by `Nome`; it has no order of its own, so listings sort the names.
 using Tabela = std::unordered_map<std::string, Comando>;
-
-// The whole table, once `registrarComandos` filled it (the docs generator and the tests read
-// all of it); a run of the program builds only the commands it reads (cli/comandos.h).
-Tabela& tabelaDeComandos();
-
-// Adds `cmd` to `tabela`; a name already there is an error.
-Resultado<void> registrarEm(Tabela& tabela, Comando cmd);
-// Adds `cmd` to the process's table; a duplicate name stops start-up.
-void registrar(Comando cmd);
-
-// Registers every command of the program.
-void registrarComandos();
 
 }  // namespace tarv::cli

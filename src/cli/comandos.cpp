@@ -50,8 +50,10 @@ Tabela tabelaSoCom(std::string_view nome) {
   return tabela;
 }
 
-void registrarComandos() {
-  for (const EntradaDoPrograma& e : kComandos) registrar(e.Montar());
+Tabela tabelaDoPrograma() {
+  Tabela tabela;
+  for (const EntradaDoPrograma& e : kComandos) tabela.emplace(std::string(e.Nome), e.Montar());
+  return tabela;
 }
 
 }  // namespace tarv::cli

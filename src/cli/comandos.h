@@ -36,6 +36,10 @@ struct EntradaDoPrograma {
 // Every command of the program, in no order.
 std::span<const EntradaDoPrograma> comandosDoPrograma();
 
+// The whole table, every command built: what the docs generator, the tests and the fuzzing read.
+// A run of the program builds only the commands it reads.
+Tabela tabelaDoPrograma();
+
 // A table of the program's command named `nome` alone; empty when there is none.
 Tabela tabelaSoCom(std::string_view nome);
 

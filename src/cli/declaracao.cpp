@@ -1,26 +1,49 @@
 #include "cli/declaracao.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 
 #include "cli/erros_de_uso.h"
 
 namespace tarv::cli {
 
-bool Lidos::tem(std::string_view flag) const {
-  return std::ranges::any_of(Flags, [&](const Lida& l) { return l.flag == flag; });
+// A read the declaration does not allow is the program's mistake, not the user's: it stops
+// here, so that whichever test runs the read finds it, instead of reading "absent".
+void Lidos::exigirDeclarada(Opcao flag) const {
+  const bool declarada = Declaracao && std::ranges::any_of(Declaracao->Flags, [&](const Flag& f) {
+                           return f.Nome == flag.Nome;
+                         });
+  if (declarada) return;
+  std::cerr << "tarv: erro do programa: " << flag.Nome << " lida sem ser declarada em "
+            << (Declaracao ? "\"" + Declaracao->Nome + "\"" : std::string("nenhuma declaração"))
+            << '\n';
+  std::abort();
 }
 
-std::optional<std::string> Lidos::valor(std::string_view flag) const {
+bool Lidos::tem(Opcao flag) const {
+  exigirDeclarada(flag);
+  return std::ranges::any_of(Flags, [&](const Lida& l) { return l.flag == flag.Nome; });
+}
+
+std::optional<std::string> Lidos::valor(Opcao flag) const {
+  exigirDeclarada(flag);
   for (auto it = Flags.rbegin(); it != Flags.rend(); ++it)
-    if (it->flag == flag && it->valor) return it->valor;
+    if (it->flag == flag.Nome && it->valor) return it->valor;
   return std::nullopt;
 }
 
-std::vector<std::string> Lidos::valores(std::string_view flag) const {
+std::vector<std::string> Lidos::valores(Opcao flag) const {
+  exigirDeclarada(flag);
   std::vector<std::string> todos;
   for (const Lida& l : Flags)
-    if (l.flag == flag && l.valor) todos.push_back(*l.valor);
+    if (l.flag == flag.Nome && l.valor) todos.push_back(*l.valor);
   return todos;
+}
+
+bool Lidos::ehDe(const Lida& lida, Opcao flag) const {
+  exigirDeclarada(flag);
+  return lida.flag == flag.Nome;
 }
 
 std::string Lidos::posicional(std::size_t i) const {
@@ -35,6 +58,11 @@ const Flag* flagDe(const Subcomando& sub, std::string_view palavra) {
   return nullptr;
 }
 
+const Flag* flagNaPosicao(const Subcomando& sub, std::string_view palavra, bool primeira) {
+  const Flag* f = flagDe(sub, palavra);
+  return f && (primeira || !f->SoNoComeco) ? f : nullptr;
+}
+
 namespace {
 
 struct Encontrada {
@@ -44,8 +72,7 @@ struct Encontrada {
 };
 
 Encontrada encontrar(const Subcomando& sub, const std::string& palavra, bool primeira) {
-  if (const Flag* f = flagDe(sub, palavra); f && (primeira || !f->SoNoComeco))
-    return {f, std::nullopt};
+  if (const Flag* f = flagNaPosicao(sub, palavra, primeira)) return {f, std::nullopt};
   const auto igual = palavra.find('=');
   if (!palavra.starts_with("--") || igual == std::string::npos) return {};
   const Flag* f = flagDe(sub, std::string_view(palavra).substr(0, igual));
@@ -106,7 +133,7 @@ Resultado<void> tirarAsPrimeiras(const Subcomando& sub, std::vector<std::string>
 
 Resultado<Lidos> lerSoPosicionais(const Subcomando& sub, std::vector<std::string> palavras) {
   Lidos lidos;
-  lidos.Subcomando = sub.Nome;
+  lidos.Declaracao = &sub;
   if (palavras.empty()) return lidos;
   if (auto [f, igual] = encontrar(sub, palavras[0], true); f) {
     std::optional<std::string> valor = igual;
@@ -125,7 +152,7 @@ Resultado<Lidos> lerSoPosicionais(const Subcomando& sub, std::vector<std::string
 
 Resultado<Lidos> lerArgumentos(const Subcomando& sub, std::vector<std::string> palavras) {
   Lidos lidos;
-  lidos.Subcomando = sub.Nome;
+  lidos.Declaracao = &sub;
   std::size_t i = 0;
   TRYV(recusarValoresDigitados(sub, palavras));
   if (sub.Leitura == Ordem::SoPosicionais) return lerSoPosicionais(sub, std::move(palavras));

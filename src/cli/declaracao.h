@@ -11,7 +11,29 @@
 #include "cli/cache_de_nomes.h"
 #include "tarv/erro.h"
 
+namespace tarv {
+class Contexto;
+}  // namespace tarv
+
 namespace tarv::cli {
+
+struct Execucao;
+struct Lidos;
+
+// A flag's name as the command that declares it reads it: one constant used both in the
+// declaration (`.Nome = kYes`) and to read the value (`lidos.tem(kYes)`). It is never made
+// from a string at the place of reading, and reading one the subcommand read does not declare
+// stops the program (a test that runs the command finds it), where a string would read "absent".
+class Opcao {
+ public:
+  explicit constexpr Opcao(std::string_view nome) : Nome(nome) {}
+  operator std::string() const { return std::string(Nome); }
+
+  std::string_view Nome;
+};
+
+// Runs a subcommand with what the parser read by its declaration.
+using Executor = Resultado<void> (*)(const Contexto& ctx, Execucao& run, const Lidos& lidos);
 
 // Checks a flag's value as it is met; an error stops the reading there.
 using Validador = Resultado<void> (*)(std::string_view flag, std::string_view valor);
@@ -80,11 +102,14 @@ struct Subcomando {
   std::string Desconhecido = "argumento desconhecido: %q";
   // Changes something at the platform.
   bool Escreve = false;
+  // What runs the subcommand.
+  Executor Rodar = nullptr;
 };
 
 // What the parser read, by the declaration's canonical flag names.
 struct Lidos {
-  std::string Subcomando;
+  // The declaration read; the flags are read through it.
+  const Subcomando* Declaracao = nullptr;
   std::vector<std::string> Posicionais;
   bool Json = false;
   // The profile named among the words, if one was.
@@ -94,11 +119,12 @@ struct Lidos {
   // The jq program of "--jq", when one was given.
   std::optional<std::string> Jq{};
 
-  bool tem(std::string_view flag) const;
+  // Each of these stops the program when `Declaracao` does not declare `flag`.
+  bool tem(Opcao flag) const;
   // The last value given to `flag`.
-  std::optional<std::string> valor(std::string_view flag) const;
+  std::optional<std::string> valor(Opcao flag) const;
   // Every value given to `flag`, in order.
-  std::vector<std::string> valores(std::string_view flag) const;
+  std::vector<std::string> valores(Opcao flag) const;
   // The positional argument `i`, or empty.
   std::string posicional(std::size_t i) const;
 
@@ -107,10 +133,19 @@ struct Lidos {
     std::optional<std::string> valor;
   };
   std::vector<Lida> Flags;
+  // Whether `lida`, one of `Flags`, is `flag`.
+  bool ehDe(const Lida& lida, Opcao flag) const;
+
+ private:
+  void exigirDeclarada(Opcao flag) const;
 };
 
 // The flag of `sub` named `palavra`, by name or synonym.
 const Flag* flagDe(const Subcomando& sub, std::string_view palavra);
+
+// The flag `palavra` names as the parser takes it at that place (`primeira`: the first word after
+// the subcommand), or none.
+const Flag* flagNaPosicao(const Subcomando& sub, std::string_view palavra, bool primeira);
 
 // Reads `palavras` (the words after the subcommand) by `sub`.
 Resultado<Lidos> lerArgumentos(const Subcomando& sub, std::vector<std::string> palavras);

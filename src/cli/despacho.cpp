@@ -68,13 +68,13 @@ int concluirSaida(Execucao& run, int codigo) {
 // The command with its output passing `filtro`. A write the command could not make was the
 // filter's doing (it failed, or halted), so the filter's outcome comes before it; any other
 // failure of the command comes first.
-Resultado<void> rodarFiltrando(const Contexto& ctx, Execucao& run, const Comando& cmd,
-                               const Lidos& lidos, FiltroJq& filtro) {
+Resultado<void> rodarFiltrando(const Contexto& ctx, Execucao& run, const Lidos& lidos,
+                               FiltroJq& filtro) {
   std::ostream* saida = run.Saida;
   SaidaFiltrada filtrada(filtro, *saida, saidaEmTerminal(*saida));
   std::ostream comFiltro(&filtrada);
   run.Saida = &comFiltro;
-  auto r = cmd.Rodar(ctx, run, lidos);
+  auto r = lidos.Declaracao->Rodar(ctx, run, lidos);
   comFiltro.flush();
   run.Saida = saida;
   auto fim = filtrada.concluir();
@@ -89,10 +89,10 @@ Resultado<void> executarComando(const Contexto& ctx, Execucao& run, const Comand
     run.Perfil = std::move(perfil);
   }
   run.Escreve = lidos.Escreve;
-  if (!lidos.Jq) return cmd.Rodar(ctx, run, lidos);
+  if (!lidos.Jq) return lidos.Declaracao->Rodar(ctx, run, lidos);
   // Compiled before the command runs: a program that cannot run sends no request.
   TRY(filtro, FiltroJq::compilar(ctx, *lidos.Jq));
-  return rodarFiltrando(ctx, run, cmd, lidos, filtro);
+  return rodarFiltrando(ctx, run, lidos, filtro);
 }
 
 // Words other command lines taught their users: "--version" runs `version`.

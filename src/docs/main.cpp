@@ -32,8 +32,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string pasta = argv[1];
-  tarv::cli::registrarComandos();
-  const auto& tabela = tarv::cli::tabelaDeComandos();
+  const auto tabela = tarv::cli::tabelaDoPrograma();
   const auto comandos = tarv::docs::superficiesDe(tabela);
   // The date part of the version stamp (YYYY-MM-DD+rev).
   const std::string_view data = tarv::build::Versao.substr(0, tarv::build::Versao.find('+'));

@@ -50,6 +50,13 @@ struct Grupo {
   std::vector<Linha> linhas;
 };
 
+// No credential: neither the platform's token nor a stored session (the configuration named
+// does not exist).
+const std::vector<std::string> SemCredencial = {"TARV_TOKEN", "TARV_CONFIG=<home>/vazia.json"};
+// A credential, but no organization in scope: none in the environment nor in a configuration.
+const std::vector<std::string> SemOrganizacao = {"TARV_ORGANIZATION",
+                                                 "TARV_CONFIG=<home>/vazia.json"};
+
 // Every run has an organization in scope, so the checks made after the client is built are
 // reached.
 // clang-format off
@@ -461,6 +468,26 @@ const std::vector<Grupo> Tabela = {
         {{"users", "list", "--first", "0", "--max", "1"}, 0, "\nhá mais: use --first 1\n", "ID       NOME       E-MAIL                  USUÁRIO    REALM       ACESSO AO TARV\nusr-ana  Ana Souza  ana.souza@acme.example  ana.souza  habilitado  admin\n"},
         {{"users", "create", "--email", "a@b.c", "--first-name", "A", "--last-name", "B", "--role", "member", "--project", "prj-ninguem"}, 1, "erro: A entrada tem campos inválidos\n      · project_ids: o Space prj-ninguem não existe\n\n      código: ENTRADA_INVALIDA · requisição: req_N\n", ""},
         {{"users", "list", "--max", "+1"}, 2, "tarv users: --max precisa de um número\n\n"},
+    }},
+    // The words are read, and their usage errors told, before the configuration, the
+    // credential and the organization are: the same errors with no credential anywhere, and
+    // with no organization in scope. (What the words say is checked after those.)
+    {"antesDaConfiguracao", {
+        {{"projects", "create", "x", "--bogus"}, 2, "tarv projects: argumento desconhecido: \"--bogus\"\n\n", Ajuda, SemCredencial},
+        {{"projects", "delete"}, 2, "tarv projects: diga qual projeto: `tarv projects delete <projeto>`\n\n", Ajuda, SemOrganizacao},
+        {{"access", "grant", "usr-ana", "--role"}, 2, "tarv access: --role precisa de um valor\n\n", Ajuda, SemCredencial},
+        {{"access", "frob", "usr-ana"}, 2, "tarv access: subcomando desconhecido: \"frob\"\n\n", Ajuda, SemOrganizacao},
+        {{"users", "list", "--max", "+1"}, 2, "tarv users: --max precisa de um número\n\n", Ajuda, SemCredencial},
+        {{"environments", "create", "x", "--project"}, 2, "tarv environments: --project precisa de um valor\n\n", Ajuda, SemOrganizacao},
+        {{"services", "frob"}, 2, "tarv services: subcomando desconhecido: \"frob\"\n\n", Ajuda, SemCredencial},
+        {{"source", "set"}, 2, "tarv source: informe a ação e o projeto: source <get|set|disconnect> <projeto>\n\n", Ajuda, SemOrganizacao},
+        {{"deploy", "svc", "--ref"}, 2, "tarv deploy: --ref precisa de um valor\n\n", Ajuda, SemCredencial},
+        {{"logs", "--since"}, 2, "tarv logs: --since precisa do identificador do evento\n\n", Ajuda, SemOrganizacao},
+        {{"api", "-X"}, 2, "tarv api: -X precisa de um valor\n\n", Ajuda, SemCredencial},
+        {{"promote", "svc", "--from"}, 2, "tarv promote: --from precisa de um valor\n\n", Ajuda, SemOrganizacao},
+        {{"security", "svc", "--limit"}, 2, "tarv security: --limit precisa de um valor\n\n", Ajuda, SemCredencial},
+        {{"artifacts"}, 2, "tarv artifacts: diga qual serviço: `tarv artifacts <serviço>`\n\n", Ajuda, SemOrganizacao},
+        {{"auth", "login", "--bogus"}, 2, "tarv auth: argumento desconhecido: \"--bogus\"\n\n", Ajuda, SemCredencial},
     }},
 };
 // clang-format on

@@ -19,8 +19,8 @@ namespace {
 using Palavras = std::vector<std::string>;
 
 const Tabela& tabelaReal() {
-  if (tabelaDeComandos().empty()) registrarComandos();
-  return tabelaDeComandos();
+  static const Tabela tabela = tabelaDoPrograma();
+  return tabela;
 }
 
 bool letraDeFlag(char c) {

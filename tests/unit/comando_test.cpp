@@ -6,12 +6,24 @@ namespace tarv::cli {
 namespace {
 
 TEST(FlagJSON, Recorte) {
-  auto [resto, json] = recortarFlagJSON({"--json", "a", "--JSON", "--json", "--json=true", "-j"});
-  EXPECT_TRUE(json);
-  EXPECT_EQ(resto, (std::vector<std::string>{"a", "--JSON", "--json=true", "-j"}));
-  auto [resto2, json2] = recortarFlagJSON({"a"});
-  EXPECT_FALSE(json2);
-  EXPECT_EQ(resto2, std::vector<std::string>{"a"});
+  Args palavras{"--json", "a", "--JSON", "--json", "--json=true", "-j"};
+  auto json = recortarFlag(palavras, kFlagJson);
+  ASSERT_TRUE(json);
+  EXPECT_TRUE(json->Presente);
+  EXPECT_EQ(palavras, (Args{"a", "--JSON", "--json=true", "-j"}));
+  Args so{"a"};
+  EXPECT_FALSE(recortarFlag(so, kFlagJson)->Presente);
+  EXPECT_EQ(so, Args{"a"});
+}
+
+TEST(FlagJq, Recorte) {
+  Args palavras{"--jq", ".a", "x", "--jq=.b", "--jqx"};
+  auto jq = recortarFlag(palavras, kFlagJq);
+  ASSERT_TRUE(jq);
+  EXPECT_EQ(jq->Valor, ".b");
+  EXPECT_EQ(palavras, (Args{"x", "--jqx"}));
+  Args semValor{"x", "--jq"};
+  EXPECT_FALSE(recortarFlag(semValor, kFlagJq));
 }
 
 // `--profile` is read among any command's words, except where it is another flag's value.

@@ -10,6 +10,7 @@
 #include "arquivos_de_teste.h"
 #include "cli/alvo_da_completacao.h"
 #include "cli/cache_de_nomes.h"
+#include "cli/comandos.h"
 
 namespace tarv::cli {
 namespace {
@@ -19,8 +20,8 @@ using Palavras = std::vector<std::string>;
 namespace fs = std::filesystem;
 
 const Tabela& tabelaReal() {
-  if (tabelaDeComandos().empty()) registrarComandos();
-  return tabelaDeComandos();
+  static const Tabela tabela = tabelaDoPrograma();
+  return tabela;
 }
 
 // Read by each command's declaration: the subcommand, the positional argument's place and the

@@ -29,8 +29,8 @@ TEST(Declaracao, ValorRecusado) {
 
   auto lidos = lerArgumentos(sub, {"p", "--token", "--repo", "x/y"});
   ASSERT_TRUE(lidos) << lidos.error().mensagem();
-  EXPECT_TRUE(lidos->tem("--token"));
-  EXPECT_EQ(lidos->valor("--repo"), "x/y");
+  EXPECT_TRUE(lidos->tem(Opcao{"--token"}));
+  EXPECT_EQ(lidos->valor(Opcao{"--repo"}), "x/y");
   // Taken for the positional argument, the flag still keeps the word after it from any
   // message.
   EXPECT_EQ(erroDe(lerArgumentos(sub, {"--token", "abc"})), "o token vem pela entrada");
@@ -72,13 +72,13 @@ TEST(Declaracao, SubcomandoPadrao) {
   for (const Args& palavras : {Args{}, Args{"--json"}}) {
     auto lidos = lerComando(cmd, palavras);
     ASSERT_TRUE(lidos) << lidos.error().mensagem();
-    EXPECT_EQ(lidos->Subcomando, "list");
+    EXPECT_EQ(lidos->Declaracao->Nome, "list");
     EXPECT_EQ(lidos->Json, !palavras.empty());
   }
   EXPECT_EQ(erroDe(lerComando(cmd, {"frob"})), "subcomando desconhecido: \"frob\"");
   auto get = lerComando(cmd, {"get", "a"});
   ASSERT_TRUE(get);
-  EXPECT_EQ(get->Subcomando, "get");
+  EXPECT_EQ(get->Declaracao->Nome, "get");
   cmd.SubcomandoPadrao.clear();
   EXPECT_EQ(erroDe(lerComando(cmd, {})), "diga o subcomando");
 }
@@ -100,9 +100,9 @@ TEST(Declaracao, FlagLidaAntesDasOutras) {
   auto lidos = lerArgumentos(
       sub, {"--email", "--role", "admin", "--project", "a", "e@x", "--project", "--role"});
   ASSERT_TRUE(lidos) << mensagemDeUso(lidos);
-  EXPECT_EQ(lidos->valor("--role"), "admin");
-  EXPECT_EQ(lidos->valores("--project"), (std::vector<std::string>{"a", "--role"}));
-  EXPECT_EQ(lidos->valor("--email"), "e@x");
+  EXPECT_EQ(lidos->valor(Opcao{"--role"}), "admin");
+  EXPECT_EQ(lidos->valores(Opcao{"--project"}), (std::vector<std::string>{"a", "--role"}));
+  EXPECT_EQ(lidos->valor(Opcao{"--email"}), "e@x");
 
   EXPECT_EQ(mensagemDeUso(lerArgumentos(sub, {"--email", "--role", "admin"})),
             "--email precisa de um valor");
@@ -148,8 +148,20 @@ TEST(Declaracao, SubcomandoPadraoSoSemPalavras) {
   cmd.SubcomandoPadrao = "list";
   auto lidos = lerComando(cmd, {});
   ASSERT_TRUE(lidos) << mensagemDeUso(lidos);
-  EXPECT_EQ(lidos->Subcomando, "list");
+  EXPECT_EQ(lidos->Declaracao->Nome, "list");
   EXPECT_EQ(mensagemDeUso(lerComando(cmd, {"--bogus"})), "subcomando desconhecido: \"--bogus\"");
+}
+
+// A flag is read through the declaration of the subcommand read: one it does not declare is the
+// program's mistake, and stops it where a string read would have read "absent".
+TEST(DeclaracaoDeathTest, FlagNaoDeclaradaParaOPrograma) {
+  const Subcomando sub{.Nome = "create", .Flags = {{.Nome = "--yes"}}};
+  auto lidos = lerArgumentos(sub, {"--yes"});
+  ASSERT_TRUE(lidos) << mensagemDeUso(lidos);
+  EXPECT_TRUE(lidos->tem(Opcao{"--yes"}));
+  EXPECT_DEATH((void)lidos->tem(Opcao{"--yse"}), "--yse lida sem ser declarada em \"create\"");
+  EXPECT_DEATH((void)lidos->valor(Opcao{"--reason"}), "--reason lida sem ser declarada");
+  EXPECT_DEATH((void)Lidos{}.tem(Opcao{"--yes"}), "nenhuma declaração");
 }
 
 }  // namespace

@@ -26,10 +26,7 @@ struct Rodado {
 };
 
 const Tabela& tabelaReal() {
-  static const Tabela t = [] {
-    if (tabelaDeComandos().empty()) registrarComandos();
-    return tabelaDeComandos();
-  }();
+  static const Tabela t = tabelaDoPrograma();
   return t;
 }
 
@@ -230,14 +227,15 @@ Tabela tabelaDeTeste() {
                                                                {"eco", recebeArgs},
                                                                {"ponto", devolvePonto},
                                                                {"json", emiteJSON}})
-    EXPECT_TRUE(registrarEm(
-        t, {.Nome = nome,
-            .Resumo = "resumo de " + std::string(nome),
-            .Uso = std::string(nome) + " <x>",
-            .Detalhe = "detalhe\n\n",
-            .Subcomandos = {{.Flags = {{.Nome = "--x", .ComValor = true, .ComIgual = true}},
-                             .Leitura = Ordem::Livre}},
-            .Rodar = fn}));
+    t.emplace(
+        nome,
+        Comando{.Nome = nome,
+                .Resumo = "resumo de " + std::string(nome),
+                .Uso = std::string(nome) + " <x>",
+                .Detalhe = "detalhe\n\n",
+                .Subcomandos = {{.Flags = {{.Nome = "--x", .ComValor = true, .ComIgual = true}},
+                                 .Leitura = Ordem::Livre,
+                                 .Rodar = fn}}});
   return t;
 }
 
@@ -341,16 +339,6 @@ TEST(Despacho, SaidaQueNaoPodeSerEscrita) {
   close(cheio);
   close(cano[1]);
   sigaction(SIGPIPE, &antes, nullptr);
-}
-
-TEST(Despacho, NomeDuplicado) {
-  Tabela t;
-  ASSERT_TRUE(registrarEm(
-      t, {.Nome = "orgs", .Resumo = "", .Uso = "", .Detalhe = "", .Rodar = devolveComum}));
-  const auto r = registrarEm(
-      t, {.Nome = "orgs", .Resumo = "", .Uso = "", .Detalhe = "", .Rodar = devolveComum});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().mensagem(), "cli: comando duplicado: orgs");
 }
 
 // The program builds only the commands a run reads: each word builds the command of that name,

@@ -29,7 +29,6 @@ const char* const kProjetos =
 class ExecucaoCarregada : public ::testing::Test {
  protected:
   ExecucaoCarregada() {
-    if (tabelaDeComandos().empty()) registrarComandos();
     run_.Saida = &saida_;
     run_.SaidaDeErro = &erro_;
     run_.Entrada = std::make_shared<EntradaDeTexto>("");

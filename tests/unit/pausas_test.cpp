@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apoio/rede_em_memoria.h"
+#include "cli/comandos.h"
 #include "cli/comandos/auth.h"
 #include "cli/comandos/projects.h"
 #include "cli/comandos/publicacao.h"
@@ -158,11 +159,11 @@ TEST_F(Pausas, ExclusaoComRotuloQueNaoMudaEStatusDesconhecido) {
     EXPECT_EQ(p.url, "http://api.teste/api/v1/operations/op-f");
     return json(200, sondas[sondagens++]);
   });
-  auto r = excluirProjeto(ctx_, amb_, cliente(), WithOrganization("org-1"),
-                          Lidos{.Subcomando = "delete",
-                                .Posicionais = {"blog"},
-                                .Json = false,
-                                .Flags = {{"--yes", std::nullopt}}});
+  // Read by the program's own declaration, which the deletion reads its flags through.
+  static const Comando projetos = comandoProjetos();
+  const auto lidos = lerComando(projetos, {"delete", "blog", "--yes"});
+  ASSERT_TRUE(lidos) << lidos.error().mensagem();
+  auto r = excluirProjeto(ctx_, amb_, cliente(), WithOrganization("org-1"), *lidos);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().mensagem(),
             "a exclusão de \"blog\" falhou: a operação não disse por quê\n\n"

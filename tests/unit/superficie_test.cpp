@@ -50,8 +50,8 @@ TEST(Superficie, DaDeclaracao) {
 }
 
 const cli::Tabela& tabelaReal() {
-  if (cli::tabelaDeComandos().empty()) cli::registrarComandos();
-  return cli::tabelaDeComandos();
+  static const cli::Tabela tabela = cli::tabelaDoPrograma();
+  return tabela;
 }
 
 // The real table as the shells see it: every command, sorted, with its subcommands.

@@ -79,8 +79,8 @@ TEST(FlagsDeAcesso, LidasAntesDasOutras) {
   EXPECT_EQ(acesso.Role, "member");
   // A flag's value is taken whatever it looks like.
   EXPECT_EQ(acesso.ProjectIds, (std::vector<std::string>{"b", "a", "--role"}));
-  EXPECT_EQ(lidos->valor("--email"), "e@x");
-  EXPECT_EQ(acessoDe(Lidos{}).Role, "");
+  EXPECT_EQ(lidos->valor(Opcao{"--email"}), "e@x");
+  EXPECT_EQ(acessoDe(*lerArgumentos(sub, {})).Role, "");
 
   for (const char* flag : {"--role", "--project"}) {
     auto erro = lerArgumentos(sub, {"--bogus", "--role", "admin", flag});

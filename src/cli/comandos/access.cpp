@@ -17,6 +17,13 @@ namespace tarv::cli {
 
 namespace {
 
+// The flags it reads, declared with these names.
+constexpr Opcao kYes{"--yes"};
+
+}  // namespace
+
+namespace {
+
 // What every subcommand works on: the person, in the organization in scope.
 struct Alvo {
   const tarv::Client& cliente;
@@ -33,10 +40,9 @@ Resultado<void> mostrarAcesso(Execucao& run, const tarv::UserAccess& acesso, boo
 }
 
 Resultado<void> concederOuAlterar(const Contexto& ctx, Execucao& run, const Alvo& alvo,
-                                  const Lidos& lidos) {
+                                  const Lidos& lidos, bool conceder) {
   const tarv::UserAccessInput entrada = acessoDe(lidos);
-  if (entrada.Role.empty()) return usoInvalido("%s precisa de --role", {lidos.Subcomando});
-  const bool conceder = lidos.Subcomando == "grant";
+  if (entrada.Role.empty()) return usoInvalido("%s precisa de --role", {lidos.Declaracao->Nome});
   TRY(acesso,
       conceder ? alvo.cliente.GrantUserAccess(ctx, alvo.org, alvo.pessoa, entrada, alvo.escopo)
                : alvo.cliente.UpdateUserAccess(ctx, alvo.org, alvo.pessoa, entrada, alvo.escopo));
@@ -59,7 +65,7 @@ Resultado<bool> confirmarRevogacao(Execucao& run, std::string_view pessoa) {
 }
 
 Resultado<void> revogar(const Contexto& ctx, Execucao& run, const Alvo& alvo, const Lidos& lidos) {
-  if (!lidos.tem("--yes")) {
+  if (!lidos.tem(kYes)) {
     TRY(confirmou, confirmarRevogacao(run, alvo.pessoa));
     if (!confirmou) {
       *run.SaidaDeErro << "nada foi revogado.\n";
@@ -78,26 +84,45 @@ Resultado<void> subcomandoEPessoa(const Args& palavras) {
   return {};
 }
 
-Resultado<void> executarAccess(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
-  TRY(api, clienteComEscopo(ctx, run));
-  const auto& [cliente, escopo, orgID] = api;
-  const std::string& sub = lidos.Subcomando;
-  const std::string pessoa = lidos.posicional(0);
-  const Alvo alvo{cliente, orgID, pessoa, {escopo}};
-  if (sub == "get") {
-    TRY(acesso, cliente.GetUserAccess(ctx, alvo.org, alvo.pessoa, alvo.escopo));
-    return mostrarAcesso(run, acesso, lidos.Json);
-  }
-  if (sub == "grant" || sub == "update")
-    return esquecendoNomes(run.Variaveis, run.Perfil, concederOuAlterar(ctx, run, alvo, lidos),
-                           {Lista::Pessoas});
-  if (sub == "revoke")
-    return esquecendoNomes(run.Variaveis, run.Perfil, revogar(ctx, run, alvo, lidos),
-                           {Lista::Pessoas});
-  TRY(aviso, cliente.ResendAccessNotification(ctx, alvo.org, alvo.pessoa, alvo.escopo));
+Resultado<void> detalharAcesso(const Contexto& ctx, Execucao& run, const Alvo& alvo,
+                               const Lidos& lidos) {
+  TRY(acesso, alvo.cliente.GetUserAccess(ctx, alvo.org, alvo.pessoa, alvo.escopo));
+  return mostrarAcesso(run, acesso, lidos.Json);
+}
+
+Resultado<void> conceder(const Contexto& ctx, Execucao& run, const Alvo& alvo, const Lidos& lidos) {
+  return esquecendoNomes(run.Variaveis, run.Perfil, concederOuAlterar(ctx, run, alvo, lidos, true),
+                         {Lista::Pessoas});
+}
+
+Resultado<void> alterar(const Contexto& ctx, Execucao& run, const Alvo& alvo, const Lidos& lidos) {
+  return esquecendoNomes(run.Variaveis, run.Perfil, concederOuAlterar(ctx, run, alvo, lidos, false),
+                         {Lista::Pessoas});
+}
+
+Resultado<void> revogarEEsquecer(const Contexto& ctx, Execucao& run, const Alvo& alvo,
+                                 const Lidos& lidos) {
+  return esquecendoNomes(run.Variaveis, run.Perfil, revogar(ctx, run, alvo, lidos),
+                         {Lista::Pessoas});
+}
+
+Resultado<void> reenviarAviso(const Contexto& ctx, Execucao& run, const Alvo& alvo,
+                              const Lidos& lidos) {
+  TRY(aviso, alvo.cliente.ResendAccessNotification(ctx, alvo.org, alvo.pessoa, alvo.escopo));
   if (lidos.Json) return emitirJSON(*run.Saida, aviso);
   *run.SaidaDeErro << "o aviso de acesso voltou para a fila de envio.\n";
   return {};
+}
+
+using AcaoNoAlvo = Resultado<void> (*)(const Contexto&, Execucao&, const Alvo&, const Lidos&);
+
+// Runs `Fazer` on the person named, in the organization in scope.
+template <AcaoNoAlvo Fazer>
+Resultado<void> noAlvo(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(api, clienteComEscopo(ctx, run));
+  const auto& [cliente, escopo, orgID] = api;
+  const std::string pessoa = lidos.posicional(0);
+  return Fazer(ctx, run, Alvo{cliente, orgID, pessoa, {escopo}}, lidos);
 }
 
 // The subcommands, in the order of the help, each on one person; words after the person are
@@ -108,15 +133,32 @@ std::vector<Subcomando> subcomandosDeAccess() {
   std::vector<Flag> acesso = flagsDeAcesso();
   acesso.push_back(json);
   return {
-      {.Nome = "get", .Posicionais = {pessoa}, .Flags = {json}, .Leitura = Ordem::SoPosicionais},
-      {.Nome = "grant", .Posicionais = {pessoa}, .Flags = acesso, .Escreve = true},
-      {.Nome = "update", .Posicionais = {pessoa}, .Flags = acesso, .Escreve = true},
-      {.Nome = "revoke", .Posicionais = {pessoa}, .Flags = {{.Nome = "--yes"}}, .Escreve = true},
+      {.Nome = "get",
+       .Posicionais = {pessoa},
+       .Flags = {json},
+       .Leitura = Ordem::SoPosicionais,
+       .Rodar = noAlvo<detalharAcesso>},
+      {.Nome = "grant",
+       .Posicionais = {pessoa},
+       .Flags = acesso,
+       .Escreve = true,
+       .Rodar = noAlvo<conceder>},
+      {.Nome = "update",
+       .Posicionais = {pessoa},
+       .Flags = acesso,
+       .Escreve = true,
+       .Rodar = noAlvo<alterar>},
+      {.Nome = "revoke",
+       .Posicionais = {pessoa},
+       .Flags = {{.Nome = kYes}},
+       .Escreve = true,
+       .Rodar = noAlvo<revogarEEsquecer>},
       {.Nome = "resend-notification",
        .Posicionais = {pessoa},
        .Flags = {json},
        .Leitura = Ordem::SoPosicionais,
-       .Escreve = true},
+       .Escreve = true,
+       .Rodar = noAlvo<reenviarAviso>},
   };
 }
 
@@ -147,7 +189,6 @@ Comando comandoAcesso() {
       .Subcomandos = subcomandosDeAccess(),
       .Json = true,
       .Preverificar = subcomandoEPessoa,
-      .Rodar = executarAccess,
   };
 }
 

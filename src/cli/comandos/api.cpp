@@ -29,6 +29,21 @@ namespace tarv::cli {
 
 namespace {
 
+// The flags it reads, declared with these names.
+constexpr Opcao kCabecalho{"-H"};
+constexpr Opcao kCampo{"-f"};
+constexpr Opcao kCampoTipado{"-F"};
+constexpr Opcao kComCabecalhos{"-i"};
+constexpr Opcao kInput{"--input"};
+constexpr Opcao kMetodo{"-X"};
+constexpr Opcao kPaginate{"--paginate"};
+constexpr Opcao kSilent{"--silent"};
+constexpr Opcao kTimeout{"--timeout"};
+
+}  // namespace
+
+namespace {
+
 constexpr std::string_view kMarcaDaOrganizacao = "{org}";
 // Pages that --paginate follows at most; the items it keeps are bounded as one answer is
 // (tarv::kCorpoMaximo).
@@ -168,11 +183,11 @@ Resultado<std::vector<CampoDigitado>> camposDe(const Contexto& ctx, Execucao& ru
                                                const Lidos& lidos) {
   std::vector<CampoDigitado> campos;
   for (const Lidos::Lida& l : lidos.Flags) {
-    if (l.flag != "-f" && l.flag != "-F") continue;
+    if (!lidos.ehDe(l, kCampo) && !lidos.ehDe(l, kCampoTipado)) continue;
     const std::string& v = *l.valor;
     const auto igual = v.find('=');
     std::string chave = v.substr(0, igual), valor = v.substr(igual + 1);
-    if (l.flag == "-f") {
+    if (lidos.ehDe(l, kCampo)) {
       std::string json = textoEmJSON(valor);
       campos.push_back({std::move(chave), std::move(json), std::move(valor)});
       continue;
@@ -222,7 +237,7 @@ bool ehEscrita(std::string_view metodo) {
 
 Cabecalhos cabecalhosDe(const Lidos& lidos) {
   Cabecalhos h;
-  for (const std::string& linha : lidos.valores("-H")) {
+  for (const std::string& linha : lidos.valores(kCabecalho)) {
     const auto dois = linha.find(':');
     const std::string_view l = linha;
     h.push_back(
@@ -313,8 +328,8 @@ struct Plano {
 
 // The method: -X, else POST when a body is given, else GET.
 std::string metodoDe(const Lidos& lidos) {
-  const bool temCorpo = lidos.tem("-f") || lidos.tem("-F") || lidos.tem("--input");
-  std::string metodo = lidos.valor("-X").value_or(temCorpo ? "POST" : "GET");
+  const bool temCorpo = lidos.tem(kCampo) || lidos.tem(kCampoTipado) || lidos.tem(kInput);
+  std::string metodo = lidos.valor(kMetodo).value_or(temCorpo ? "POST" : "GET");
   std::ranges::transform(metodo, metodo.begin(), maiusculaASCII);
   return metodo;
 }
@@ -324,13 +339,13 @@ Resultado<void> conferirPalavras(const Lidos& lidos, std::string_view metodo) {
   if (lidos.posicional(0).empty()) return usoInvalido("diga o caminho: `tarv api <caminho>`");
   if (lidos.Posicionais.size() > 1)
     return usoInvalido("argumento desconhecido: %q", {lidos.Posicionais[1]});
-  if (lidos.tem("-i") && lidos.Jq)
+  if (lidos.tem(kComCabecalhos) && lidos.Jq)
     return usoInvalido("-i não vai junto com --jq: o filtro lê só o corpo");
-  if (lidos.tem("-i") && lidos.tem("--paginate"))
+  if (lidos.tem(kComCabecalhos) && lidos.tem(kPaginate))
     return usoInvalido("-i não vai junto com --paginate: as páginas saem como um objeto só");
-  if (lidos.tem("--input") && (lidos.tem("-f") || lidos.tem("-F")))
+  if (lidos.tem(kInput) && (lidos.tem(kCampo) || lidos.tem(kCampoTipado)))
     return usoInvalido("--input não vai junto com -f ou -F");
-  if (lidos.tem("--paginate") && metodo != "GET")
+  if (lidos.tem(kPaginate) && metodo != "GET")
     return usoInvalido("--paginate só segue listas lidas com GET, e o método é %s", {metodo});
   TRYV(caminhoPronto(lidos.posicional(0), "org"));
   return {};
@@ -353,7 +368,7 @@ Resultado<void> conferirCorpo(std::string_view corpo, const Cabecalhos& cabecalh
 
 // Zero when --timeout was not given: no bound but each call's own.
 Resultado<std::chrono::seconds> duracaoDoLimite(const Lidos& lidos) {
-  const auto valor = lidos.valor("--timeout");
+  const auto valor = lidos.valor(kTimeout);
   if (!valor) return std::chrono::seconds{0};
   return lerTimeout(*valor);
 }
@@ -372,7 +387,7 @@ Resultado<Plano> planejar(const Contexto& ctx, Execucao& run, const Lidos& lidos
   } else if (!campos.empty()) {
     p.pedido.Corpo = objetoDe(campos);
   }
-  if (const auto entrada = lidos.valor("--input")) {
+  if (const auto entrada = lidos.valor(kInput)) {
     TRY(corpo, conteudoDe(ctx, run, *entrada));
     TRYV(conferirCorpo(corpo, p.pedido.Cabecalhos));
     // Empty, it is no body: nothing that says it is JSON goes with it.
@@ -426,8 +441,8 @@ std::string textoDoLimite(const LimiteDaEspera& espera) {
 // body that could not be written (an error page that a --jq filter cannot read, say).
 Resultado<void> mostrar(Execucao& run, const Lidos& lidos, const tarv::RespostaCrua& r) {
   int falhaDaEscrita = 0;
-  if (!lidos.tem("--silent")) {
-    if (lidos.tem("-i")) mostrarCabecalhos(run, r);
+  if (!lidos.tem(kSilent)) {
+    if (lidos.tem(kComCabecalhos)) mostrarCabecalhos(run, r);
     *run.Saida << corpoParaMostrar(run, r.Corpo);
     falhaDaEscrita = falhaDaSaida(*run.Saida);
   }
@@ -468,7 +483,7 @@ struct Paginas {
 
 // One object whose items are every page's.
 Resultado<void> imprimir(Execucao& run, const Lidos& lidos, const Paginas& paginas) {
-  if (lidos.tem("--silent")) return {};
+  if (lidos.tem(kSilent)) return {};
   EscritorJSON escritor(OpcoesDeEmissao);
   escritor.abrirObjeto();
   escritor.chave("items");
@@ -543,7 +558,7 @@ Resultado<void> executarApi(const Contexto& ctx, Execucao& run, const Lidos& lid
   TRY(cliente, clienteDe(ctx, run, cfg));
   run.Escreve = ehEscrita(metodoDe(lidos));
   anunciarEscrita(run, cfg);
-  if (lidos.tem("--paginate")) return paginar(ctx, run, lidos, cliente, plano);
+  if (lidos.tem(kPaginate)) return paginar(ctx, run, lidos, cliente, plano);
   auto resposta = requisitar(ctx, cliente, plano, plano.pedido);
   if (!resposta && resposta.error().contem(ErrEsperaEsgotada))
     return falha(Erro::comCausa("a chamada passou do " + textoDoLimite(espera), ErrEsperaEsgotada));
@@ -597,18 +612,18 @@ Comando comandoApi() {
           "corpo, o erro da API na saída de erro, e sai com 1.",
       .Subcomandos =
           {{.Posicionais = {{"caminho"}},
-            .Flags = {{.Nome = "-X", .ComValor = true, .Validar = validarMetodo},
-                      {.Nome = "-f", .ComValor = true, .Validar = validarCampo},
-                      {.Nome = "-F", .ComValor = true, .Validar = validarCampo},
-                      {.Nome = "-H", .ComValor = true, .Validar = validarCabecalho},
-                      {.Nome = "--input", .ComValor = true},
-                      {.Nome = "-i"},
-                      {.Nome = "--silent"},
-                      {.Nome = "--paginate"},
-                      {.Nome = "--timeout", .ComValor = true, .Validar = validarTimeout}},
-            .Leitura = Ordem::Livre}},
+            .Flags = {{.Nome = kMetodo, .ComValor = true, .Validar = validarMetodo},
+                      {.Nome = kCampo, .ComValor = true, .Validar = validarCampo},
+                      {.Nome = kCampoTipado, .ComValor = true, .Validar = validarCampo},
+                      {.Nome = kCabecalho, .ComValor = true, .Validar = validarCabecalho},
+                      {.Nome = kInput, .ComValor = true},
+                      {.Nome = kComCabecalhos},
+                      {.Nome = kSilent},
+                      {.Nome = kPaginate},
+                      {.Nome = kTimeout, .ComValor = true, .Validar = validarTimeout}},
+            .Leitura = Ordem::Livre,
+            .Rodar = executarApi}},
       .Jq = true,
-      .Rodar = executarApi,
   };
 }
 

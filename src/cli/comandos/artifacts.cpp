@@ -50,9 +50,9 @@ Comando comandoArtefatos() {
       // The first word is the service, whatever it looks like; the words after it are ignored.
       .Subcomandos = {{.Posicionais = {{"serviço", Lista::Servicos}},
                        .Flags = {{.Nome = "--json"}},
-                       .Leitura = Ordem::SoPosicionais}},
+                       .Leitura = Ordem::SoPosicionais,
+                       .Rodar = executarArtifacts}},
       .Json = true,
-      .Rodar = executarArtifacts,
   };
 }
 

@@ -212,9 +212,9 @@ Resultado<void> entrar(const Contexto& ctx, Execucao& run, Config& cfg, bool tok
 
 Resultado<void> authLogin(const Contexto& ctx, Execucao& run, Config& cfg, const Lidos& lidos,
                           const RecursosDaExecucao& recursos) {
-  const std::string api = lidos.valor("--api").value_or("");
-  const std::string email = lidos.valor("--email").value_or("");
-  const bool token = lidos.tem("--token");
+  const std::string api = lidos.valor(kApi).value_or("");
+  const std::string email = lidos.valor(kEmail).value_or("");
+  const bool token = lidos.tem(kToken);
   if (!api.empty()) {
     // Saved as given, a typo would break every later command.
     if (!tarv::ehEnderecoHTTP(api))
@@ -232,18 +232,30 @@ Resultado<void> authLogin(const Contexto& ctx, Execucao& run, Config& cfg, const
   return r;
 }
 
-Resultado<void> executarAuth(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
-  const std::string& sub = lidos.Subcomando;
-  if (sub == "profiles") return authProfiles(run, lidos);
-  // Signing in creates a profile, but only one the user named on this command line: a pin or
-  // a variable left around must not make a directory nobody asked for.
-  const bool podeCriar = sub == "login" && run.Perfil.De == Perfil::Origem::Flag;
+// Signing in creates a profile, but only one the user named on this command line: a pin or
+// a variable left around must not make a directory nobody asked for.
+Resultado<void> rodarLogin(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  const bool podeCriar = run.Perfil.De == Perfil::Origem::Flag;
   TRY(cfg, podeCriar ? CarregarConfigParaCriar(run.Variaveis, run.Perfil)
                      : CarregarConfig(run.Variaveis, run.Perfil));
   TRY(recursos, recursosDaExecucao(ctx, run, cfg));
-  if (sub == "login") return authLogin(ctx, run, cfg, lidos, recursos);
-  if (sub == "status") return authStatus(ctx, run, cfg, recursos);
+  return authLogin(ctx, run, cfg, lidos, recursos);
+}
+
+Resultado<void> rodarStatus(const Contexto& ctx, Execucao& run, const Lidos&) {
+  TRY(cfg, CarregarConfig(run.Variaveis, run.Perfil));
+  TRY(recursos, recursosDaExecucao(ctx, run, cfg));
+  return authStatus(ctx, run, cfg, recursos);
+}
+
+Resultado<void> rodarLogout(const Contexto& ctx, Execucao& run, const Lidos&) {
+  TRY(cfg, CarregarConfig(run.Variaveis, run.Perfil));
+  TRY(recursos, recursosDaExecucao(ctx, run, cfg));
   return authLogout(ctx, run, cfg, recursos);
+}
+
+Resultado<void> rodarProfiles(const Contexto&, Execucao& run, const Lidos& lidos) {
+  return authProfiles(run, lidos);
 }
 
 namespace {
@@ -253,23 +265,27 @@ namespace {
 std::vector<Subcomando> subcomandosDeAuth() {
   return {
       {.Nome = "login",
-       .Flags = {{.Nome = "--email",
+       .Flags = {{.Nome = kEmail,
                   .ComValor = true,
                   .SemValor = "--email precisa do seu e-mail",
                   .ComIgual = true},
                  // Checked when the sign-in starts, after every word was read.
-                 {.Nome = "--api", .ComValor = true, .SemValor = "--api precisa do endereço"},
-                 {.Nome = "--token",
+                 {.Nome = kApi, .ComValor = true, .SemValor = "--api precisa do endereço"},
+                 {.Nome = kToken,
                   .ValorRecusado = "o token não entra por argumento: ele ficaria no histórico do "
                                    "shell e na lista de processos.\n      Use `echo \"$TOKEN\" | "
                                    "tarv auth login --token`."},
                  {.Nome = "--issuer",
                   .ComValor = true,
                   .ComIgual = true,
-                  .Recusar = issuerNaoExisteMais}}},
-      {.Nome = "status", .Leitura = Ordem::SoPosicionais},
-      {.Nome = "logout", .Leitura = Ordem::SoPosicionais},
-      {.Nome = "profiles", .Flags = {{.Nome = "--json"}}, .Leitura = Ordem::SoPosicionais},
+                  .Recusar = issuerNaoExisteMais}},
+       .Rodar = rodarLogin},
+      {.Nome = "status", .Leitura = Ordem::SoPosicionais, .Rodar = rodarStatus},
+      {.Nome = "logout", .Leitura = Ordem::SoPosicionais, .Rodar = rodarLogout},
+      {.Nome = "profiles",
+       .Flags = {{.Nome = kJson}},
+       .Leitura = Ordem::SoPosicionais,
+       .Rodar = rodarProfiles},
   };
 }
 
@@ -327,7 +343,6 @@ Comando comandoAuth() {
           "    tarv auth profiles",
       .Subcomandos = subcomandosDeAuth(),
       .SemSubcomando = "diga o que fazer: login, status, logout ou profiles",
-      .Rodar = executarAuth,
   };
 }
 

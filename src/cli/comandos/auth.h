@@ -18,6 +18,12 @@
 
 namespace tarv::cli {
 
+// The flags its files read.
+inline constexpr Opcao kApi{"--api"};
+inline constexpr Opcao kEmail{"--email"};
+inline constexpr Opcao kJson{"--json"};
+inline constexpr Opcao kToken{"--token"};
+
 // The example address of the help text and of the no-e-mail message.
 inline constexpr std::string_view kEmailDeExemplo = "maria@empresa.example";
 

@@ -135,7 +135,7 @@ Resultado<void> authProfiles(Execucao& run, const Lidos& lidos) {
     p.EmVigor = p.Nome == run.Perfil.Nome;
     perfis.push_back(std::move(p));
   }
-  if (lidos.tem("--json")) return emitirJSON(*run.Saida, perfis);
+  if (lidos.tem(kJson)) return emitirJSON(*run.Saida, perfis);
   mostrar(run, perfis);
   return {};
 }

@@ -15,6 +15,17 @@ namespace tarv::cli {
 
 namespace {
 
+// The flags it reads, declared with these names.
+constexpr Opcao kDetach{"--detach"};
+constexpr Opcao kReason{"--reason"};
+constexpr Opcao kRef{"--ref"};
+constexpr Opcao kSubdir{"--subdir"};
+constexpr Opcao kTimeout{"--timeout"};
+
+}  // namespace
+
+namespace {
+
 struct PedidoDePublicacao {
   std::string servico;
   tarv::DeploymentCreate corpo;
@@ -27,12 +38,12 @@ Resultado<PedidoDePublicacao> lerPedido(const Lidos& lidos) {
   if (lidos.Posicionais.empty()) return usoInvalido("diga qual serviço: `tarv deploy <serviço>`");
   PedidoDePublicacao p;
   p.servico = lidos.posicional(0);
-  p.desacoplar = lidos.tem("--detach");
+  p.desacoplar = lidos.tem(kDetach);
   tarv::SourceAdjustment origem;
-  origem.Branch = lidos.valor("--ref");
-  origem.Subdirectory = lidos.valor("--subdir");
-  p.corpo.Reason = lidos.valor("--reason");
-  if (const auto timeout = lidos.valor("--timeout")) {
+  origem.Branch = lidos.valor(kRef);
+  origem.Subdirectory = lidos.valor(kSubdir);
+  p.corpo.Reason = lidos.valor(kReason);
+  if (const auto timeout = lidos.valor(kTimeout)) {
     TRY(d, lerTimeout(*timeout));
     p.timeout = d;
   }
@@ -116,18 +127,18 @@ Comando comandoDeploy() {
       // The service comes first, whatever it looks like; a stray last word is taken for a flag
       // that lacks its value before its name is checked.
       .Subcomandos = {{.Posicionais = {{"serviço", Lista::Servicos}},
-                       .Flags = {{.Nome = "--ref", .Sinonimos = {"--branch"}, .ComValor = true},
-                                 {.Nome = "--subdir", .ComValor = true},
-                                 {.Nome = "--reason", .ComValor = true},
-                                 {.Nome = "--timeout", .ComValor = true, .Validar = validarTimeout},
-                                 {.Nome = "--detach"},
+                       .Flags = {{.Nome = kRef, .Sinonimos = {"--branch"}, .ComValor = true},
+                                 {.Nome = kSubdir, .ComValor = true},
+                                 {.Nome = kReason, .ComValor = true},
+                                 {.Nome = kTimeout, .ComValor = true, .Validar = validarTimeout},
+                                 {.Nome = kDetach},
                                  {.Nome = "--json"},
                                  {.Nome = "--repo", .Recusar = recusarRepositorioNaPublicacao},
                                  {.Nome = "--image", .Recusar = recusarRepositorioNaPublicacao}},
                        .FaltaAntesDoNome = true,
-                       .Escreve = true}},
+                       .Escreve = true,
+                       .Rodar = executarDeploy}},
       .Json = true,
-      .Rodar = executarDeploy,
   };
 }
 

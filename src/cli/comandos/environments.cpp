@@ -14,6 +14,14 @@ namespace tarv::cli {
 
 namespace {
 
+// The flags it reads, declared with these names.
+constexpr Opcao kKind{"--kind"};
+constexpr Opcao kProject{"--project"};
+
+}  // namespace
+
+namespace {
+
 Resultado<void> listarAmbientes(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
                                 const Lidos& lidos) {
   if (lidos.Posicionais.empty())
@@ -38,8 +46,8 @@ Resultado<void> criarAmbiente(const Contexto& ctx, Execucao& run, const ClienteC
     return usoInvalido("environments create precisa do nome do ambiente");
   tarv::EnvironmentCreate corpo;
   corpo.Name = lidos.Posicionais[0];
-  if (auto tipo = lidos.valor("--kind")) corpo.Kind = std::move(*tipo);
-  const std::string projeto = lidos.valor("--project").value_or("");
+  if (auto tipo = lidos.valor(kKind)) corpo.Kind = std::move(*tipo);
+  const std::string projeto = lidos.valor(kProject).value_or("");
   if (corpo.Kind == "preview")
     return usoInvalido(
         "ambiente de preview nasce de um pull request na origem do projeto, não deste comando");
@@ -101,14 +109,24 @@ Resultado<void> rotaDoAmbiente(const Contexto& ctx, Execucao& run, const Cliente
   return {};
 }
 
-Resultado<void> executarEnvironments(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+Resultado<void> rodarList(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(api, clienteComEscopo(ctx, run));
-  const std::string& sub = lidos.Subcomando;
-  if (sub == "list") return listarAmbientes(ctx, run, api, lidos);
-  if (sub == "create")
-    return esquecendoNomes(run.Variaveis, run.Perfil, criarAmbiente(ctx, run, api, lidos),
-                           {Lista::Ambientes});
-  if (sub == "get") return detalharAmbiente(ctx, run, api, lidos);
+  return listarAmbientes(ctx, run, api, lidos);
+}
+
+Resultado<void> rodarCreate(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(api, clienteComEscopo(ctx, run));
+  return esquecendoNomes(run.Variaveis, run.Perfil, criarAmbiente(ctx, run, api, lidos),
+                         {Lista::Ambientes});
+}
+
+Resultado<void> rodarGet(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(api, clienteComEscopo(ctx, run));
+  return detalharAmbiente(ctx, run, api, lidos);
+}
+
+Resultado<void> rodarRoute(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(api, clienteComEscopo(ctx, run));
   return rotaDoAmbiente(ctx, run, api, lidos);
 }
 
@@ -151,26 +169,29 @@ Comando comandoAmbientes() {
       .Subcomandos = {{.Nome = "list",
                        .Posicionais = {{"projeto", Lista::Projetos}},
                        .Flags = {{.Nome = "--json"}},
-                       .Leitura = Ordem::SoPosicionais},
+                       .Leitura = Ordem::SoPosicionais,
+                       .Rodar = rodarList},
                       {.Nome = "create",
                        .Posicionais = {{"nome"}},
-                       .Flags = {{.Nome = "--project", .ComValor = true, .Nomeia = Lista::Projetos},
-                                 {.Nome = "--kind",
+                       .Flags = {{.Nome = kProject, .ComValor = true, .Nomeia = Lista::Projetos},
+                                 {.Nome = kKind,
                                   .ComValor = true,
                                   .Palavras = {"development", "staging", "production"}},
                                  {.Nome = "--json"}},
-                       .Escreve = true},
+                       .Escreve = true,
+                       .Rodar = rodarCreate},
                       {.Nome = "get",
                        .Posicionais = {{"id", Lista::Ambientes}},
                        .Flags = {{.Nome = "--json"}},
-                       .Leitura = Ordem::SoPosicionais},
+                       .Leitura = Ordem::SoPosicionais,
+                       .Rodar = rodarGet},
                       {.Nome = "route",
                        .Posicionais = {{"id", Lista::Ambientes}},
                        .Flags = {{.Nome = "--json"}},
-                       .Leitura = Ordem::SoPosicionais}},
+                       .Leitura = Ordem::SoPosicionais,
+                       .Rodar = rodarRoute}},
       .Json = true,
       .SemSubcomando = "environments precisa de um subcomando: list, create, get ou route",
-      .Rodar = executarEnvironments,
   };
 }
 

@@ -16,6 +16,16 @@ namespace tarv::cli {
 
 namespace {
 
+// The flags it reads, declared with these names.
+constexpr Opcao kBuild{"--build"};
+constexpr Opcao kFollow{"--follow"};
+constexpr Opcao kProject{"--project"};
+constexpr Opcao kSince{"--since"};
+
+}  // namespace
+
+namespace {
+
 struct PedidoDeLogs {
   std::string implantacao;
   std::string projeto;
@@ -30,10 +40,10 @@ Resultado<PedidoDeLogs> lerPedido(const Lidos& lidos) {
   PedidoDeLogs p;
   p.json = lidos.Json;
   if (!lidos.Posicionais.empty()) p.implantacao = lidos.Posicionais.back();
-  p.projeto = lidos.valor("--project").value_or("");
-  p.desde = lidos.valor("--since");
-  p.build = lidos.tem("--build");
-  p.seguir = lidos.tem("--follow");
+  p.projeto = lidos.valor(kProject).value_or("");
+  p.desde = lidos.valor(kSince);
+  p.build = lidos.tem(kBuild);
+  p.seguir = lidos.tem(kFollow);
   if (p.implantacao.empty() && p.projeto.empty())
     return usoInvalido("diga de onde: `tarv logs <deployment>` ou `tarv logs --project <id>`");
   return p;
@@ -170,19 +180,19 @@ Comando comandoLogs() {
           "  --follow   acompanha ao vivo, por SSE, até a publicação terminar\n"
           "  --since ID retoma de um evento específico (o `id` da linha anterior)",
       .Subcomandos = {{.Posicionais = {{"deployment", Lista::Implantacoes}},
-                       .Flags = {{.Nome = "--project",
+                       .Flags = {{.Nome = kProject,
                                   .ComValor = true,
                                   .Nomeia = Lista::Projetos,
                                   .SemValor = "%s precisa do identificador"},
-                                 {.Nome = "--build"},
-                                 {.Nome = "--follow"},
-                                 {.Nome = "--since",
+                                 {.Nome = kBuild},
+                                 {.Nome = kFollow},
+                                 {.Nome = kSince,
                                   .ComValor = true,
                                   .SemValor = "%s precisa do identificador do evento"},
                                  {.Nome = "--json"}},
-                       .Leitura = Ordem::Livre}},
+                       .Leitura = Ordem::Livre,
+                       .Rodar = executarLogs}},
       .Json = true,
-      .Rodar = executarLogs,
   };
 }
 

@@ -64,12 +64,19 @@ Resultado<void> orgAtual(Execucao& run, const Config& cfg, bool json) {
   return {};
 }
 
-Resultado<void> executarOrgs(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+Resultado<void> rodarList(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(cfg, CarregarConfig(run.Variaveis, run.Perfil));
-  const std::string& sub = lidos.Subcomando;
-  if (sub == "use") return usarOrg(ctx, run, cfg, lidos);
-  if (sub == "current") return orgAtual(run, cfg, lidos.Json);
   return listarOrgs(ctx, run, cfg, lidos.Json);
+}
+
+Resultado<void> rodarUse(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(cfg, CarregarConfig(run.Variaveis, run.Perfil));
+  return usarOrg(ctx, run, cfg, lidos);
+}
+
+Resultado<void> rodarCurrent(const Contexto&, Execucao& run, const Lidos& lidos) {
+  TRY(cfg, CarregarConfig(run.Variaveis, run.Perfil));
+  return orgAtual(run, cfg, lidos.Json);
 }
 
 }  // namespace
@@ -88,15 +95,20 @@ Comando comandoOrgs() {
           "listagem — ela responde justamente \"de quais organizações eu faço parte?\", e\n"
           "exigir escopo nela seria exigir a resposta como pergunta.",
       // Words after the ones read are ignored.
-      .Subcomandos =
-          {{.Nome = "list", .Flags = {{.Nome = "--json"}}, .Leitura = Ordem::SoPosicionais},
-           {.Nome = "use",
-            .Posicionais = {{"id", Lista::Organizacoes}},
-            .Leitura = Ordem::SoPosicionais},
-           {.Nome = "current", .Flags = {{.Nome = "--json"}}, .Leitura = Ordem::SoPosicionais}},
+      .Subcomandos = {{.Nome = "list",
+                       .Flags = {{.Nome = "--json"}},
+                       .Leitura = Ordem::SoPosicionais,
+                       .Rodar = rodarList},
+                      {.Nome = "use",
+                       .Posicionais = {{"id", Lista::Organizacoes}},
+                       .Leitura = Ordem::SoPosicionais,
+                       .Rodar = rodarUse},
+                      {.Nome = "current",
+                       .Flags = {{.Nome = "--json"}},
+                       .Leitura = Ordem::SoPosicionais,
+                       .Rodar = rodarCurrent}},
       .Json = true,
       .SubcomandoPadrao = "list",
-      .Rodar = executarOrgs,
   };
 }
 

@@ -1,4 +1,5 @@
-// `tarv projects`: list, create and get (deletion is in excluir_projeto.cpp).
+// `tarv projects`: list, create and get, and the declaration of every subcommand (deletion
+// itself is in projects_delete.cpp).
 #include <ostream>
 
 #include "cli/cache_de_nomes.h"
@@ -49,9 +50,9 @@ Resultado<void> criarProjeto(const Contexto& ctx, Execucao& run, const tarv::Cli
   if (lidos.Posicionais.empty()) return usoInvalido("diga o nome: `tarv projects create <nome>`");
   tarv::ProjectCreate corpo;
   corpo.Name = lidos.Posicionais[0];
-  corpo.DisplayName = lidos.valor("--display-name");
-  corpo.Description = lidos.valor("--description");
-  corpo.HostnameLabel = lidos.valor("--hostname");
+  corpo.DisplayName = lidos.valor(kDisplayName);
+  corpo.Description = lidos.valor(kDescription);
+  corpo.HostnameLabel = lidos.valor(kHostname);
   const tarv::Opcoes opcoes = comIdempotencia(org);
   TRY(projeto, cliente.CreateProject(ctx, corpo, opcoes));
   if (lidos.Json) return emitirJSON(*run.Saida, projeto);
@@ -91,19 +92,29 @@ Resultado<void> projetoAntesDasFlags(const Args& palavras) {
   return {};
 }
 
-Resultado<void> executarProjects(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+Resultado<void> rodarList(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(api, clienteComEscopo(ctx, run));
-  const auto& [cliente, org, orgID] = api;
-  const std::string& sub = lidos.Subcomando;
-  if (sub == "create")
-    return esquecendoNomes(run.Variaveis, run.Perfil, criarProjeto(ctx, run, cliente, org, lidos),
-                           {Lista::Projetos, Lista::Ambientes});
-  if (sub == "get") return detalharProjeto(ctx, run, cliente, org, lidos);
-  if (sub == "delete")
-    return esquecendoNomes(run.Variaveis, run.Perfil, excluirProjeto(ctx, run, cliente, org, lidos),
-                           {Lista::Projetos, Lista::Ambientes, Lista::Servicos, Lista::Implantacoes,
-                            Lista::Releases, Lista::Artefatos});
-  return listarProjetos(ctx, run, cliente, org, lidos.Json);
+  return listarProjetos(ctx, run, api.Cliente, api.Organizacao, lidos.Json);
+}
+
+Resultado<void> rodarCreate(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(api, clienteComEscopo(ctx, run));
+  return esquecendoNomes(run.Variaveis, run.Perfil,
+                         criarProjeto(ctx, run, api.Cliente, api.Organizacao, lidos),
+                         {Lista::Projetos, Lista::Ambientes});
+}
+
+Resultado<void> rodarGet(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(api, clienteComEscopo(ctx, run));
+  return detalharProjeto(ctx, run, api.Cliente, api.Organizacao, lidos);
+}
+
+Resultado<void> rodarDelete(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(api, clienteComEscopo(ctx, run));
+  return esquecendoNomes(run.Variaveis, run.Perfil,
+                         excluirProjeto(ctx, run, api.Cliente, api.Organizacao, lidos),
+                         {Lista::Projetos, Lista::Ambientes, Lista::Servicos, Lista::Implantacoes,
+                          Lista::Releases, Lista::Artefatos});
 }
 
 }  // namespace
@@ -148,32 +159,35 @@ Comando comandoProjetos() {
       // list and get ignore the words after their argument.
       .Subcomandos = {{.Nome = "list",
                        .Flags = {{.Nome = "--json"}},
-                       .Leitura = Ordem::SoPosicionais},
+                       .Leitura = Ordem::SoPosicionais,
+                       .Rodar = rodarList},
                       {.Nome = "create",
                        .Posicionais = {{"nome"}},
-                       .Flags = {{.Nome = "--display-name", .ComValor = true},
-                                 {.Nome = "--description", .ComValor = true},
-                                 {.Nome = "--hostname", .ComValor = true},
+                       .Flags = {{.Nome = kDisplayName, .ComValor = true},
+                                 {.Nome = kDescription, .ComValor = true},
+                                 {.Nome = kHostname, .ComValor = true},
                                  {.Nome = "--json"}},
-                       .Escreve = true},
+                       .Escreve = true,
+                       .Rodar = rodarCreate},
                       {.Nome = "get",
                        .Posicionais = {{"id", Lista::Projetos}},
                        .Flags = {{.Nome = "--json"}},
-                       .Leitura = Ordem::SoPosicionais},
+                       .Leitura = Ordem::SoPosicionais,
+                       .Rodar = rodarGet},
                       {.Nome = "delete",
                        .Posicionais = {{"projeto", Lista::Projetos}},
-                       .Flags = {{.Nome = "--reason",
+                       .Flags = {{.Nome = kReason,
                                   .ComValor = true,
                                   .SemValor = "--reason precisa de um texto"},
-                                 {.Nome = "--yes"},
-                                 {.Nome = "--detach"},
-                                 {.Nome = "--timeout", .ComValor = true, .Validar = validarTimeout},
+                                 {.Nome = kYes},
+                                 {.Nome = kDetach},
+                                 {.Nome = kTimeout, .ComValor = true, .Validar = validarTimeout},
                                  {.Nome = "--json"}},
-                       .Escreve = true}},
+                       .Escreve = true,
+                       .Rodar = rodarDelete}},
       .Json = true,
       .Preverificar = projetoAntesDasFlags,
       .SubcomandoPadrao = "list",
-      .Rodar = executarProjects,
   };
 }
 

@@ -13,6 +13,15 @@
 
 namespace tarv::cli {
 
+// The flags its files read.
+inline constexpr Opcao kDescription{"--description"};
+inline constexpr Opcao kDetach{"--detach"};
+inline constexpr Opcao kDisplayName{"--display-name"};
+inline constexpr Opcao kHostname{"--hostname"};
+inline constexpr Opcao kReason{"--reason"};
+inline constexpr Opcao kTimeout{"--timeout"};
+inline constexpr Opcao kYes{"--yes"};
+
 // The Portuguese label of a deletion state, or empty for every other state.
 std::string situacaoDoProjeto(std::string_view lifecycleState);
 

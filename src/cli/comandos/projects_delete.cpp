@@ -21,7 +21,7 @@ constexpr std::chrono::seconds kIntervaloDeSondagem{2};
 
 // Zero when no bound was given: the follow has none.
 Resultado<std::chrono::seconds> limiteDoSeguimento(const Lidos& lidos) {
-  const auto valor = lidos.valor("--timeout");
+  const auto valor = lidos.valor(kTimeout);
   if (!valor) return std::chrono::seconds{0};
   return lerTimeout(*valor);
 }
@@ -95,10 +95,10 @@ Resultado<void> excluirProjeto(const Contexto& ctx, Execucao& run, const tarv::C
   TRY(timeout, limiteDoSeguimento(lidos));
   TRY(projeto, cliente.GetProject(ctx, lidos.posicional(0), {organizacao}));
   TRYV(tarv::identificadorDaResposta("o projeto", projeto.ID));
-  if (!lidos.tem("--yes")) TRYV(confirmarExclusao(run, projeto));
+  if (!lidos.tem(kYes)) TRYV(confirmarExclusao(run, projeto));
 
   std::optional<tarv::ProjectDeleteRequest> pedido;
-  if (const auto motivo = lidos.valor("--reason"))
+  if (const auto motivo = lidos.valor(kReason))
     pedido = tarv::ProjectDeleteRequest{.Reason = motivo};
   // Counted from the confirmation on: a person typing the name is not the platform's wait.
   const auto espera = LimiteDaEspera::aPartirDeAgora(timeout);
@@ -110,7 +110,7 @@ Resultado<void> excluirProjeto(const Contexto& ctx, Execucao& run, const tarv::C
   const tarv::OperationRef& ref = *pedida;
 
   const bool json = lidos.Json;
-  if (lidos.tem("--detach")) {
+  if (lidos.tem(kDetach)) {
     if (json) return emitirJSON(*run.Saida, ref);
     *run.Saida << inerte(ref.OperationID) << '\n';
     run.Saida->flush();

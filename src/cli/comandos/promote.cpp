@@ -18,6 +18,17 @@ namespace tarv::cli {
 
 namespace {
 
+// The flags it reads, declared with these names.
+constexpr Opcao kArtifact{"--artifact"};
+constexpr Opcao kDetach{"--detach"};
+constexpr Opcao kFrom{"--from"};
+constexpr Opcao kRelease{"--release"};
+constexpr Opcao kTimeout{"--timeout"};
+
+}  // namespace
+
+namespace {
+
 // What `promote --json` prints.
 struct Promocao {
   std::string ArtifactID{};
@@ -53,11 +64,11 @@ Resultado<PedidoDePromocao> lerPedido(const Lidos& lidos) {
     return usoInvalido("diga o serviço de destino: `tarv promote <serviço> --from <serviço>`");
   PedidoDePromocao p;
   p.destino = lidos.posicional(0);
-  p.desacoplar = lidos.tem("--detach");
-  p.origem = lidos.valor("--from").value_or("");
-  p.release = lidos.valor("--release").value_or("");
-  p.artefato = lidos.valor("--artifact").value_or("");
-  if (const auto timeout = lidos.valor("--timeout")) {
+  p.desacoplar = lidos.tem(kDetach);
+  p.origem = lidos.valor(kFrom).value_or("");
+  p.release = lidos.valor(kRelease).value_or("");
+  p.artefato = lidos.valor(kArtifact).value_or("");
+  if (const auto timeout = lidos.valor(kTimeout)) {
     TRY(d, lerTimeout(*timeout));
     p.timeout = d;
   }
@@ -182,18 +193,17 @@ Comando comandoPromover() {
           "    tarv promote svc_prod --from svc_staging --release rel_01J8...",
       // The target service comes first, whatever it looks like; a stray last word is taken for
       // a flag that lacks its value before its name is checked.
-      .Subcomandos =
-          {{.Posicionais = {{"serviço", Lista::Servicos}},
-            .Flags = {{.Nome = "--from", .ComValor = true, .Nomeia = Lista::Servicos},
-                      {.Nome = "--release", .ComValor = true, .Nomeia = Lista::Releases},
-                      {.Nome = "--artifact", .ComValor = true, .Nomeia = Lista::Artefatos},
-                      {.Nome = "--timeout", .ComValor = true, .Validar = validarTimeout},
-                      {.Nome = "--detach"},
-                      {.Nome = "--json"}},
-            .FaltaAntesDoNome = true,
-            .Escreve = true}},
+      .Subcomandos = {{.Posicionais = {{"serviço", Lista::Servicos}},
+                       .Flags = {{.Nome = kFrom, .ComValor = true, .Nomeia = Lista::Servicos},
+                                 {.Nome = kRelease, .ComValor = true, .Nomeia = Lista::Releases},
+                                 {.Nome = kArtifact, .ComValor = true, .Nomeia = Lista::Artefatos},
+                                 {.Nome = kTimeout, .ComValor = true, .Validar = validarTimeout},
+                                 {.Nome = kDetach},
+                                 {.Nome = "--json"}},
+                       .FaltaAntesDoNome = true,
+                       .Escreve = true,
+                       .Rodar = executarPromote}},
       .Json = true,
-      .Rodar = executarPromote,
   };
 }
 

@@ -14,6 +14,13 @@ namespace tarv::cli {
 
 namespace {
 
+// The flags it reads, declared with these names.
+constexpr Opcao kGet{"--get"};
+
+}  // namespace
+
+namespace {
+
 std::string motivoSemRollback(std::string_view motivo) {
   if (motivo == "active") return "é a que está no ar";
   if (motivo == "same_revision_active") return "a mesma versão já está no ar";
@@ -32,7 +39,7 @@ std::string elegibilidadeDeRollback(const tarv::Release& r) {
 
 Resultado<void> detalharRelease(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
                                 const tarv::CallOption& org, const Lidos& lidos) {
-  const auto id = lidos.valor("--get");
+  const auto id = lidos.valor(kGet);
   if (!id) return usoInvalido("--get precisa do identificador da release");
   TRY(release, cliente.GetRelease(ctx, *id, {org}));
   if (lidos.Json) return emitirJSON(*run.Saida, release);
@@ -62,11 +69,11 @@ Resultado<void> listarReleases(const Contexto& ctx, Execucao& run, const tarv::C
 }
 
 Resultado<void> executarReleases(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
-  if (lidos.Posicionais.empty() && !lidos.tem("--get"))
+  if (lidos.Posicionais.empty() && !lidos.tem(kGet))
     return usoInvalido("diga qual serviço: `tarv releases <serviço>`");
   TRY(api, clienteComEscopo(ctx, run));
   const auto& [cliente, org, orgID] = api;
-  if (lidos.tem("--get")) return detalharRelease(ctx, run, cliente, org, lidos);
+  if (lidos.tem(kGet)) return detalharRelease(ctx, run, cliente, org, lidos);
   return listarReleases(ctx, run, cliente, org, lidos.posicional(0), lidos.Json);
 }
 
@@ -82,14 +89,14 @@ Comando comandoReleases() {
           "depois de gravado — nem quando ela deixa de ser a ativa.",
       // `--get` counts only in first place; the words after the service are ignored.
       .Subcomandos = {{.Posicionais = {{"serviço", Lista::Servicos}},
-                       .Flags = {{.Nome = "--get",
+                       .Flags = {{.Nome = kGet,
                                   .ComValor = true,
                                   .Nomeia = Lista::Releases,
                                   .SoNoComeco = true,
                                   .ValorPodeFaltar = true}},
-                       .Leitura = Ordem::SoPosicionais}},
+                       .Leitura = Ordem::SoPosicionais,
+                       .Rodar = executarReleases}},
       .Json = true,
-      .Rodar = executarReleases,
   };
 }
 

@@ -13,6 +13,16 @@
 
 namespace tarv::cli {
 
+namespace {
+
+// The flags it reads, declared with these names.
+constexpr Opcao kCursor{"--cursor"};
+constexpr Opcao kFindings{"--findings"};
+constexpr Opcao kLimit{"--limit"};
+constexpr Opcao kSeverity{"--severity"};
+
+}  // namespace
+
 bool analiseConcluiu(const tarv::SecurityScan& analise) {
   return analise.Scanned && analise.Status == "succeeded";
 }
@@ -79,10 +89,10 @@ Resultado<PedidoDeAnalise> lerPedido(const Lidos& lidos) {
   PedidoDeAnalise p;
   if (!lidos.Posicionais.empty()) p.Servico = lidos.Posicionais.back();
   if (p.Servico.empty()) return usoInvalido("diga qual serviço: `tarv security <serviço>`");
-  p.Achados = lidos.tem("--findings");
-  p.Severidade = lidos.valor("--severity").value_or("");
-  p.Limite = lidos.valor("--limit").value_or("");
-  p.Cursor = lidos.valor("--cursor").value_or("");
+  p.Achados = lidos.tem(kFindings);
+  p.Severidade = lidos.valor(kSeverity).value_or("");
+  p.Limite = lidos.valor(kLimit).value_or("");
+  p.Cursor = lidos.valor(kCursor).value_or("");
   return p;
 }
 
@@ -206,17 +216,17 @@ Comando comandoSeguranca() {
           "  --limit N          quantos por página (1 a 200; padrão 50)\n"
           "  --cursor MARCADOR  continua da página anterior",
       .Subcomandos = {{.Posicionais = {{"serviço", Lista::Servicos}},
-                       .Flags = {{.Nome = "--findings"},
-                                 {.Nome = "--severity",
+                       .Flags = {{.Nome = kFindings},
+                                 {.Nome = kSeverity,
                                   .ComValor = true,
                                   .Palavras = {"critical", "high", "medium", "low", "unknown"}},
-                                 {.Nome = "--limit", .ComValor = true},
-                                 {.Nome = "--cursor", .ComValor = true},
+                                 {.Nome = kLimit, .ComValor = true},
+                                 {.Nome = kCursor, .ComValor = true},
                                  {.Nome = "--json"}},
                        .Leitura = Ordem::Livre,
-                       .Desconhecido = "opção desconhecida: %s"}},
+                       .Desconhecido = "opção desconhecida: %s",
+                       .Rodar = executarSecurity}},
       .Json = true,
-      .Rodar = executarSecurity,
   };
 }
 

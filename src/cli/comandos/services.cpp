@@ -14,10 +14,19 @@ namespace tarv::cli {
 
 namespace {
 
+// The flags it reads, declared with these names.
+constexpr Opcao kEnv{"--env"};
+constexpr Opcao kSubdir{"--subdir"};
+constexpr Opcao kType{"--type"};
+
+}  // namespace
+
+namespace {
+
 Resultado<void> listarServicos(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
                                const Lidos& lidos) {
   tarv::Opcoes opcoes{api.Organizacao};
-  for (const std::string& ambiente : lidos.valores("--env"))
+  for (const std::string& ambiente : lidos.valores(kEnv))
     opcoes.push_back(tarv::WithQuery("environment_id", ambiente));
   TRY(resposta, api.Cliente.ListServices(ctx, opcoes));
   const auto& servicos = resposta.Items;
@@ -50,9 +59,9 @@ Resultado<void> criarServico(const Contexto& ctx, Execucao& run, const ClienteCo
     return usoInvalido("diga o nome: `tarv services create <nome> --env <id>`");
   tarv::ServiceCreate corpo;
   corpo.Name = lidos.Posicionais[0];
-  corpo.EnvironmentID = lidos.valor("--env").value_or("");
-  if (auto tipo = lidos.valor("--type")) corpo.Type = std::move(*tipo);
-  if (auto pasta = lidos.valor("--subdir")) corpo.SourcePath = std::move(*pasta);
+  corpo.EnvironmentID = lidos.valor(kEnv).value_or("");
+  if (auto tipo = lidos.valor(kType)) corpo.Type = std::move(*tipo);
+  if (auto pasta = lidos.valor(kSubdir)) corpo.SourcePath = std::move(*pasta);
   if (vazioOuEspacos(corpo.EnvironmentID))
     return usoInvalido("--env é obrigatório: o serviço nasce dentro de um ambiente");
   const tarv::Opcoes opcoes = comIdempotencia(api.Organizacao);
@@ -87,14 +96,20 @@ Resultado<void> detalharServico(const Contexto& ctx, Execucao& run, const Client
   return {};
 }
 
-Resultado<void> executarServices(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+Resultado<void> rodarList(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(api, clienteComEscopo(ctx, run));
-  const std::string& sub = lidos.Subcomando;
-  if (sub == "create")
-    return esquecendoNomes(run.Variaveis, run.Perfil, criarServico(ctx, run, api, lidos),
-                           {Lista::Servicos});
-  if (sub == "get") return detalharServico(ctx, run, api, lidos);
   return listarServicos(ctx, run, api, lidos);
+}
+
+Resultado<void> rodarCreate(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(api, clienteComEscopo(ctx, run));
+  return esquecendoNomes(run.Variaveis, run.Perfil, criarServico(ctx, run, api, lidos),
+                         {Lista::Servicos});
+}
+
+Resultado<void> rodarGet(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(api, clienteComEscopo(ctx, run));
+  return detalharServico(ctx, run, api, lidos);
 }
 
 }  // namespace
@@ -126,19 +141,20 @@ Comando comandoServicos() {
           "repositório, crie outro projeto.",
       .Subcomandos =
           {{.Nome = "list",
-            .Flags = {{.Nome = "--env",
+            .Flags = {{.Nome = kEnv,
                        .ComValor = true,
                        .Nomeia = Lista::Ambientes,
                        .SemValor = "--env precisa do identificador do ambiente"},
-                      {.Nome = "--json"}}},
+                      {.Nome = "--json"}},
+            .Rodar = rodarList},
            // Flags come in pairs: a last word lacks its value before its name is checked.
            {.Nome = "create",
             .Posicionais = {{"nome"}},
-            .Flags = {{.Nome = "--env", .ComValor = true, .Nomeia = Lista::Ambientes},
-                      {.Nome = "--type",
+            .Flags = {{.Nome = kEnv, .ComValor = true, .Nomeia = Lista::Ambientes},
+                      {.Nome = kType,
                        .ComValor = true,
                        .Palavras = {"web", "private_service", "worker", "scheduled_job"}},
-                      {.Nome = "--subdir", .ComValor = true},
+                      {.Nome = kSubdir, .ComValor = true},
                       {.Nome = "--repo",
                        .ComValor = true,
                        .Recusar = repositorioSaiu,
@@ -153,15 +169,16 @@ Comando comandoServicos() {
                        .ValorAntesDaRecusa = true},
                       {.Nome = "--json"}},
             .FaltaAntesDoNome = true,
-            .Escreve = true},
+            .Escreve = true,
+            .Rodar = rodarCreate},
            // Words after the service are ignored.
            {.Nome = "get",
             .Posicionais = {{"id", Lista::Servicos}},
             .Flags = {{.Nome = "--json"}},
-            .Leitura = Ordem::SoPosicionais}},
+            .Leitura = Ordem::SoPosicionais,
+            .Rodar = rodarGet}},
       .Json = true,
       .SubcomandoPadrao = "list",
-      .Rodar = executarServices,
   };
 }
 

@@ -15,6 +15,18 @@ namespace tarv::cli {
 
 namespace {
 
+// The flags it reads, declared with these names.
+constexpr Opcao kAccount{"--account"};
+constexpr Opcao kKind{"--kind"};
+constexpr Opcao kProvider{"--provider"};
+constexpr Opcao kRef{"--ref"};
+constexpr Opcao kRepo{"--repo"};
+constexpr Opcao kToken{"--token"};
+
+}  // namespace
+
+namespace {
+
 std::string nomeDoProvedor(std::string_view valor) {
   return minusculasASCII(apararEspacosUnicode(valor));
 }
@@ -38,14 +50,14 @@ Resultado<std::string> lerToken(Execucao& run) {
 
 Resultado<tarv::ProjectSourceInput> montarOrigem(Execucao& run, const Lidos& lidos) {
   tarv::ProjectSourceInput corpo;
-  corpo.Repository = lidos.valor("--repo").value_or("");
-  if (auto provedor = lidos.valor("--provider")) corpo.Provider = nomeDoProvedor(*provedor);
-  if (auto ref = lidos.valor("--ref")) corpo.Ref = std::move(*ref);
-  if (auto conta = lidos.valor("--account")) corpo.Account = std::move(*conta);
-  if (auto tipo = lidos.valor("--kind")) corpo.Kind = std::move(*tipo);
+  corpo.Repository = lidos.valor(kRepo).value_or("");
+  if (auto provedor = lidos.valor(kProvider)) corpo.Provider = nomeDoProvedor(*provedor);
+  if (auto ref = lidos.valor(kRef)) corpo.Ref = std::move(*ref);
+  if (auto conta = lidos.valor(kAccount)) corpo.Account = std::move(*conta);
+  if (auto tipo = lidos.valor(kKind)) corpo.Kind = std::move(*tipo);
   if (vazioOuEspacos(corpo.Repository))
     return usoInvalido("--repo é obrigatório: é ele que diz de onde o projeto publica");
-  if (lidos.tem("--token")) {
+  if (lidos.tem(kToken)) {
     TRY(token, lerToken(run));
     corpo.Credential = std::move(token);
   }
@@ -76,24 +88,26 @@ Resultado<void> acaoEProjeto(const Args& palavras) {
   return {};
 }
 
-Resultado<void> executarSource(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+Resultado<void> rodarGet(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(api, clienteComEscopo(ctx, run));
-  const std::string& acao = lidos.Subcomando;
-  const std::string& projeto = lidos.Posicionais[0];
-  if (acao == "get") {
-    TRY(origem, api.Cliente.GetProjectSource(ctx, projeto, {api.Organizacao}));
-    if (lidos.Json) return emitirJSON(*run.Saida, origem);
-    mostrarOrigem(run, origem);
-    return {};
-  }
-  if (acao == "set") {
-    TRY(corpo, montarOrigem(run, lidos));
-    TRY(origem, api.Cliente.SetProjectSource(ctx, projeto, corpo, {api.Organizacao}));
-    if (lidos.Json) return emitirJSON(*run.Saida, origem);
-    mostrarOrigem(run, origem);
-    return {};
-  }
-  TRYV(api.Cliente.DisconnectProjectSource(ctx, projeto, {api.Organizacao}));
+  TRY(origem, api.Cliente.GetProjectSource(ctx, lidos.Posicionais[0], {api.Organizacao}));
+  if (lidos.Json) return emitirJSON(*run.Saida, origem);
+  mostrarOrigem(run, origem);
+  return {};
+}
+
+Resultado<void> rodarSet(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(api, clienteComEscopo(ctx, run));
+  TRY(corpo, montarOrigem(run, lidos));
+  TRY(origem, api.Cliente.SetProjectSource(ctx, lidos.Posicionais[0], corpo, {api.Organizacao}));
+  if (lidos.Json) return emitirJSON(*run.Saida, origem);
+  mostrarOrigem(run, origem);
+  return {};
+}
+
+Resultado<void> rodarDisconnect(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(api, clienteComEscopo(ctx, run));
+  TRYV(api.Cliente.DisconnectProjectSource(ctx, lidos.Posicionais[0], {api.Organizacao}));
   // A sentence even with --json: the answer carries nothing a script could use.
   *run.Saida << "origem desconectada; nenhuma publicação nova até configurar outra\n";
   return {};
@@ -141,33 +155,35 @@ Comando comandoOrigem() {
           {{.Nome = "get",
             .Posicionais = {{"projeto", Lista::Projetos}},
             .Flags = {{.Nome = "--json"}},
-            .Leitura = Ordem::SoPosicionais},
+            .Leitura = Ordem::SoPosicionais,
+            .Rodar = rodarGet},
            {.Nome = "set",
             .Posicionais = {{"projeto", Lista::Projetos}},
-            .Flags = {{.Nome = "--provider",
+            .Flags = {{.Nome = kProvider,
                        .ComValor = true,
                        .Palavras = {"github", "gitlab", "bitbucket"}},
-                      {.Nome = "--repo", .ComValor = true},
-                      {.Nome = "--ref", .ComValor = true},
-                      {.Nome = "--account", .ComValor = true},
-                      {.Nome = "--kind", .ComValor = true, .Palavras = {"git", "image"}},
+                      {.Nome = kRepo, .ComValor = true},
+                      {.Nome = kRef, .ComValor = true},
+                      {.Nome = kAccount, .ComValor = true},
+                      {.Nome = kKind, .ComValor = true, .Palavras = {"git", "image"}},
                       // A token typed after the flag would reach the screen if named in a
                       // message.
-                      {.Nome = "--token",
+                      {.Nome = kToken,
                        .ValorRecusado =
                            "o token não entra por argumento: ele ficaria no histórico do shell e "
                            "na lista de processos.\n"
                            "      Use `--token` e mande o token pela entrada padrão."},
                       {.Nome = "--json"}},
-            .Escreve = true},
+            .Escreve = true,
+            .Rodar = rodarSet},
            {.Nome = "disconnect",
             .Posicionais = {{"projeto", Lista::Projetos}},
             .Leitura = Ordem::SoPosicionais,
-            .Escreve = true}},
+            .Escreve = true,
+            .Rodar = rodarDisconnect}},
       .Json = true,
       .Preverificar = acaoEProjeto,
       .SubcomandoDesconhecido = "ação desconhecida: %q — use get, set ou disconnect",
-      .Rodar = executarSource,
   };
 }
 

@@ -41,9 +41,9 @@ Comando comandoStatus() {
       // The first word is the project, whatever it looks like; the words after it are ignored.
       .Subcomandos = {{.Posicionais = {{"projeto", Lista::Projetos}},
                        .Flags = {{.Nome = "--json"}},
-                       .Leitura = Ordem::SoPosicionais}},
+                       .Leitura = Ordem::SoPosicionais,
+                       .Rodar = executarStatus}},
       .Json = true,
-      .Rodar = executarStatus,
   };
 }
 

@@ -16,13 +16,28 @@
 
 namespace tarv::cli {
 
+namespace {
+
+// The flags it reads, declared with these names.
+constexpr Opcao kEmail{"--email"};
+constexpr Opcao kFirst{"--first"};
+constexpr Opcao kFirstName{"--first-name"};
+constexpr Opcao kIdempotencyKey{"--idempotency-key"};
+constexpr Opcao kLastName{"--last-name"};
+constexpr Opcao kMax{"--max"};
+constexpr Opcao kProject{"--project"};
+constexpr Opcao kRole{"--role"};
+constexpr Opcao kUsername{"--username"};
+
+}  // namespace
+
 std::vector<Flag> flagsDeAcesso() {
-  return {{.Nome = "--role",
+  return {{.Nome = kRole,
            .ComValor = true,
            .Palavras = {"admin", "operator", "member"},
            .AntesDasOutras = true},
           // The identifiers go into the request's body, where the platform reads no names.
-          {.Nome = "--project",
+          {.Nome = kProject,
            .ComValor = true,
            .Nomeia = Lista::Projetos,
            .AntesDasOutras = true,
@@ -31,8 +46,8 @@ std::vector<Flag> flagsDeAcesso() {
 
 tarv::UserAccessInput acessoDe(const Lidos& lidos) {
   tarv::UserAccessInput acesso;
-  acesso.Role = lidos.valor("--role").value_or("");
-  for (std::string& projeto : lidos.valores("--project"))
+  acesso.Role = lidos.valor(kRole).value_or("");
+  for (std::string& projeto : lidos.valores(kProject))
     acesso.ProjectIds.push_back(std::move(projeto));
   return acesso;
 }
@@ -84,17 +99,12 @@ Resultado<void> numeroNaoNegativo(std::string_view flag, std::string_view valor)
   return {};
 }
 
+// `consulta` holds the search's term, if any.
 Resultado<void> listarUsuarios(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
-                               std::string_view org, const Lidos& lidos) {
-  tarv::Opcoes consulta;
-  if (lidos.Subcomando == "search") {
-    if (lidos.Posicionais.empty())
-      return usoInvalido("diga o que procurar: `tarv users search <termo>`");
-    consulta.push_back(tarv::WithQuery("q", std::optional<std::string>(lidos.posicional(0))));
-  }
+                               std::string_view org, const Lidos& lidos, tarv::Opcoes consulta) {
   // In the order typed: a later repetition of a flag replaces the value that went before.
   for (const Lidos::Lida& l : lidos.Flags)
-    if (l.flag == "--first" || l.flag == "--max")
+    if (lidos.ehDe(l, kFirst) || lidos.ehDe(l, kMax))
       consulta.push_back(tarv::WithQuery(l.flag.substr(2), naoNegativo(*l.valor)));
   TRY(pagina, cliente.ListRealmUsers(ctx, org, consulta));
   if (lidos.Json) return emitirJSON(*run.Saida, pagina);
@@ -157,11 +167,11 @@ Resultado<void> criarUsuario(const Contexto& ctx, Execucao& run, const tarv::Cli
   tarv::RealmUserCreate corpo;
   corpo.Role = acesso.Role;
   corpo.ProjectIds = acesso.ProjectIds;
-  corpo.Email = lidos.valor("--email").value_or("");
-  corpo.FirstName = lidos.valor("--first-name").value_or("");
-  corpo.LastName = lidos.valor("--last-name").value_or("");
-  corpo.Username = lidos.valor("--username");
-  std::string chave = lidos.valor("--idempotency-key").value_or("");
+  corpo.Email = lidos.valor(kEmail).value_or("");
+  corpo.FirstName = lidos.valor(kFirstName).value_or("");
+  corpo.LastName = lidos.valor(kLastName).value_or("");
+  corpo.Username = lidos.valor(kUsername);
+  std::string chave = lidos.valor(kIdempotencyKey).value_or("");
   if (corpo.Email.empty() || corpo.FirstName.empty() || corpo.LastName.empty() ||
       corpo.Role.empty())
     return usoInvalido("create precisa de --email, --first-name, --last-name e --role");
@@ -196,29 +206,46 @@ Resultado<void> criarUsuario(const Contexto& ctx, Execucao& run, const tarv::Cli
 
 namespace {
 
-Resultado<void> executarUsers(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+Resultado<void> rodarList(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(api, clienteComEscopo(ctx, run));
-  const tarv::Client& cliente = api.Cliente;
-  const std::string& org = api.OrganizacaoID;
-  const std::string& sub = lidos.Subcomando;
-  if (sub == "list" || sub == "search") return listarUsuarios(ctx, run, cliente, org, lidos);
-  if (sub == "get") return detalharUsuario(ctx, run, cliente, org, lidos);
-  if (sub == "create")
-    return esquecendoNomes(run.Variaveis, run.Perfil, criarUsuario(ctx, run, cliente, org, lidos),
-                           {Lista::Pessoas});
-  return reenviarSenha(ctx, run, cliente, org, lidos);
+  return listarUsuarios(ctx, run, api.Cliente, api.OrganizacaoID, lidos, {});
+}
+
+Resultado<void> rodarSearch(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(api, clienteComEscopo(ctx, run));
+  if (lidos.Posicionais.empty())
+    return usoInvalido("diga o que procurar: `tarv users search <termo>`");
+  return listarUsuarios(ctx, run, api.Cliente, api.OrganizacaoID, lidos,
+                        {tarv::WithQuery("q", std::optional<std::string>(lidos.posicional(0)))});
+}
+
+Resultado<void> rodarGet(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(api, clienteComEscopo(ctx, run));
+  return detalharUsuario(ctx, run, api.Cliente, api.OrganizacaoID, lidos);
+}
+
+Resultado<void> rodarCreate(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(api, clienteComEscopo(ctx, run));
+  return esquecendoNomes(run.Variaveis, run.Perfil,
+                         criarUsuario(ctx, run, api.Cliente, api.OrganizacaoID, lidos),
+                         {Lista::Pessoas});
+}
+
+Resultado<void> rodarResendPasswordSetup(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+  TRY(api, clienteComEscopo(ctx, run));
+  return reenviarSenha(ctx, run, api.Cliente, api.OrganizacaoID, lidos);
 }
 
 // A count of people: the platform pages them.
-Flag flagDeContagem(std::string nome) {
-  return {.Nome = std::move(nome),
+Flag flagDeContagem(Opcao nome) {
+  return {.Nome = nome,
           .ComValor = true,
           .SemValor = "%s precisa de um número",
           .Validar = numeroNaoNegativo};
 }
 
-Flag flagComValor(std::string nome) {
-  return {.Nome = std::move(nome), .ComValor = true};
+Flag flagComValor(Opcao nome) {
+  return {.Nome = nome, .ComValor = true};
 }
 
 // The subcommands, in the order of the help; a word after a person's id is not read.
@@ -226,23 +253,34 @@ std::vector<Subcomando> subcomandosDeUsers() {
   const Flag json{.Nome = "--json"};
   const Posicional pessoa{"id", Lista::Pessoas};
   std::vector<Flag> criacao = flagsDeAcesso();
-  for (const char* nome :
-       {"--email", "--first-name", "--last-name", "--username", "--idempotency-key"})
+  for (const Opcao nome : {kEmail, kFirstName, kLastName, kUsername, kIdempotencyKey})
     criacao.push_back(flagComValor(nome));
   criacao.push_back(json);
   return {
-      {.Nome = "list", .Flags = {flagDeContagem("--first"), flagDeContagem("--max"), json}},
+      {.Nome = "list",
+       .Flags = {flagDeContagem(kFirst), flagDeContagem(kMax), json},
+       .Rodar = rodarList},
       {.Nome = "search",
        .Posicionais = {{"termo"}},
-       .Flags = {flagDeContagem("--first"), flagDeContagem("--max"), json}},
-      {.Nome = "get", .Posicionais = {pessoa}, .Flags = {json}, .Leitura = Ordem::SoPosicionais},
+       .Flags = {flagDeContagem(kFirst), flagDeContagem(kMax), json},
+       .Rodar = rodarSearch},
+      {.Nome = "get",
+       .Posicionais = {pessoa},
+       .Flags = {json},
+       .Leitura = Ordem::SoPosicionais,
+       .Rodar = rodarGet},
       // Every flag takes a value: a last word is one lacking it, known or not.
-      {.Nome = "create", .Flags = std::move(criacao), .FaltaAntesDoNome = true, .Escreve = true},
+      {.Nome = "create",
+       .Flags = std::move(criacao),
+       .FaltaAntesDoNome = true,
+       .Escreve = true,
+       .Rodar = rodarCreate},
       {.Nome = "resend-password-setup",
        .Posicionais = {pessoa},
        .Flags = {json},
        .Leitura = Ordem::SoPosicionais,
-       .Escreve = true},
+       .Escreve = true,
+       .Rodar = rodarResendPasswordSetup},
   };
 }
 
@@ -286,7 +324,6 @@ Comando comandoUsuarios() {
       .Subcomandos = subcomandosDeUsers(),
       .Json = true,
       .SubcomandoPadrao = "list",
-      .Rodar = executarUsers,
   };
 }
 

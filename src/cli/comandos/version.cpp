@@ -35,10 +35,11 @@ Comando comandoVersao() {
       .Uso = "version [--json]",
       .Detalhe = "",
       // Any other word is ignored.
-      .Subcomandos = {{.Flags = {{.Nome = "--json"}}, .Leitura = Ordem::SoPosicionais}},
+      .Subcomandos = {{.Flags = {{.Nome = "--json"}},
+                       .Leitura = Ordem::SoPosicionais,
+                       .Rodar = executarVersion}},
       .Json = true,
       .SemPerfil = true,
-      .Rodar = executarVersion,
   };
 }
 

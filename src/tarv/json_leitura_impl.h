@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "tarv/json_direto.h"
 #include "tarv/json_leitura.h"
 #include "tarv/json_sintaxe.h"
 #include "tarv/registro.h"
@@ -381,10 +380,6 @@ Resultado<T> LeitorJSON::decodificar(std::string_view texto) {
 
 template <class T>
 Resultado<T> decodificarJSON(std::string_view texto) {
-  // A small document of a plain shape is read without the parser (which loads its library).
-  if constexpr (requires { json::direto::decodificar<T>(texto); }) {
-    if (auto lido = json::direto::decodificar<T>(texto)) return std::move(*lido);
-  }
   LeitorJSON leitor;
   return leitor.decodificar<T>(texto);
 }

@@ -89,7 +89,7 @@ TEST_F(CargaTardia, QuemNadaEnviaNaoCarregaRedeNemCifra) {
   };
   const Caso casos[] = {
       {{"version"}, 0, false},       {{"--help"}, 0, false},     {{"deploy", "--help"}, 0, false},
-      {{"projects", "x"}, 2, false}, {{"nada-disso"}, 2, false}, {completar, 0, false},
+      {{"projects", "x"}, 2, false}, {{"nada-disso"}, 2, false}, {completar, 0, true},
   };
   for (const auto& c : casos) {
     const fs::path relato = home() / "ld";
@@ -117,9 +117,9 @@ TEST_F(CargaTardia, PedidoCarregaARedeEFunciona) {
   EXPECT_TRUE(contem(nomes, "libssl.so.3")) << juntos(nomes);
 }
 
-// The files a completion reads are small and plain, and read without the JSON library; a cache
-// entry past the size the plain reader takes is read by the library, to the same names.
-TEST_F(CargaTardia, CompletarLeSemABibliotecaDeJSONAteOLimite) {
+// The files a completion reads are read by the JSON library, and nothing of the network is
+// loaded for them; a large cache entry with a key nobody reads gives the same names.
+TEST_F(CargaTardia, CompletarLeComABibliotecaDeJSONSemARede) {
   const std::vector<std::string> completar{"__completar", "zsh", "deploy", ""};
   auto primeira = tarvNaPlataforma(completar, comAmbiente({kOrganizacao}));
   ASSERT_EQ(primeira.codigo, 0) << primeira.erro;
@@ -136,8 +136,7 @@ TEST_F(CargaTardia, CompletarLeSemABibliotecaDeJSONAteOLimite) {
     const std::string abre = entrada.substr(0, entrada.size() - 1) + R"(,"preenchimento":")";
     return abre + std::string(tamanho - abre.size() - 2, 'x') + "\"}";
   };
-  const std::size_t limite = 64 * 1024;
-  for (const auto& [tamanho, leJson] : {std::pair{limite, false}, std::pair{limite + 1, true}}) {
+  for (const std::size_t tamanho : {entrada.size() + 32, std::size_t{100 * 1024}}) {
     const std::string texto = com(tamanho);
     ASSERT_EQ(texto.size(), tamanho);
     std::ofstream(entradas[0], std::ios::trunc) << texto;
@@ -147,7 +146,7 @@ TEST_F(CargaTardia, CompletarLeSemABibliotecaDeJSONAteOLimite) {
     EXPECT_EQ(r.saida, primeira.saida) << tamanho;
     EXPECT_EQ(r.codigo, 0) << tamanho;
     const auto nomes = carregadosEm(relato, r);
-    EXPECT_EQ(carregouJson(nomes), leJson) << tamanho << ": " << juntos(nomes);
+    EXPECT_TRUE(carregouJson(nomes)) << tamanho << ": " << juntos(nomes);
     EXPECT_FALSE(carregouRedeOuCifra(nomes)) << tamanho << ": " << juntos(nomes);
   }
 }

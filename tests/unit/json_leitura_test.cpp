@@ -325,44 +325,6 @@ struct SoMensagem {
   static constexpr auto campos = std::tuple{campo("message", &SoMensagem::Message)};
 };
 
-// The one-pass read either gives exactly what decoding gives or leaves the document to it.
-TEST(TextoSimplesDoMembro, DaOQueADecodificacaoDariaOuNada) {
-  struct CasoSimples {
-    std::string_view nome;
-    std::string_view json;
-    std::optional<std::string_view> simples;
-  };
-  const CasoSimples casos[] = {
-      {"comum", R"({"at":"2026","level":"info","message":"linha 1","n":[1,{"message":2}]})",
-       "linha 1"},
-      {"espaços e UTF-8", " {\"message\" : \"pé 😀\" } \n", "pé 😀"},
-      {"vazia", R"({"message":""})", ""},
-      {"aninhada não conta", R"({"x":{"message":"a"}})", std::nullopt},
-      {"ausente", R"({"level":"info"})", std::nullopt},
-      {"repetida", R"({"message":1,"message":"b"})", std::nullopt},
-      {"chave com escape", R"({"m\u0065ssage":"a","message":"b"})", std::nullopt},
-      {"outra chave com escape", R"({"\u0078":"a","message":"b"})", std::nullopt},
-      {"texto com escape", R"({"message":"a\nb"})", std::nullopt},
-      {"número", R"({"message":1})", std::nullopt},
-      {"null", R"({"message":null})", std::nullopt},
-      {"objeto", R"({"message":{"message":"a"}})", std::nullopt},
-      {"lista no topo", R"([{"message":"a"}])", std::nullopt},
-      {"texto no topo", R"("message")", std::nullopt},
-      {"JSON inválido adiante", R"({"message":"a","x":[1,}})", std::nullopt},
-      {"conteúdo depois", R"({"message":"a"} {})", std::nullopt},
-      {"UTF-8 inválido em outro campo", "{\"message\":\"a\",\"x\":\"\xC3\"}", std::nullopt},
-      {"UTF-8 inválido no texto", "{\"message\":\"\xED\xA0\x80\"}", std::nullopt},
-  };
-  for (const auto& c : casos) {
-    const auto simples = json::textoSimplesDoMembro(c.json, "message");
-    EXPECT_EQ(simples, c.simples) << c.nome;
-    if (!simples) continue;
-    auto decodificado = decodificarJSON<SoMensagem>(c.json);
-    ASSERT_TRUE(decodificado.has_value()) << c.nome;
-    EXPECT_EQ(decodificado->Message, *simples) << c.nome;
-  }
-}
-
 }  // namespace
 }  // namespace tarv
 

@@ -176,13 +176,10 @@ bool lerRegistro(od::value& v, T& r, Leitura& l) {
       if (auto e = f.unescaped_key().get(chave)) return l.falhaDoParser(e);
       i = indiceDaChave<T>(chave, dica);
     }
-    od::value& valor = f.value();
-    if (i == n) {
-      std::string_view ignorado;
-      if (!capturarValor(l, valor.raw_json_token().data(), ignorado)) return false;
-      continue;
-    }
-    if (!leitores<T>[i](r, valor, l)) {
+    // A value no field reads is stepped over by the parser; the scanner checks it with the
+    // whole document at the end.
+    if (i == n) continue;
+    if (!leitores<T>[i](r, f.value(), l)) {
       l.dentroDaChave(chaves<T>[i]);
       return false;
     }

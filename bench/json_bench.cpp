@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tarv/json_leitura.h"
+#include "tarv/json_leitura_impl.h"
 #include "tarv/registro.h"
 #include "tarv/registros_seguranca.h"
 
@@ -80,6 +80,27 @@ void decodificarJSONAvulso(benchmark::State& estado) {
   estado.SetBytesProcessed(static_cast<int64_t>(estado.iterations() * texto.size()));
 }
 BENCHMARK(decodificarJSONAvulso)->Unit(benchmark::kMillisecond);
+
+// One event of a followed publication, as `tarv logs --follow` reads each: in place, through a
+// reader kept from one event to the next, into the one field the text output shows.
+struct MensagemDoEvento {
+  std::string Message;
+  static constexpr auto campos = std::tuple{tarv::campo("message", &MensagemDoEvento::Message)};
+};
+
+void decodificarEvento(benchmark::State& estado) {
+  std::string evento =
+      R"({"at":"2026-03-01T12:00:00Z","level":"info","message":"linha 51234 de 100000",)"
+      R"("source":"platform"})";
+  evento.reserve(evento.size() + tarv::PreenchimentoJSON);
+  tarv::LeitorJSON leitor;
+  for (auto _ : estado) {
+    auto r = leitor.decodificarPreenchido<MensagemDoEvento>(evento);
+    if (!r || r->Message.empty()) estado.SkipWithError("decodificação falhou");
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(decodificarEvento);
 
 void escreverIndentado(benchmark::State& estado) {
   auto achados = tarv::decodificarJSON<tarv::ListServiceFindingsResponse>(entrada()).value();

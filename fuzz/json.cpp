@@ -1,14 +1,14 @@
-// The strict JSON scanner and the verbatim-value path. On any bytes the scanner ends with a
-// position inside the text; what it accepts, the parser reads as one verbatim value (when the
-// text is valid UTF-8, which the parser checks and the scanner leaves to it), and the writer
-// re-lays out with exactly the same tokens, indented or compact, and that output is JSON again.
-// What the plain reader decodes, the parser decodes to the same record.
+// The strict JSON scanner, the verbatim-value path and the decoder. On any bytes the scanner
+// ends with a position inside the text; what it accepts, the parser reads as one verbatim value
+// (when the text is valid UTF-8, which the parser checks and the scanner leaves to it), and the
+// writer re-lays out with exactly the same tokens, indented or compact, and that output is JSON
+// again. The decoder takes a record only from what the scanner accepts and is UTF-8, words a
+// malformed text as the scanner does, and what it decodes is written and decodes the same.
 #include <algorithm>
 #include <cstdlib>
 
 #include <simdjson.h>
 
-#include "tarv/json_direto.h"
 #include "tarv/json_escrita.h"
 #include "tarv/json_leitura_impl.h"
 #include "tarv/json_sintaxe.h"
@@ -51,13 +51,7 @@ std::size_t profundidade(std::string_view texto) {
   return p.maxima;
 }
 
-// A record of one text field, as the one-pass read of a member is checked against.
-struct UmTexto {
-  std::string Message;
-  static constexpr auto campos = std::tuple{tarv::campo("message", &UmTexto::Message)};
-};
-
-// Every shape the plain reader takes, under short keys a fuzzer finds.
+// The plain shapes most records are made of, under short keys a fuzzer finds.
 struct Item {
   std::string A;
   int64_t B = 0;
@@ -94,19 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, std::size_t tamanho)
   if (!valido && erro.posicao > texto.size()) std::abort();
   if (valido != fichas(texto).has_value()) std::abort();
 
-  // The one-pass read of a member gives what decoding gives, or nothing.
-  if (auto simples = tarv::json::textoSimplesDoMembro(texto, "message")) {
-    if (!valido) std::abort();
-    auto decodificado = tarv::decodificarJSON<UmTexto>(texto);
-    if (!decodificado || decodificado->Message != *simples) std::abort();
-  }
-
-  if (auto lido = tarv::json::direto::decodificar<Simples>(texto)) {
-    tarv::LeitorJSON leitor;
-    auto pelaBiblioteca = leitor.decodificar<Simples>(texto);
-    if (!valido || !pelaBiblioteca ||
-        tarv::paraJSON(*pelaBiblioteca).value() != tarv::paraJSON(*lido).value())
-      std::abort();
+  const bool utf8 = simdjson::validate_utf8(texto.data(), texto.size());
+  tarv::LeitorJSON leitor;
+  if (auto lido = leitor.decodificar<Simples>(texto)) {
+    if (!valido || !utf8) std::abort();
+    const std::string escrito = tarv::paraJSON(*lido).value();
+    auto relido = leitor.decodificar<Simples>(escrito);
+    if (!relido || tarv::paraJSON(*relido).value() != escrito) std::abort();
+  } else if (!valido) {
+    // A syntax error is the scanner's, with its position when it is inside the text.
+    std::string esperada = erro.motivo;
+    if (erro.posicao < texto.size())
+      esperada += " (posição " + std::to_string(erro.posicao + 1) + ")";
+    if (lido.error().mensagem() != esperada) std::abort();
   }
 
   // The verbatim path reads through the scanner alone.
@@ -116,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, std::size_t tamanho)
   // Inside a list the parser walks the structure and hands the value over verbatim. The list
   // is one level more: a value already at the deepest nesting allowed makes a list too deep,
   // which is refused as such.
-  if (simdjson::validate_utf8(texto.data(), texto.size())) {
+  if (utf8) {
     auto lista =
         tarv::decodificarJSON<std::vector<tarv::JSONBruto>>("[" + std::string(texto) + "]");
     if (valido && profundidade(texto) == tarv::json::ProfundidadeMaxima) {

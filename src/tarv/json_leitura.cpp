@@ -115,57 +115,6 @@ bool utf8Valido(std::string_view texto) {
   return simdjson::validate_utf8(texto.data(), texto.size());
 }
 
-namespace {
-
-// Watches the top level of an object for the value of one key.
-struct VisitanteDoMembro {
-  std::string_view procurada;
-  std::size_t profundidade = 0;
-  bool raizEhObjeto = false;
-  bool proximoEhOValor = false;
-  // A top-level key with escapes could be the one sought, written another way.
-  bool chaveComEscape = false;
-  int vezes = 0;
-  std::string_view valor;
-
-  void abrir(char c) {
-    if (profundidade == 0) raizEhObjeto = c == '{';
-    if (proximoEhOValor) valor = {};
-    proximoEhOValor = false;
-    ++profundidade;
-  }
-  void fechar(char) { --profundidade; }
-  void chave(std::string_view k) {
-    if (profundidade != 1) return;
-    if (k.find('\\') != std::string_view::npos) chaveComEscape = true;
-    proximoEhOValor =
-        k.size() == procurada.size() + 2 && k.substr(1, procurada.size()) == procurada;
-    if (proximoEhOValor) ++vezes;
-  }
-  void escalar(std::string_view v) {
-    if (proximoEhOValor) valor = v;
-    proximoEhOValor = false;
-  }
-};
-
-}  // namespace
-
-std::optional<std::string_view> textoSimplesDoMembro(std::string_view documento,
-                                                     std::string_view chave) {
-  VisitanteDoMembro v;
-  v.procurada = chave;
-  std::size_t pos = 0;
-  ErroDeSintaxe erro;
-  if (!percorrerValor(documento, pos, v, erro)) return std::nullopt;
-  if (detalhe::pularEspacos(documento, pos) != documento.size()) return std::nullopt;
-  if (!v.raizEhObjeto || v.chaveComEscape || v.vezes != 1) return std::nullopt;
-  const std::string_view s = v.valor;
-  if (s.size() < 2 || s.front() != '"' || s.find('\\') != std::string_view::npos)
-    return std::nullopt;
-  if (!utf8Valido(documento)) return std::nullopt;
-  return s.substr(1, s.size() - 2);
-}
-
 }  // namespace json
 
 }  // namespace tarv

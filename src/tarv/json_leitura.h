@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "tarv/erro.h"
@@ -59,14 +58,6 @@ namespace json {
 
 // Whether `texto` is valid UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
 bool utf8Valido(std::string_view texto);
-
-// One pass over the common shape of a small record: `documento` is valid JSON and UTF-8, an
-// object whose key `chave` appears once at its top level, unescaped, with a string value
-// without escapes. Gives that string's text, exactly what decoding the document into a record
-// with that one text field would give. Nothing for any other document (invalid, another
-// shape, escapes to undo): decoding it then decides.
-std::optional<std::string_view> textoSimplesDoMembro(std::string_view documento,
-                                                     std::string_view chave);
 
 }  // namespace json
 

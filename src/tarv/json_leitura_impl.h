@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "tarv/json_direto.h"
 #include "tarv/json_leitura.h"
 #include "tarv/json_sintaxe.h"
 #include "tarv/registro.h"
@@ -177,13 +176,10 @@ bool lerRegistro(od::value& v, T& r, Leitura& l) {
       if (auto e = f.unescaped_key().get(chave)) return l.falhaDoParser(e);
       i = indiceDaChave<T>(chave, dica);
     }
-    od::value& valor = f.value();
-    if (i == n) {
-      std::string_view ignorado;
-      if (!capturarValor(l, valor.raw_json_token().data(), ignorado)) return false;
-      continue;
-    }
-    if (!leitores<T>[i](r, valor, l)) {
+    // A value no field reads is stepped over by the parser; the scanner checks it with the
+    // whole document at the end.
+    if (i == n) continue;
+    if (!leitores<T>[i](r, f.value(), l)) {
       l.dentroDaChave(chaves<T>[i]);
       return false;
     }
@@ -381,10 +377,6 @@ Resultado<T> LeitorJSON::decodificar(std::string_view texto) {
 
 template <class T>
 Resultado<T> decodificarJSON(std::string_view texto) {
-  // A small document of a plain shape is read without the parser (which loads its library).
-  if constexpr (requires { json::direto::decodificar<T>(texto); }) {
-    if (auto lido = json::direto::decodificar<T>(texto)) return std::move(*lido);
-  }
   LeitorJSON leitor;
   return leitor.decodificar<T>(texto);
 }

@@ -1,7 +1,8 @@
 // A strict JSON scanner of our own. It validates one value token by token and tells a visitor
-// about each token, untouched. The reader uses it to validate the values it does not decode
-// (unknown keys, verbatim values), to keep verbatim values and to explain syntax errors; the
-// writer uses it to re-indent verbatim values without touching their tokens.
+// about each token, untouched. The reader uses it to validate the whole document (the parser
+// steps over what no field reads by nesting depth alone), to keep verbatim values and to
+// explain syntax errors; the writer uses it to re-indent verbatim values without touching their
+// tokens.
 #pragma once
 
 #include <array>

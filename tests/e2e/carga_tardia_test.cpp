@@ -130,10 +130,9 @@ TEST_F(CargaTardia, PedidoCarregaARedeEFunciona) {
   }
 }
 
-// The files a completion reads are small and plain, and read by the plain reader; a cache entry
-// past the size it takes is read by the JSON library, to the same names, still without the
-// network.
-TEST_F(CargaTardia, CompletarLeOCacheAteOLimiteEAlem) {
+// The files a completion reads are read by the JSON library, and nothing of the network is
+// loaded for them; a large cache entry with a key nobody reads gives the same names.
+TEST_F(CargaTardia, CompletarLeComABibliotecaDeJSONSemARede) {
   const std::vector<std::string> completar{"__completar", "zsh", "deploy", ""};
   auto primeira = tarvNaPlataforma(completar, comAmbiente({kOrganizacao}));
   ASSERT_EQ(primeira.codigo, 0) << primeira.erro;
@@ -150,8 +149,7 @@ TEST_F(CargaTardia, CompletarLeOCacheAteOLimiteEAlem) {
     const std::string abre = entrada.substr(0, entrada.size() - 1) + R"(,"preenchimento":")";
     return abre + std::string(tamanho - abre.size() - 2, 'x') + "\"}";
   };
-  const std::size_t limite = 64 * 1024;
-  for (const std::size_t tamanho : {limite, limite + 1}) {
+  for (const std::size_t tamanho : {entrada.size() + 32, std::size_t{100 * 1024}}) {
     const std::string texto = com(tamanho);
     ASSERT_EQ(texto.size(), tamanho);
     std::ofstream(entradas[0], std::ios::trunc) << texto;

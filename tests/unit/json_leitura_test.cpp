@@ -325,42 +325,206 @@ struct SoMensagem {
   static constexpr auto campos = std::tuple{campo("message", &SoMensagem::Message)};
 };
 
-// The one-pass read either gives exactly what decoding gives or leaves the document to it.
-TEST(TextoSimplesDoMembro, DaOQueADecodificacaoDariaOuNada) {
+}  // namespace
+}  // namespace tarv
+
+namespace tarv {
+namespace {
+
+struct Peca {
+  std::string Nome;
+  int64_t Peso = 0;
+  static constexpr auto campos = std::tuple{campo("nome", &Peca::Nome), campo("peso", &Peca::Peso)};
+};
+
+// The plain shapes most answers and files are made of.
+struct Simples {
+  std::string Texto;
+  int64_t Inteiro = 0;
+  bool Flag = false;
+  Peca Registro;
+  std::optional<std::string> Opcional;
+  Anulavel<int64_t> AnulavelInteiro;
+  OmitidoSeVazio<std::string> Omitido;
+  std::vector<Peca> Itens;
+  std::optional<std::vector<std::string>> Nomes;
+
+  static constexpr auto campos = std::tuple{
+      campo("texto", &Simples::Texto),       campo("inteiro", &Simples::Inteiro),
+      campo("flag", &Simples::Flag),         campo("registro", &Simples::Registro),
+      campo("opcional", &Simples::Opcional), campo("anulavel", &Simples::AnulavelInteiro),
+      campo("omitido", &Simples::Omitido),   campo("itens", &Simples::Itens),
+      campo("nomes", &Simples::Nomes),
+  };
+};
+
+// What decoding gives, written back compact, or its error.
+template <class T>
+std::string comoFicou(std::string_view doc) {
+  auto r = decodificarJSON<T>(doc);
+  if (!r) return "ERRO: " + r.error().mensagem();
+  return paraJSON(*r, {.indentar = false, .escaparHTML = false}).value();
+}
+
+TEST(DecodificacaoSimples, ValoresTextosEErros) {
   struct CasoSimples {
-    std::string_view nome;
-    std::string_view json;
-    std::optional<std::string_view> simples;
+    std::string_view doc;
+    std::string_view ficou;
   };
   const CasoSimples casos[] = {
-      {"comum", R"({"at":"2026","level":"info","message":"linha 1","n":[1,{"message":2}]})",
-       "linha 1"},
-      {"espaços e UTF-8", " {\"message\" : \"pé 😀\" } \n", "pé 😀"},
-      {"vazia", R"({"message":""})", ""},
-      {"aninhada não conta", R"({"x":{"message":"a"}})", std::nullopt},
-      {"ausente", R"({"level":"info"})", std::nullopt},
-      {"repetida", R"({"message":1,"message":"b"})", std::nullopt},
-      {"chave com escape", R"({"m\u0065ssage":"a","message":"b"})", std::nullopt},
-      {"outra chave com escape", R"({"\u0078":"a","message":"b"})", std::nullopt},
-      {"texto com escape", R"({"message":"a\nb"})", std::nullopt},
-      {"número", R"({"message":1})", std::nullopt},
-      {"null", R"({"message":null})", std::nullopt},
-      {"objeto", R"({"message":{"message":"a"}})", std::nullopt},
-      {"lista no topo", R"([{"message":"a"}])", std::nullopt},
-      {"texto no topo", R"("message")", std::nullopt},
-      {"JSON inválido adiante", R"({"message":"a","x":[1,}})", std::nullopt},
-      {"conteúdo depois", R"({"message":"a"} {})", std::nullopt},
-      {"UTF-8 inválido em outro campo", "{\"message\":\"a\",\"x\":\"\xC3\"}", std::nullopt},
-      {"UTF-8 inválido no texto", "{\"message\":\"\xED\xA0\x80\"}", std::nullopt},
+      {R"({})", R"({"texto":"","inteiro":0,"flag":false,)"
+                R"("registro":{"nome":"","peso":0},"anulavel":null,"itens":[]})"},
+      {R"( {"texto":"a","inteiro":-42,"flag":true,"registro":{"nome":"r","peso":1}} )",
+       R"({"texto":"a","inteiro":-42,"flag":true,)"
+       R"("registro":{"nome":"r","peso":1},"anulavel":null,"itens":[]})"},
+      {R"({"opcional":"o","anulavel":7,"omitido":"x","itens":[{"nome":"i"},{}],"nomes":[]})",
+       R"({"texto":"","inteiro":0,"flag":false,)"
+       R"("registro":{"nome":"","peso":0},"opcional":"o","anulavel":7,"omitido":"x",)"
+       R"("itens":[{"nome":"i","peso":0},{"nome":"","peso":0}],"nomes":[]})"},
+      {R"({"opcional":null,"anulavel":null,"omitido":null,"registro":null,"itens":null})",
+       R"({"texto":"","inteiro":0,"flag":false,)"
+       R"("registro":{"nome":"","peso":0},"anulavel":null,"itens":[]})"},
+      // Unknown keys, however nested; a repeated key keeps the last value, whole.
+      {R"({"x":{"y":[1.5,{"z":null}],"w":"\ud83d"},"texto":"s"})",
+       R"({"texto":"s","inteiro":0,"flag":false,)"
+       R"("registro":{"nome":"","peso":0},"anulavel":null,"itens":[]})"},
+      {R"({"registro":{"nome":"a","peso":2},"registro":{"peso":3},"itens":[{}],"itens":[]})",
+       R"({"texto":"","inteiro":0,"flag":false,)"
+       R"("registro":{"nome":"","peso":3},"anulavel":null,"itens":[]})"},
+      // Texts: raw UTF-8, escapes undone, surrogate pairs joined, a lone surrogate refused.
+      {R"({"texto":"Acme Comércio 😀"})",
+       R"({"texto":"Acme Comércio 😀","inteiro":0,"flag":false,)"
+       R"("registro":{"nome":"","peso":0},"anulavel":null,"itens":[]})"},
+      {R"({"texto":"a\"b\\c\/d\b\f\n\r\t"})",
+       R"({"texto":"a\"b\\c/d\u0008\u000c\n\r\t","inteiro":0,"flag":false,)"
+       R"("registro":{"nome":"","peso":0},"anulavel":null,"itens":[]})"},
+      {R"({"texto":"\u0041\u00e9\u0800\uffff\u0000"})",
+       "{\"texto\":\"A\xC3\xA9\xE0\xA0\x80\xEF\xBF\xBF\\u0000\",\"inteiro\":0,\"flag\":false,"
+       "\"registro\":{\"nome\":\"\",\"peso\":0},\"anulavel\":null,\"itens\":[]}"},
+      {R"({"texto":"\ud83d\ude00"})",
+       R"({"texto":"😀","inteiro":0,"flag":false,)"
+       R"("registro":{"nome":"","peso":0},"anulavel":null,"itens":[]})"},
+      {R"({"texto":"\udc00"})", R"(ERRO: texto: texto inválido)"},
+      {R"({"te\u0078to":"chave com escape"})",
+       R"({"texto":"chave com escape","inteiro":0,"flag":false,)"
+       R"("registro":{"nome":"","peso":0},"anulavel":null,"itens":[]})"},
+      // Integers on each side of 64 bits, and numbers that are not integers.
+      {R"({"inteiro":9223372036854775807})",
+       R"({"texto":"","inteiro":9223372036854775807,"flag":false,)"
+       R"("registro":{"nome":"","peso":0},"anulavel":null,"itens":[]})"},
+      {R"({"inteiro":-9223372036854775808})",
+       R"({"texto":"","inteiro":-9223372036854775808,"flag":false,)"
+       R"("registro":{"nome":"","peso":0},"anulavel":null,"itens":[]})"},
+      {R"({"inteiro":-0})", R"({"texto":"","inteiro":0,"flag":false,)"
+                            R"("registro":{"nome":"","peso":0},"anulavel":null,"itens":[]})"},
+      {R"({"inteiro":9223372036854775808})",
+       R"(ERRO: inteiro: inteiro fora do intervalo de 64 bits: 9223372036854775808)"},
+      {R"({"inteiro":-9223372036854775809})",
+       R"(ERRO: inteiro: inteiro fora do intervalo de 64 bits: -9223372036854775809)"},
+      {R"({"inteiro":1.0})", R"(ERRO: inteiro: esperava um inteiro, veio o número 1.0)"},
+      {R"({"inteiro":1e2})", R"(ERRO: inteiro: esperava um inteiro, veio o número 1e2)"},
+      // Wrong types, and what is not JSON.
+      {R"({"texto":1})", R"(ERRO: texto: esperava um texto, veio um número)"},
+      {R"({"inteiro":"1"})", R"(ERRO: inteiro: esperava um inteiro, veio um texto)"},
+      {R"({"flag":"true"})", R"(ERRO: flag: esperava um booleano, veio um texto)"},
+      {R"({"flag":nul})", R"(ERRO: literal inválido (posição 9))"},
+      {R"({"itens":{}})", R"(ERRO: itens: esperava uma lista, veio um objeto)"},
+      {R"({"registro":[]})", R"(ERRO: registro: esperava um objeto, veio uma lista)"},
+      {R"([])", R"(ERRO: esperava um objeto, veio uma lista)"},
+      {R"(null)", R"({"texto":"","inteiro":0,"flag":false,)"
+                  R"("registro":{"nome":"","peso":0},"anulavel":null,"itens":[]})"},
+      {R"({"texto":"a",})", R"(ERRO: esperava uma chave entre aspas, veio '}' (posição 14))"},
+      {R"({"itens":[{},]})", R"(ERRO: esperava um valor, veio ']' (posição 14))"},
+      {R"({"texto":"a"} x)", R"(ERRO: 'x' depois do valor JSON (posição 15))"},
+      {R"({"texto":"a"}{})", R"(ERRO: '{' depois do valor JSON (posição 14))"},
+      {R"({"inteiro":01})", R"(ERRO: número malformado (posição 12))"},
+      {"{\"texto\":\"a\tb\"}", R"(ERRO: caractere de controle dentro de um texto (posição 12))"},
+      {R"({"texto":"a")", R"(ERRO: fim inesperado do JSON)"},
+      {"", R"(ERRO: fim inesperado do JSON)"},
+      // Not UTF-8, in a member read and in one skipped.
+      {"{\"texto\":\"\xED\xA0\x80\"}", R"(ERRO: UTF-8 inválido)"},
+      {"{\"x\":\"\xC3\"}", R"(ERRO: UTF-8 inválido)"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(comoFicou<Simples>(c.doc), c.ficou) << c.doc;
+  EXPECT_EQ(comoFicou<std::vector<Peca>>(R"([{"nome":"a","peso":1},{"nome":"b"}])"),
+            R"([{"nome":"a","peso":1},{"nome":"b","peso":0}])");
+  EXPECT_EQ(comoFicou<std::vector<Peca>>(R"({"nome":"a"})"),
+            R"(ERRO: esperava uma lista, veio um objeto)");
+}
+
+// Nesting is counted from the top of the document, through values no field reads.
+TEST(DecodificacaoSimples, Profundidade) {
+  const auto comListas = [](std::size_t fundo) {
+    return R"({"x":)" + std::string(fundo, '[') + std::string(fundo, ']') + R"(,"texto":"a"})";
+  };
+  EXPECT_EQ(comoFicou<Simples>(comListas(json::ProfundidadeMaxima - 1)),
+            R"({"texto":"a","inteiro":0,"flag":false,)"
+            R"("registro":{"nome":"","peso":0},"anulavel":null,"itens":[]})");
+  EXPECT_EQ(comoFicou<Simples>(comListas(json::ProfundidadeMaxima)),
+            R"(ERRO: aninhamento profundo demais (posição 1029))");
+}
+
+// The edges of each length, of the surrogates and of the last code point.
+TEST(Utf8Valido, Limites) {
+  struct CasoUtf8 {
+    std::string_view bytes;
+    bool valido;
+  };
+  const CasoUtf8 casos[] = {
+      {"\x7F", true},
+      {"\xC2\x80", true},
+      {"\xC1\xBF", false},  // U+0080; overlong U+007F
+      {"\xDF\xBF", true},
+      {"\xE0\x9F\xBF", false},  // U+07FF; overlong
+      {"\xE0\xA0\x80", true},
+      {"\xED\x9F\xBF", true},  // U+0800; U+D7FF
+      {"\xED\xA0\x80", false},
+      {"\xED\xBF\xBF", false},  // U+D800; U+DFFF
+      {"\xEE\x80\x80", true},
+      {"\xEF\xBF\xBF", true},  // U+E000; U+FFFF
+      {"\xF0\x8F\xBF\xBF", false},
+      {"\xF0\x90\x80\x80", true},  // overlong; U+10000
+      {"\xF4\x8F\xBF\xBF", true},
+      {"\xF4\x90\x80\x80", false},  // U+10FFFF; U+110000
+      {"\x80", false},
+      {"\xC3", false},  // lone continuation; cut
+      {"\xE2\x82", false},
+      {"\xC3(", false},  // cut; not a continuation
+      {"\xF5\x80\x80\x80", false},
+      {"\xFF", false},
   };
   for (const auto& c : casos) {
-    const auto simples = json::textoSimplesDoMembro(c.json, "message");
-    EXPECT_EQ(simples, c.simples) << c.nome;
-    if (!simples) continue;
-    auto decodificado = decodificarJSON<SoMensagem>(c.json);
-    ASSERT_TRUE(decodificado.has_value()) << c.nome;
-    EXPECT_EQ(decodificado->Message, *simples) << c.nome;
+    // Alone, and after a run of ASCII long enough for a vectorized check to take it in blocks.
+    for (const std::string& s : {std::string(c.bytes), std::string(70, 'a') + std::string(c.bytes)})
+      EXPECT_EQ(json::utf8Valido(s), c.valido) << testing::PrintToString(s);
   }
+}
+
+// What a followed event shows: the top-level "message" as decoding gives it.
+TEST(DecodificacaoSimples, MensagemDoEvento) {
+  struct CasoDeEvento {
+    std::string_view nome;
+    std::string_view json;
+    std::string_view ficou;
+  };
+  const CasoDeEvento casos[] = {
+      {"comum", R"({"at":"2026","level":"info","message":"linha 1","n":[1,{"message":2}]})",
+       R"({"message":"linha 1"})"},
+      {"espaços e UTF-8", " {\"message\" : \"pé 😀\" } \n", R"({"message":"pé 😀"})"},
+      {"aninhada não conta", R"({"x":{"message":"a"}})", R"({"message":""})"},
+      {"repetida", R"({"message":1,"message":"b"})",
+       R"(ERRO: message: esperava um texto, veio um número)"},
+      {"chave com escape", R"({"m\u0065ssage":"a","message":"b"})", R"({"message":"b"})"},
+      {"texto com escape", R"({"message":"a\nb"})", R"({"message":"a\nb"})"},
+      {"número", R"({"message":1})", R"(ERRO: message: esperava um texto, veio um número)"},
+      {"null", R"({"message":null})", R"({"message":""})"},
+      {"lista no topo", R"([{"message":"a"}])", R"(ERRO: esperava um objeto, veio uma lista)"},
+      {"JSON inválido adiante", R"({"message":"a","x":[1,}})",
+       R"(ERRO: esperava um valor, veio '}' (posição 23))"},
+      {"UTF-8 inválido em outro campo", "{\"message\":\"a\",\"x\":\"\xC3\"}",
+       R"(ERRO: UTF-8 inválido)"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(comoFicou<SoMensagem>(c.json), c.ficou) << c.nome;
 }
 
 }  // namespace

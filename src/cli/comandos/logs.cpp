@@ -127,18 +127,9 @@ Resultado<void> acompanhar(const Contexto& ctx, Execucao& run, const tarv::Clien
       saida << eventoEmUmaLinha(e.Data);
       return {};
     }
-    // Most events are one plain string among a few fields: read in one pass, without the
-    // decoder's set-up.
-    std::string_view mensagem;
-    if (auto simples = json::textoSimplesDoMembro(e.Data, "message")) {
-      mensagem = *simples;
-    } else {
-      if (!e.Decode(leitor, dados)) return {};
-      mensagem = dados.Message;
-    }
-    if (mensagem.empty()) return {};
+    if (!e.Decode(leitor, dados) || dados.Message.empty()) return {};
     linha.clear();
-    acrescentarInerte(linha, mensagem);
+    acrescentarInerte(linha, dados.Message);
     linha += '\n';
     saida << linha;
     return {};

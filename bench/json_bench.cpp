@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "tarv/json_leitura_impl.h"
-#include "tarv/registro.h"
-#include "tarv/registros_seguranca.h"
+#include "tarv/json/leitura_impl.h"
+#include "tarv/registros/registro.h"
+#include "tarv/registros/seguranca.h"
 
 namespace {
 

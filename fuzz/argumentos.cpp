@@ -16,7 +16,7 @@
 #include "cli/comando.h"
 #include "cli/despacho.h"
 #include "diretorio_temporario.h"
-#include "tarv/json_sintaxe.h"
+#include "tarv/json/sintaxe.h"
 
 namespace {
 

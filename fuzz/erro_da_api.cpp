@@ -6,8 +6,8 @@
 
 #include "cli/mensagem_de_erro.h"
 #include "fonte_em_pedacos.h"
-#include "tarv/erros_api.h"
-#include "tarv/transporte.h"
+#include "tarv/http/erros_api.h"
+#include "tarv/http/transporte.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "fonte_em_pedacos.h"
-#include "tarv/fluxo.h"
-#include "tarv/json_leitura_impl.h"
-#include "tarv/transporte.h"
+#include "tarv/http/fluxo.h"
+#include "tarv/http/transporte.h"
+#include "tarv/json/leitura_impl.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include <simdjson.h>
 
-#include "tarv/json_escrita.h"
-#include "tarv/json_leitura_impl.h"
-#include "tarv/json_sintaxe.h"
-#include "tarv/registro.h"
+#include "tarv/json/escrita.h"
+#include "tarv/json/leitura_impl.h"
+#include "tarv/json/sintaxe.h"
+#include "tarv/registros/registro.h"
 
 namespace {
 

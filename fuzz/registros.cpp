@@ -6,16 +6,16 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "cli/config.h"
-#include "tarv/json_leitura_impl.h"
-#include "tarv/json_sintaxe.h"
-#include "tarv/problema.h"
-#include "tarv/registros_entregas.h"
-#include "tarv/registros_logs.h"
-#include "tarv/registros_projetos.h"
-#include "tarv/registros_seguranca.h"
-#include "tarv/registros_servicos.h"
-#include "tarv/registros_usuarios.h"
-#include "tarv/sessao.h"
+#include "tarv/http/problema.h"
+#include "tarv/json/leitura_impl.h"
+#include "tarv/json/sintaxe.h"
+#include "tarv/registros/entregas.h"
+#include "tarv/registros/logs.h"
+#include "tarv/registros/projetos.h"
+#include "tarv/registros/seguranca.h"
+#include "tarv/registros/servicos.h"
+#include "tarv/registros/usuarios.h"
+#include "tarv/sessao/sessao.h"
 
 namespace {
 

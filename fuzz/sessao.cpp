@@ -10,11 +10,11 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "diretorio_temporario.h"
-#include "tarv/chaveiro.h"
-#include "tarv/cifra.h"
-#include "tarv/cofres.h"
-#include "tarv/erros_de_sessao.h"
-#include "tarv/sessao.h"
+#include "tarv/cofres/chaveiro.h"
+#include "tarv/cofres/cifra.h"
+#include "tarv/cofres/cofres.h"
+#include "tarv/sessao/erros_de_sessao.h"
+#include "tarv/sessao/sessao.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "cli/completar_nomes.h"
 #include "cli/despacho.h"
 #include "cli/saida_em_descritor.h"
-#include "tarv/chaveiro.h"
+#include "tarv/cofres/chaveiro.h"
 #include "tarv/contexto.h"
-#include "tarv/transporte.h"
+#include "tarv/http/transporte.h"
 
 namespace tarv::build {
 extern const std::string_view Versao;

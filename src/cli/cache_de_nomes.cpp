@@ -12,9 +12,9 @@
 #include "cli/config.h"
 #include "cli/erros_de_uso.h"
 #include "tarv/arquivos.h"
-#include "tarv/cliente.h"
-#include "tarv/endereco.h"
-#include "tarv/json_leitura_impl.h"
+#include "tarv/http/cliente.h"
+#include "tarv/http/endereco.h"
+#include "tarv/json/leitura_impl.h"
 #include "tarv/texto_ascii.h"
 
 TARV_JSON_DECODIFICAVEL(tarv::cli::EntradaDeNomes);

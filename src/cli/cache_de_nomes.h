@@ -18,7 +18,7 @@
 #include "cli/variaveis.h"
 #include "tarv/arquivos.h"
 #include "tarv/erro.h"
-#include "tarv/registro.h"
+#include "tarv/registros/registro.h"
 
 namespace tarv::cli {
 

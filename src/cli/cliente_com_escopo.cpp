@@ -6,9 +6,9 @@
 #include "cli/mensagem_de_erro.h"
 #include "cli/saida.h"
 #include "cli/texto.h"
-#include "tarv/cifra.h"
-#include "tarv/erros_de_sessao.h"
-#include "tarv/fonte_de_sessao.h"
+#include "tarv/cofres/cifra.h"
+#include "tarv/sessao/erros_de_sessao.h"
+#include "tarv/sessao/fonte_de_sessao.h"
 #include "tarv/texto_ascii.h"
 
 namespace tarv::cli {

@@ -6,10 +6,10 @@
 
 #include "cli/config.h"
 #include "cli/execucao.h"
-#include "tarv/cliente.h"
-#include "tarv/cofre.h"
+#include "tarv/cofres/cofre.h"
 #include "tarv/erro.h"
-#include "tarv/transporte.h"
+#include "tarv/http/cliente.h"
+#include "tarv/http/transporte.h"
 
 namespace tarv::cli {
 

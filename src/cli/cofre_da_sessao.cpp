@@ -1,6 +1,6 @@
 #include "cli/config.h"
-#include "tarv/chaveiro.h"
-#include "tarv/cofres.h"
+#include "tarv/cofres/chaveiro.h"
+#include "tarv/cofres/cofres.h"
 
 namespace tarv::cli {
 

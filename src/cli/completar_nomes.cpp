@@ -14,7 +14,7 @@
 #include "cli/nomes_da_plataforma.h"
 #include "cli/tempo.h"
 #include "cli/texto.h"
-#include "tarv/cliente.h"
+#include "tarv/http/cliente.h"
 #include "tarv/instante.h"
 
 namespace tarv::cli {

@@ -4,7 +4,7 @@
 
 #include "cli/texto.h"
 #include "tarv/arquivos.h"
-#include "tarv/json_leitura_impl.h"
+#include "tarv/json/leitura_impl.h"
 
 TARV_JSON_DECODIFICAVEL(tarv::cli::Config);
 

@@ -9,11 +9,11 @@
 
 #include "cli/perfil.h"
 #include "cli/variaveis.h"
-#include "tarv/chaveiro.h"
-#include "tarv/cofre.h"
+#include "tarv/cofres/chaveiro.h"
+#include "tarv/cofres/cofre.h"
 #include "tarv/contexto.h"
 #include "tarv/erro.h"
-#include "tarv/registro.h"
+#include "tarv/registros/registro.h"
 
 namespace tarv::cli {
 

@@ -19,7 +19,7 @@
 #include "cli/perfil.h"
 #include "cli/saida_em_descritor.h"
 #include "cli/texto.h"
-#include "tarv/cliente.h"
+#include "tarv/http/cliente.h"
 
 namespace tarv::cli {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "cli/texto.h"
-#include "tarv/json_escrita.h"
-#include "tarv/json_leitura.h"
-#include "tarv/json_sintaxe.h"
+#include "tarv/json/escrita.h"
+#include "tarv/json/leitura.h"
+#include "tarv/json/sintaxe.h"
 
 namespace tarv::cli {
 

@@ -8,7 +8,7 @@
 
 #include "cli/saida_em_descritor.h"
 #include "tarv/erro.h"
-#include "tarv/registro.h"
+#include "tarv/registros/registro.h"
 
 namespace tarv::cli {
 

@@ -16,11 +16,11 @@
 
 #include "cli/perfil.h"
 #include "cli/variaveis.h"
-#include "tarv/chaveiro.h"
+#include "tarv/cofres/chaveiro.h"
 #include "tarv/contexto.h"
 #include "tarv/erro.h"
+#include "tarv/http/transporte.h"
 #include "tarv/instante.h"
-#include "tarv/transporte.h"
 
 namespace tarv::cli {
 

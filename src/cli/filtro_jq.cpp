@@ -17,9 +17,9 @@
 #include "cli/filtro_jq_processo.h"
 #include "cli/saida_em_descritor.h"
 #include "tarv/arquivos.h"
+#include "tarv/http/transporte.h"
 #include "tarv/inerte.h"
 #include "tarv/texto_ascii.h"
-#include "tarv/transporte.h"
 
 namespace tarv::cli {
 

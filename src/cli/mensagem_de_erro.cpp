@@ -3,8 +3,8 @@
 #include "cli/repeticoes.h"
 #include "cli/texto.h"
 
-#include "tarv/erros_api.h"
-#include "tarv/erros_de_sessao.h"
+#include "tarv/http/erros_api.h"
+#include "tarv/sessao/erros_de_sessao.h"
 
 namespace tarv::cli {
 

@@ -8,7 +8,7 @@
 #include "cli/alvo_da_completacao.h"
 #include "cli/cache_de_nomes.h"
 #include "cli/execucao.h"
-#include "tarv/cliente.h"
+#include "tarv/http/cliente.h"
 
 namespace tarv::cli {
 

@@ -6,7 +6,7 @@
 
 #include "cli/variaveis.h"
 #include "tarv/erro.h"
-#include "tarv/repeticao.h"
+#include "tarv/http/repeticao.h"
 
 namespace tarv::cli {
 

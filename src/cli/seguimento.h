@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "cli/execucao.h"
-#include "tarv/cliente.h"
-#include "tarv/fluxo.h"
+#include "tarv/http/cliente.h"
+#include "tarv/http/fluxo.h"
 
 namespace tarv::cli {
 

@@ -7,7 +7,7 @@
 
 #include "cli/despacho.h"
 #include "cli/filtro_jq.h"
-#include "tarv/transporte.h"
+#include "tarv/http/transporte.h"
 
 namespace tarv::docs {
 

@@ -9,7 +9,7 @@
 #include "tarv/contexto.h"
 #include "tarv/descritor.h"
 #include "tarv/erro.h"
-#include "tarv/transporte.h"
+#include "tarv/http/transporte.h"
 
 namespace tarv {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarv/transporte.h"
+#include "tarv/http/transporte.h"
 
 namespace tarv::teste {
 

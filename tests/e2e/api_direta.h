@@ -7,8 +7,8 @@
 
 #include "cenario.h"
 #include "http_cru.h"
-#include "tarv/json_leitura.h"
-#include "tarv/registro.h"
+#include "tarv/json/leitura.h"
+#include "tarv/registros/registro.h"
 
 namespace e2e {
 

@@ -14,8 +14,8 @@
 #include "conexoes.h"
 #include "plataforma_observada.h"
 #include "secret_service.h"
-#include "tarv/base64.h"
-#include "tarv/credencial.h"
+#include "tarv/cofres/base64.h"
+#include "tarv/sessao/credencial.h"
 
 namespace e2e {
 namespace {

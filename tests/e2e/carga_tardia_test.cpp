@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "cenario.h"
-#include "tarv/base64.h"
-#include "tarv/cifra.h"
-#include "tarv/sessao.h"
+#include "tarv/cofres/base64.h"
+#include "tarv/cofres/cifra.h"
+#include "tarv/sessao/sessao.h"
 
 namespace e2e {
 namespace {

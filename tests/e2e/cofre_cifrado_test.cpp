@@ -12,10 +12,10 @@
 #include "cenario.h"
 #include "prazos.h"
 #include "secret_service.h"
-#include "tarv/base64.h"
-#include "tarv/cifra.h"
-#include "tarv/cofres.h"
-#include "tarv/erros_de_sessao.h"
+#include "tarv/cofres/base64.h"
+#include "tarv/cofres/cifra.h"
+#include "tarv/cofres/cofres.h"
+#include "tarv/sessao/erros_de_sessao.h"
 
 namespace e2e {
 namespace {

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "plataforma_observada.h"
-#include "tarv/cifra.h"
+#include "tarv/cofres/cifra.h"
 
 #ifndef TARV_DOCS_DIR
 #error "TARV_DOCS_DIR must name the folder of the generated completion scripts"

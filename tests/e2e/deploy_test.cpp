@@ -6,7 +6,7 @@
 
 #include "conexoes.h"
 #include "plataforma_observada.h"
-#include "tarv/registros_entregas.h"
+#include "tarv/registros/entregas.h"
 
 namespace e2e {
 namespace {

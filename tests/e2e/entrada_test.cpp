@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "api_direta.h"
-#include "tarv/json_leitura_impl.h"
-#include "tarv/registros_projetos.h"
+#include "tarv/json/leitura_impl.h"
+#include "tarv/registros/projetos.h"
 
 namespace e2e {
 namespace {

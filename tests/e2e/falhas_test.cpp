@@ -9,10 +9,10 @@
 
 #include "api_direta.h"
 #include "proxy_local.h"
-#include "tarv/problema.h"
-#include "tarv/registros_entregas.h"
-#include "tarv/registros_projetos.h"
-#include "tarv/registros_usuarios.h"
+#include "tarv/http/problema.h"
+#include "tarv/registros/entregas.h"
+#include "tarv/registros/projetos.h"
+#include "tarv/registros/usuarios.h"
 
 namespace e2e {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "plataforma_observada.h"
-#include "tarv/json_sintaxe.h"
-#include "tarv/registros_entregas.h"
+#include "tarv/json/sintaxe.h"
+#include "tarv/registros/entregas.h"
 
 namespace e2e {
 namespace {

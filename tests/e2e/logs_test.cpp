@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "plataforma_observada.h"
-#include "tarv/registros_entregas.h"
-#include "tarv/registros_logs.h"
+#include "tarv/registros/entregas.h"
+#include "tarv/registros/logs.h"
 
 namespace e2e {
 namespace {

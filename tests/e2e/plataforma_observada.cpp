@@ -4,7 +4,7 @@
 #include <regex>
 #include <tuple>
 
-#include "tarv/json_leitura_impl.h"
+#include "tarv/json/leitura_impl.h"
 
 namespace e2e {
 

@@ -1,9 +1,9 @@
 // The platform's own behaviour, which every command's tests rely on: authentication, the
 // organization in scope, raw paths, idempotency, faults on demand and event streams.
 #include "api_direta.h"
-#include "tarv/problema.h"
-#include "tarv/registros_entregas.h"
-#include "tarv/registros_projetos.h"
+#include "tarv/http/problema.h"
+#include "tarv/registros/entregas.h"
+#include "tarv/registros/projetos.h"
 
 namespace e2e {
 namespace {

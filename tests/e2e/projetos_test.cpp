@@ -7,8 +7,8 @@
 
 #include "conexoes.h"
 #include "plataforma_observada.h"
-#include "tarv/registros_entregas.h"
-#include "tarv/registros_projetos.h"
+#include "tarv/registros/entregas.h"
+#include "tarv/registros/projetos.h"
 
 namespace e2e {
 namespace {

@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "plataforma_observada.h"
-#include "tarv/registros_entregas.h"
+#include "tarv/registros/entregas.h"
 
 namespace e2e {
 namespace {

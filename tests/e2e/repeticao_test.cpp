@@ -14,10 +14,10 @@
 #include <sstream>
 
 #include "plataforma_observada.h"
-#include "tarv/json_leitura_impl.h"
-#include "tarv/registros_entregas.h"
-#include "tarv/registros_projetos.h"
-#include "tarv/sessao.h"
+#include "tarv/json/leitura_impl.h"
+#include "tarv/registros/entregas.h"
+#include "tarv/registros/projetos.h"
+#include "tarv/sessao/sessao.h"
 
 namespace e2e {
 namespace {

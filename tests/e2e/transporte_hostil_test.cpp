@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "plataforma_observada.h"
-#include "tarv/json_leitura.h"
+#include "tarv/json/leitura.h"
 
 namespace e2e {
 namespace {

@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "plataforma_observada.h"
-#include "tarv/registros_usuarios.h"
+#include "tarv/registros/usuarios.h"
 
 namespace e2e {
 namespace {

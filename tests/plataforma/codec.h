@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "registros.h"
-#include "tarv/json_leitura.h"
-#include "tarv/registro.h"
+#include "tarv/json/leitura.h"
+#include "tarv/registros/registro.h"
 
 namespace plataforma {
 

@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "plataforma.h"
-#include "tarv/json_leitura_impl.h"
+#include "tarv/json/leitura_impl.h"
 
 namespace plataforma {
 

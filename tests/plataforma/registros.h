@@ -1,10 +1,10 @@
 // The API's records, as the client library declares them.
 #pragma once
 
-#include "tarv/problema.h"
-#include "tarv/registros_entregas.h"
-#include "tarv/registros_logs.h"
-#include "tarv/registros_projetos.h"
-#include "tarv/registros_seguranca.h"
-#include "tarv/registros_servicos.h"
-#include "tarv/registros_usuarios.h"
+#include "tarv/http/problema.h"
+#include "tarv/registros/entregas.h"
+#include "tarv/registros/logs.h"
+#include "tarv/registros/projetos.h"
+#include "tarv/registros/seguranca.h"
+#include "tarv/registros/servicos.h"
+#include "tarv/registros/usuarios.h"

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "tarv/chaveiro.h"
+#include "tarv/cofres/chaveiro.h"
 
 namespace tarv::teste {
 

@@ -1,4 +1,4 @@
-#include "tarv/chaveiro.h"
+#include "tarv/cofres/chaveiro.h"
 
 #include <gtest/gtest.h>
 

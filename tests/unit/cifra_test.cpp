@@ -1,8 +1,8 @@
-#include "tarv/cifra.h"
+#include "tarv/cofres/cifra.h"
 
 #include <gtest/gtest.h>
 
-#include "tarv/base64.h"
+#include "tarv/cofres/base64.h"
 
 namespace tarv {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "cli/cliente_com_escopo.h"
 #include "servidor_de_teste.h"
-#include "tarv/erros_api.h"
-#include "tarv/repeticao.h"
+#include "tarv/http/erros_api.h"
+#include "tarv/http/repeticao.h"
 
 namespace tarv::cli {
 namespace {

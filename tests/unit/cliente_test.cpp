@@ -1,4 +1,4 @@
-#include "tarv/cliente.h"
+#include "tarv/http/cliente.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 
 #include "cancelamento_na_espera.h"
 #include "servidor_de_teste.h"
-#include "tarv/erros_api.h"
-#include "tarv/erros_de_sessao.h"
-#include "tarv/fluxo.h"
-#include "tarv/json_leitura_impl.h"
+#include "tarv/http/erros_api.h"
+#include "tarv/http/fluxo.h"
+#include "tarv/json/leitura_impl.h"
+#include "tarv/sessao/erros_de_sessao.h"
 
 namespace tarv {
 

@@ -1,4 +1,4 @@
-#include "tarv/cofres.h"
+#include "tarv/cofres/cofres.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include "arquivos_de_teste.h"
 #include "chaveiro_em_memoria.h"
 #include "tarv/arquivos.h"
-#include "tarv/base64.h"
-#include "tarv/cifra.h"
-#include "tarv/erros_de_sessao.h"
+#include "tarv/cofres/base64.h"
+#include "tarv/cofres/cifra.h"
+#include "tarv/sessao/erros_de_sessao.h"
 
 namespace tarv {
 namespace {

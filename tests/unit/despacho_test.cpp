@@ -14,7 +14,7 @@
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/saida_em_descritor.h"
-#include "tarv/cliente.h"
+#include "tarv/http/cliente.h"
 
 namespace tarv::cli {
 namespace {

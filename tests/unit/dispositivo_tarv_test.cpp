@@ -1,10 +1,10 @@
-#include "tarv/dispositivo_tarv.h"
+#include "tarv/sessao/dispositivo_tarv.h"
 
 #include <gtest/gtest.h>
 
 #include "servidor_de_teste.h"
-#include "tarv/erros_de_sessao.h"
-#include "tarv/renovacao.h"
+#include "tarv/sessao/erros_de_sessao.h"
+#include "tarv/sessao/renovacao.h"
 
 namespace tarv {
 namespace {

@@ -1,4 +1,4 @@
-#include "tarv/endereco.h"
+#include "tarv/http/endereco.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "tarv/erros_api.h"
+#include "tarv/http/erros_api.h"
 
 #include <gtest/gtest.h>
 
 #include "servidor_de_teste.h"
-#include "tarv/cliente.h"
+#include "tarv/http/cliente.h"
 
 namespace tarv {
 namespace {

@@ -1,11 +1,11 @@
-#include "tarv/fluxo.h"
+#include "tarv/http/fluxo.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <tuple>
 
-#include "tarv/json_leitura_impl.h"
+#include "tarv/json/leitura_impl.h"
 
 namespace tarv {
 

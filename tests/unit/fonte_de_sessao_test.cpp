@@ -1,4 +1,4 @@
-#include "tarv/fonte_de_sessao.h"
+#include "tarv/sessao/fonte_de_sessao.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "arquivos_de_teste.h"
 #include "servidor_de_teste.h"
-#include "tarv/erros_de_sessao.h"
+#include "tarv/sessao/erros_de_sessao.h"
 #include "tarv/trava_de_diretorio.h"
 
 namespace tarv {

@@ -1,11 +1,11 @@
-#include "tarv/json_escrita.h"
+#include "tarv/json/escrita.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "tarv/registro.h"
+#include "tarv/registros/registro.h"
 
 namespace tarv {
 namespace {

@@ -1,9 +1,9 @@
-#include "tarv/json_leitura.h"
+#include "tarv/json/leitura.h"
 
 #include <gtest/gtest.h>
 
-#include "tarv/json_leitura_impl.h"
-#include "tarv/registro.h"
+#include "tarv/json/leitura_impl.h"
+#include "tarv/registros/registro.h"
 
 namespace tarv {
 namespace {

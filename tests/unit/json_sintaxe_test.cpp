@@ -1,4 +1,4 @@
-#include "tarv/json_sintaxe.h"
+#include "tarv/json/sintaxe.h"
 
 #include <gtest/gtest.h>
 

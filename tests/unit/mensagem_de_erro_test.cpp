@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tarv/erros_api.h"
-#include "tarv/erros_de_sessao.h"
+#include "tarv/http/erros_api.h"
+#include "tarv/sessao/erros_de_sessao.h"
 
 namespace tarv::cli {
 namespace {

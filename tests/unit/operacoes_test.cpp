@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "servidor_de_teste.h"
-#include "tarv/cliente.h"
-#include "tarv/erros_api.h"
+#include "tarv/http/cliente.h"
+#include "tarv/http/erros_api.h"
 
 namespace tarv {
 namespace {

@@ -16,8 +16,8 @@
 #include "cli/comandos/projects.h"
 #include "cli/comandos/publicacao.h"
 #include "cli/seguimento.h"
-#include "tarv/cliente.h"
-#include "tarv/erros_de_sessao.h"
+#include "tarv/http/cliente.h"
+#include "tarv/sessao/erros_de_sessao.h"
 
 namespace tarv::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "tarv/raizes_de_confianca.h"
+#include "tarv/http/raizes_de_confianca.h"
 
 #include <gtest/gtest.h>
 

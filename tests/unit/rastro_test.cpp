@@ -1,4 +1,4 @@
-#include "tarv/rastro.h"
+#include "tarv/http/rastro.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "tarv/json_leitura.h"
-#include "tarv/problema.h"
-#include "tarv/registro.h"
-#include "tarv/registros_entregas.h"
-#include "tarv/registros_logs.h"
-#include "tarv/registros_projetos.h"
-#include "tarv/registros_seguranca.h"
-#include "tarv/registros_servicos.h"
-#include "tarv/registros_usuarios.h"
+#include "tarv/http/problema.h"
+#include "tarv/json/leitura.h"
+#include "tarv/registros/entregas.h"
+#include "tarv/registros/logs.h"
+#include "tarv/registros/projetos.h"
+#include "tarv/registros/registro.h"
+#include "tarv/registros/seguranca.h"
+#include "tarv/registros/servicos.h"
+#include "tarv/registros/usuarios.h"
 
 namespace tarv {
 namespace {

@@ -1,6 +1,6 @@
 // Sending a request again: the rule of what may be repeated, Retry-After, the pauses, and the
 // client that applies them, over the in-memory network with its pauses recorded.
-#include "tarv/repeticao.h"
+#include "tarv/http/repeticao.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "tarv/sessao.h"
+#include "tarv/sessao/sessao.h"
 
 #include <gtest/gtest.h>
 
-#include "tarv/credencial.h"
-#include "tarv/json_leitura.h"
+#include "tarv/json/leitura.h"
+#include "tarv/sessao/credencial.h"
 
 namespace tarv {
 namespace {

@@ -1,4 +1,4 @@
-#include "tarv/transporte.h"
+#include "tarv/http/transporte.h"
 
 #include <gtest/gtest.h>
 

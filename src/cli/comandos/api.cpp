@@ -19,10 +19,10 @@
 #include "cli/seguimento.h"
 #include "tarv/arquivos.h"
 #include "tarv/duracao.h"
-#include "tarv/erros_api.h"
+#include "tarv/http/erros_api.h"
 #include "tarv/inerte.h"
-#include "tarv/json_leitura_impl.h"
-#include "tarv/json_sintaxe.h"
+#include "tarv/json/leitura_impl.h"
+#include "tarv/json/sintaxe.h"
 #include "tarv/texto_ascii.h"
 
 namespace tarv::cli {

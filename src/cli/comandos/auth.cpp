@@ -14,12 +14,12 @@
 #include "cli/sem_eco.h"
 #include "cli/texto.h"
 #include "tarv/arquivos.h"
-#include "tarv/cliente.h"
-#include "tarv/credencial.h"
-#include "tarv/dispositivo_tarv.h"
-#include "tarv/endereco.h"
-#include "tarv/erros_api.h"
-#include "tarv/erros_de_sessao.h"
+#include "tarv/http/cliente.h"
+#include "tarv/http/endereco.h"
+#include "tarv/http/erros_api.h"
+#include "tarv/sessao/credencial.h"
+#include "tarv/sessao/dispositivo_tarv.h"
+#include "tarv/sessao/erros_de_sessao.h"
 
 namespace tarv::cli {
 

@@ -12,9 +12,9 @@
 #include "cli/config.h"
 #include "cli/declaracao.h"
 #include "cli/execucao.h"
-#include "tarv/renovacao.h"
-#include "tarv/sessao.h"
-#include "tarv/transporte.h"
+#include "tarv/http/transporte.h"
+#include "tarv/sessao/renovacao.h"
+#include "tarv/sessao/sessao.h"
 
 namespace tarv::cli {
 

@@ -3,9 +3,9 @@
 
 #include "cli/comandos/auth.h"
 #include "cli/texto.h"
-#include "tarv/dispositivo_tarv.h"
 #include "tarv/duracao.h"
-#include "tarv/erros_de_sessao.h"
+#include "tarv/sessao/dispositivo_tarv.h"
+#include "tarv/sessao/erros_de_sessao.h"
 
 namespace tarv::cli {
 

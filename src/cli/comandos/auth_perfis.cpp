@@ -13,8 +13,8 @@
 #include "cli/emitir_json.h"
 #include "cli/saida.h"
 #include "cli/texto.h"
-#include "tarv/credencial.h"
-#include "tarv/endereco.h"
+#include "tarv/http/endereco.h"
+#include "tarv/sessao/credencial.h"
 
 namespace tarv::cli {
 

@@ -7,9 +7,9 @@
 #include "cli/comandos/auth.h"
 #include "cli/mensagem_de_erro.h"
 #include "cli/texto.h"
-#include "tarv/credencial.h"
-#include "tarv/endereco.h"
-#include "tarv/renovacao.h"
+#include "tarv/http/endereco.h"
+#include "tarv/sessao/credencial.h"
+#include "tarv/sessao/renovacao.h"
 
 namespace tarv::cli {
 

@@ -10,7 +10,7 @@
 #include "cli/saida.h"
 #include "cli/seguimento.h"
 #include "cli/texto.h"
-#include "tarv/json_leitura_impl.h"
+#include "tarv/json/leitura_impl.h"
 
 namespace tarv::cli {
 

@@ -7,9 +7,9 @@
 #include "cli/comando.h"
 #include "cli/execucao.h"
 #include "cli/seguimento.h"
-#include "tarv/cliente.h"
-#include "tarv/registros_entregas.h"
-#include "tarv/registros_projetos.h"
+#include "tarv/http/cliente.h"
+#include "tarv/registros/entregas.h"
+#include "tarv/registros/projetos.h"
 
 namespace tarv::cli {
 

@@ -11,7 +11,7 @@
 #include "cli/seguimento.h"
 #include "cli/tempo.h"
 #include "cli/texto.h"
-#include "tarv/erros_api.h"
+#include "tarv/http/erros_api.h"
 
 namespace tarv::cli {
 

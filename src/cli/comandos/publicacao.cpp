@@ -11,7 +11,7 @@
 #include "cli/seguimento.h"
 #include "cli/tempo.h"
 #include "cli/texto.h"
-#include "tarv/json_leitura_impl.h"
+#include "tarv/json/leitura_impl.h"
 
 namespace tarv::cli {
 

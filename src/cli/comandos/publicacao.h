@@ -9,7 +9,7 @@
 
 #include "cli/execucao.h"
 #include "cli/seguimento.h"
-#include "tarv/cliente.h"
+#include "tarv/http/cliente.h"
 
 namespace tarv::cli {
 

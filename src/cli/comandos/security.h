@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarv/registros_seguranca.h"
+#include "tarv/registros/seguranca.h"
 
 namespace tarv::cli {
 

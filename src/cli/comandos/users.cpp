@@ -12,7 +12,7 @@
 #include "cli/mensagem_de_erro.h"
 #include "cli/saida.h"
 #include "cli/texto.h"
-#include "tarv/json_leitura.h"
+#include "tarv/json/leitura.h"
 
 namespace tarv::cli {
 

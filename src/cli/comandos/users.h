@@ -9,8 +9,8 @@
 #include "cli/comando.h"
 #include "cli/declaracao.h"
 #include "cli/execucao.h"
-#include "tarv/cliente.h"
-#include "tarv/registros_usuarios.h"
+#include "tarv/http/cliente.h"
+#include "tarv/registros/usuarios.h"
 
 namespace tarv::cli {
 

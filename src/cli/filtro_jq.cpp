@@ -17,6 +17,7 @@
 #include "cli/filtro_jq_processo.h"
 #include "cli/saida_em_descritor.h"
 #include "tarv/arquivos.h"
+#include "tarv/descritor.h"
 #include "tarv/http/transporte.h"
 #include "tarv/inerte.h"
 #include "tarv/texto_ascii.h"
@@ -29,21 +30,6 @@ using Relogio = std::chrono::steady_clock;
 
 // How often the filter's memory is looked at while it runs.
 constexpr auto kIntervaloDeMedida = std::chrono::milliseconds(10);
-
-// The run's end of the socket pair, closed when it leaves scope.
-class Canal {
- public:
-  explicit Canal(int fd) : fd_(fd) {}
-  Canal(const Canal&) = delete;
-  Canal& operator=(const Canal&) = delete;
-  ~Canal() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The filter's process. Until it is reaped, leaving scope kills and reaps it, so no way out
 // leaves it behind.
@@ -116,7 +102,8 @@ struct FiltroJq::Estado {
 
   const Contexto& ctx;
   const std::size_t memoria;
-  Canal canal;
+  // The run's end of the socket pair.
+  tarv::Descritor canal;
   ProcessoDoFiltro processo;
   // The process's memory once compiled, and when it was last looked at.
   std::size_t base = 0;

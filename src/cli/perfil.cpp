@@ -12,6 +12,7 @@
 #include "cli/erros_de_uso.h"
 #include "cli/texto.h"
 #include "tarv/arquivos.h"
+#include "tarv/descritor.h"
 #include "tarv/texto_ascii.h"
 
 namespace tarv::cli {
@@ -82,14 +83,12 @@ Resultado<Perfil> nomeFixado(std::string nome, const std::string& caminho) {
 // goes.
 Resultado<std::optional<Perfil>> lerFixacao(const std::string& caminho) {
   // Non-blocking, so that a FIFO planted as the pin cannot hold the run.
-  const int fd = open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return std::optional<Perfil>{};
-  if (fd < 0 && errno == ELOOP) return umLink(caminho);
-  if (fd < 0) return falha(erroDoSistema("ler " + caminho, errno));
-  struct Fecha {
-    int fd;
-    ~Fecha() { close(fd); }
-  } fecha{fd};
+  const tarv::Descritor arquivo(
+      open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  if (!arquivo.aberto() && (errno == ENOENT || errno == ENOTDIR)) return std::optional<Perfil>{};
+  if (!arquivo.aberto() && errno == ELOOP) return umLink(caminho);
+  if (!arquivo.aberto()) return falha(erroDoSistema("ler " + caminho, errno));
+  const int fd = arquivo.fd();
   struct stat st;
   if (fstat(fd, &st) != 0) return falha(erroDoSistema("ler " + caminho, errno));
   if (!S_ISREG(st.st_mode)) return falha("ler " + caminho + ": não é um arquivo comum");

@@ -471,7 +471,7 @@ const std::vector<Grupo> Tabela = {
     }},
     // The words are read, and their usage errors told, before the configuration, the
     // credential and the organization are: the same errors with no credential anywhere, and
-    // with no organization in scope. (What the words say is checked after those.)
+    // with no organization in scope. (What only the platform can answer is checked after those.)
     {"antesDaConfiguracao", {
         {{"projects", "create", "x", "--bogus"}, 2, "tarv projects: argumento desconhecido: \"--bogus\"\n\n", Ajuda, SemCredencial},
         {{"projects", "delete"}, 2, "tarv projects: diga qual projeto: `tarv projects delete <projeto>`\n\n", Ajuda, SemOrganizacao},
@@ -488,6 +488,10 @@ const std::vector<Grupo> Tabela = {
         {{"security", "svc", "--limit"}, 2, "tarv security: --limit precisa de um valor\n\n", Ajuda, SemCredencial},
         {{"artifacts"}, 2, "tarv artifacts: diga qual serviço: `tarv artifacts <serviço>`\n\n", Ajuda, SemOrganizacao},
         {{"auth", "login", "--bogus"}, 2, "tarv auth: argumento desconhecido: \"--bogus\"\n\n", Ajuda, SemCredencial},
+        // What the words lack as a whole: a positional, a flag the subcommand needs.
+        {{"projects", "create"}, 2, "tarv projects: diga o nome: `tarv projects create <nome>`\n\n", Ajuda, SemCredencial},
+        {{"users", "search"}, 2, "tarv users: diga o que procurar: `tarv users search <termo>`\n\n", Ajuda, SemOrganizacao},
+        {{"users", "create", "--role", "admin"}, 2, "tarv users: create precisa de --email, --first-name, --last-name e --role\n\n", Ajuda, SemCredencial},
     }},
 };
 // clang-format on

@@ -105,7 +105,7 @@ struct Subcomando {
   std::string Desconhecido = "argumento desconhecido: %q";
   // Changes something at the platform.
   bool Escreve = false;
-  // Checked after the words are read, before `Rodar`.
+  // Checked after the words are read, before `Rodar`, which counts on what it checked.
   Conferencia Conferir = nullptr;
   // What runs the subcommand.
   Executor Rodar = nullptr;

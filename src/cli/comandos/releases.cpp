@@ -67,13 +67,11 @@ Resultado<void> listarReleases(const Contexto& ctx, Execucao& run, const tarv::C
 }
 
 Resultado<void> conferirReleases(const Execucao&, const Lidos& lidos) {
-  if (!lidos.tem(kGet)) {
-    if (lidos.Posicionais.empty())
-      return usoInvalido("diga qual serviço: `tarv releases <serviço>`");
-    return {};
-  }
-  // Read without its value, so that the message says what is missing.
-  if (!lidos.valor(kGet)) return usoInvalido("--get precisa do identificador da release");
+  // `--get` is read even without its value: then the identifier is what it lacks.
+  if (lidos.tem(kGet) && !lidos.valor(kGet))
+    return usoInvalido("--get precisa do identificador da release");
+  if (!lidos.tem(kGet) && lidos.Posicionais.empty())
+    return usoInvalido("diga qual serviço: `tarv releases <serviço>`");
   return {};
 }
 

@@ -34,6 +34,9 @@ class Opcao {
 
 // Runs a subcommand with what the parser read by its declaration.
 using Executor = Resultado<void> (*)(const Contexto& ctx, Execucao& run, const Lidos& lidos);
+// The usage errors of what was read as a whole (a positional or a flag the subcommand needs):
+// told before anything is read from the configuration, the credential or the platform.
+using Conferencia = Resultado<void> (*)(const Execucao& run, const Lidos& lidos);
 
 // Checks a flag's value as it is met; an error stops the reading there.
 using Validador = Resultado<void> (*)(std::string_view flag, std::string_view valor);
@@ -102,6 +105,8 @@ struct Subcomando {
   std::string Desconhecido = "argumento desconhecido: %q";
   // Changes something at the platform.
   bool Escreve = false;
+  // Checked after the words are read, before `Rodar`, which counts on what it checked.
+  Conferencia Conferir = nullptr;
   // What runs the subcommand.
   Executor Rodar = nullptr;
 };

@@ -89,9 +89,14 @@ Resultado<void> executarComando(const Contexto& ctx, Execucao& run, const Comand
     run.Perfil = std::move(perfil);
   }
   run.Escreve = lidos.Escreve;
-  if (!lidos.Jq) return lidos.Declaracao->Rodar(ctx, run, lidos);
+  const Conferencia conferir = lidos.Declaracao->Conferir;
+  if (!lidos.Jq) {
+    if (conferir) TRYV(conferir(run, lidos));
+    return lidos.Declaracao->Rodar(ctx, run, lidos);
+  }
   // Compiled before the command runs: a program that cannot run sends no request.
   TRY(filtro, FiltroJq::compilar(ctx, *lidos.Jq));
+  if (conferir) TRYV(conferir(run, lidos));
   return rodarFiltrando(ctx, run, lidos, filtro);
 }
 

@@ -133,7 +133,7 @@ TEST_F(Acesso, ErrosDeUsoNadaPedemAPlataforma) {
   EXPECT_TRUE(requisicoes().empty());
   EXPECT_EQ(acessoDe("usr-ana").State, "granted");
 
-  // The words are read before the credential is looked for; what they lack, after it.
+  // The words, and what they lack, are told before the credential is looked for.
   auto semCredencial = tarv({"access", "get"});
   EXPECT_EQ(semCredencial.erro, "tarv access: " + dizer + "\n\n");
   EXPECT_EQ(semCredencial.codigo, 2);
@@ -141,11 +141,9 @@ TEST_F(Acesso, ErrosDeUsoNadaPedemAPlataforma) {
   EXPECT_EQ(desconhecido.erro, "tarv access: subcomando desconhecido: \"frobnicate\"\n\n");
   EXPECT_EQ(desconhecido.codigo, 2);
   auto semPapel = tarv({"access", "grant", "usr-ana"});
-  EXPECT_EQ(semPapel.saida, "");
-  EXPECT_EQ(semPapel.erro,
-            "erro: nenhuma credencial configurada.\n"
-            "      Rode `tarv auth login`, ou defina TARV_TOKEN.\n");
-  EXPECT_EQ(semPapel.codigo, 1);
+  EXPECT_EQ(semPapel.saida, AjudaDoAccess);
+  EXPECT_EQ(semPapel.erro, "tarv access: grant precisa de --role\n\n");
+  EXPECT_EQ(semPapel.codigo, 2);
 }
 
 TEST_F(Acesso, ConcedeEAltera) {

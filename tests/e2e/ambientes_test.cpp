@@ -52,9 +52,9 @@ class Ambientes : public PlataformaObservada {
   }
 };
 
-// Without a subcommand, or with an unknown one, nothing is loaded: a configuration that cannot
-// be read is not noticed. A known one checks what its words say after configuration, credential
-// and organization.
+// Without a subcommand, with an unknown one, or without its argument, nothing is loaded: a
+// configuration that cannot be read is not noticed. Complete words read the configuration, the
+// credential and the organization, in that order.
 TEST_F(Ambientes, SubcomandoFaltandoOuDesconhecidoNadaCarrega) {
   const auto quebrada = home() / "quebrada.json";
   std::ofstream(quebrada) << "{";
@@ -71,19 +71,24 @@ TEST_F(Ambientes, SubcomandoFaltandoOuDesconhecidoNadaCarrega) {
   EXPECT_EQ(desconhecido.erro, "tarv environments: subcomando desconhecido: \"delete\"\n\n");
   EXPECT_EQ(desconhecido.saida, AjudaDoEnvironments);
   EXPECT_EQ(desconhecido.codigo, 2);
+  auto semProjeto = tarv({"environments", "list"}, configQuebrada);
+  EXPECT_EQ(semProjeto.erro,
+            "tarv environments: environments list precisa do identificador do projeto\n\n");
+  EXPECT_EQ(semProjeto.saida, AjudaDoEnvironments);
+  EXPECT_EQ(semProjeto.codigo, 2);
 
-  auto config = tarv({"environments", "list"}, configQuebrada);
+  auto config = tarv({"environments", "list", "prj-loja"}, configQuebrada);
   EXPECT_EQ(config.erro,
             "erro: " + quebrada.string() + " não é JSON válido: fim inesperado do JSON\n");
   EXPECT_EQ(config.codigo, 1);
 
-  auto semCredencial = tarv({"environments", "list"});
+  auto semCredencial = tarv({"environments", "list", "prj-loja"});
   EXPECT_EQ(semCredencial.erro,
             "erro: nenhuma credencial configurada.\n"
             "      Rode `tarv auth login`, ou defina TARV_TOKEN.\n");
   EXPECT_EQ(semCredencial.codigo, 1);
 
-  auto semEscopo = tarvNaPlataforma({"environments", "list"});
+  auto semEscopo = tarvNaPlataforma({"environments", "list", "prj-loja"});
   EXPECT_EQ(semEscopo.erro,
             "erro: nenhuma organização em escopo.\n"
             "      Rode `tarv orgs list` para ver as suas e `tarv orgs use <id>` para escolher.\n");

@@ -471,7 +471,7 @@ const std::vector<Grupo> Tabela = {
     }},
     // The words are read, and their usage errors told, before the configuration, the
     // credential and the organization are: the same errors with no credential anywhere, and
-    // with no organization in scope. (What the words say is checked after those.)
+    // with no organization in scope. (What only the platform can answer is checked after those.)
     {"antesDaConfiguracao", {
         {{"projects", "create", "x", "--bogus"}, 2, "tarv projects: argumento desconhecido: \"--bogus\"\n\n", Ajuda, SemCredencial},
         {{"projects", "delete"}, 2, "tarv projects: diga qual projeto: `tarv projects delete <projeto>`\n\n", Ajuda, SemOrganizacao},
@@ -488,6 +488,30 @@ const std::vector<Grupo> Tabela = {
         {{"security", "svc", "--limit"}, 2, "tarv security: --limit precisa de um valor\n\n", Ajuda, SemCredencial},
         {{"artifacts"}, 2, "tarv artifacts: diga qual serviço: `tarv artifacts <serviço>`\n\n", Ajuda, SemOrganizacao},
         {{"auth", "login", "--bogus"}, 2, "tarv auth: argumento desconhecido: \"--bogus\"\n\n", Ajuda, SemCredencial},
+        // What the words lack as a whole: a positional, a flag the subcommand needs.
+        {{"projects", "create"}, 2, "tarv projects: diga o nome: `tarv projects create <nome>`\n\n", Ajuda, SemCredencial},
+        {{"users", "search"}, 2, "tarv users: diga o que procurar: `tarv users search <termo>`\n\n", Ajuda, SemOrganizacao},
+        {{"users", "create", "--role", "admin"}, 2, "tarv users: create precisa de --email, --first-name, --last-name e --role\n\n", Ajuda, SemCredencial},
+        {{"projects", "get"}, 2, "tarv projects: diga qual projeto: `tarv projects get <id>`\n\n", Ajuda, SemOrganizacao},
+        {{"access", "grant", "usr-ana"}, 2, "tarv access: grant precisa de --role\n\n", Ajuda, SemOrganizacao},
+        {{"access", "revoke", "usr-ana"}, 2, "tarv access: revogar sem terminal exige --yes\n\n", Ajuda, SemCredencial},
+        {{"environments", "create", "x"}, 2, "tarv environments: --project é obrigatório: o ambiente nasce dentro de um projeto\n\n", Ajuda, SemCredencial},
+        {{"environments", "create", "x", "--kind", "preview"}, 2, "tarv environments: ambiente de preview nasce de um pull request na origem do projeto, não deste comando\n\n", Ajuda, SemOrganizacao},
+        {{"environments", "route"}, 2, "tarv environments: environments route precisa do identificador do ambiente\n\n", Ajuda, SemCredencial},
+        {{"services", "create", "web"}, 2, "tarv services: --env é obrigatório: o serviço nasce dentro de um ambiente\n\n", Ajuda, SemOrganizacao},
+        {{"services", "get"}, 2, "tarv services: diga qual serviço: `tarv services get <id>`\n\n", Ajuda, SemCredencial},
+        {{"source", "set", "prj-1"}, 2, "tarv source: --repo é obrigatório: é ele que diz de onde o projeto publica\n\n", Ajuda, SemCredencial},
+        {{"orgs", "use"}, 2, "tarv orgs: diga qual organização: `tarv orgs use <id>`\n\n", Ajuda, SemCredencial},
+        {{"deploy"}, 2, "tarv deploy: diga qual serviço: `tarv deploy <serviço>`\n\n", Ajuda, SemCredencial},
+        {{"logs"}, 2, "tarv logs: diga de onde: `tarv logs <deployment>` ou `tarv logs --project <id>`\n\n", Ajuda, SemOrganizacao},
+        {{"logs", "--project", "prj-1", "--follow"}, 2, "tarv logs: a saída da aplicação não tem fluxo ao vivo; `--follow` só vale para a publicação\n\n", Ajuda, SemCredencial},
+        {{"promote", "api"}, 2, "tarv promote: diga de onde vem a versão: `--from <serviço>`, `--release <id>` ou `--artifact <id>`\n\n", Ajuda, SemOrganizacao},
+        {{"releases", "--get"}, 2, "tarv releases: --get precisa do identificador da release\n\n", Ajuda, SemCredencial},
+        {{"releases"}, 2, "tarv releases: diga qual serviço: `tarv releases <serviço>`\n\n", Ajuda, SemOrganizacao},
+        {{"status"}, 2, "tarv status: diga qual projeto: `tarv status <projeto>`\n\n", Ajuda, SemCredencial},
+        {{"security", "--findings"}, 2, "tarv security: diga qual serviço: `tarv security <serviço>`\n\n", Ajuda, SemOrganizacao},
+        {{"api"}, 2, "tarv api: diga o caminho: `tarv api <caminho>`\n\n", Ajuda, SemCredencial},
+        {{"auth", "login", "--api", "ftp://x"}, 2, "tarv auth: --api: \"ftp://x\" não é um endereço http ou https\n\n", Ajuda, SemCredencial},
     }},
 };
 // clang-format on

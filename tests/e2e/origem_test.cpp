@@ -171,17 +171,17 @@ TEST_F(Origem, ErrosDeUsoNadaPedemNemLeem) {
   }
   EXPECT_TRUE(requisicoes().empty());
 
-  // With two arguments the words are read before the scope is looked for; what they say is
-  // checked after it.
+  // With two arguments the words, and what they lack, are told before the scope is looked for.
   auto desconhecida = tarvNaPlataforma({"source", "sync", "blog"});
   EXPECT_EQ(desconhecida.erro,
             "tarv source: ação desconhecida: \"sync\" — use get, set ou disconnect\n\n");
   EXPECT_EQ(desconhecida.codigo, 2);
   auto semEscopo = tarvNaPlataforma({"source", "set", "blog"});
   EXPECT_EQ(semEscopo.erro,
-            "erro: nenhuma organização em escopo.\n"
-            "      Rode `tarv orgs list` para ver as suas e `tarv orgs use <id>` para escolher.\n");
-  EXPECT_EQ(semEscopo.codigo, 1);
+            "tarv source: --repo é obrigatório: é ele que diz de onde o projeto publica\n\n");
+  EXPECT_EQ(semEscopo.saida, AjudaDoSource);
+  EXPECT_EQ(semEscopo.codigo, 2);
+  EXPECT_TRUE(requisicoes().empty());
 }
 
 // The token comes from a pipe; the provider is sent trimmed and in lower case; the address as

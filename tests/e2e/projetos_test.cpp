@@ -302,17 +302,15 @@ TEST_F(Projetos, ErrosDeUsoNadaPedemAPlataforma) {
   }
   EXPECT_TRUE(requisicoes().empty());
 
-  // An unknown subcommand is a usage error even without an organization in scope; what the
-  // words say is checked once there is one.
+  // The words' errors are told before the organization is read: none in scope changes nothing.
   auto desconhecido = tarvNaPlataforma({"projects", "frobnicate"});
   EXPECT_EQ(desconhecido.erro, "tarv projects: subcomando desconhecido: \"frobnicate\"\n\n");
   EXPECT_EQ(desconhecido.codigo, 2);
   auto semEscopo = tarvNaPlataforma({"projects", "create"});
-  EXPECT_EQ(semEscopo.saida, "");
-  EXPECT_EQ(semEscopo.erro,
-            "erro: nenhuma organização em escopo.\n"
-            "      Rode `tarv orgs list` para ver as suas e `tarv orgs use <id>` para escolher.\n");
-  EXPECT_EQ(semEscopo.codigo, 1);
+  EXPECT_EQ(semEscopo.erro, "tarv projects: diga o nome: `tarv projects create <nome>`\n\n");
+  EXPECT_EQ(semEscopo.saida, AjudaDoProjects);
+  EXPECT_EQ(semEscopo.codigo, 2);
+  EXPECT_TRUE(requisicoes().empty());
 }
 
 TEST_F(Projetos, GetComSituacaoEAmbientes) {

@@ -193,14 +193,13 @@ TEST_F(Releases, ErrosDeUsoEDaPlataforma) {
   EXPECT_EQ(semId.saida, ajuda);
   EXPECT_EQ(semId.erro, "tarv releases: --get precisa do identificador da release\n\n");
   EXPECT_EQ(semId.codigo, 2);
-  EXPECT_TRUE(requisicoes().empty());
 
-  // The missing identifier is noticed only after the organization in scope.
+  // The missing identifier is told before the organization in scope is looked for.
   auto semEscopo = tarvNaPlataforma({"releases", "--get"});
-  EXPECT_EQ(semEscopo.erro,
-            "erro: nenhuma organização em escopo.\n"
-            "      Rode `tarv orgs list` para ver as suas e `tarv orgs use <id>` para escolher.\n");
-  EXPECT_EQ(semEscopo.codigo, 1);
+  EXPECT_EQ(semEscopo.erro, "tarv releases: --get precisa do identificador da release\n\n");
+  EXPECT_EQ(semEscopo.saida, ajuda);
+  EXPECT_EQ(semEscopo.codigo, 2);
+  EXPECT_TRUE(requisicoes().empty());
 
   auto desconhecido = releases({"nada"});
   EXPECT_EQ(desconhecido.saida, "");

@@ -153,16 +153,16 @@ TEST_F(Servicos, ErrosDeUsoNadaPedemAPlataforma) {
   }
   EXPECT_TRUE(requisicoes().empty());
 
-  // The words are read before the credential is looked for; the checks of what they say come
-  // after it and after the organization.
+  // The words, and what they lack, are told before the credential is looked for; complete ones
+  // go on to the organization.
   auto desconhecido = tarv({"services", "frobnicate"});
   EXPECT_EQ(desconhecido.erro, "tarv services: subcomando desconhecido: \"frobnicate\"\n\n");
   EXPECT_EQ(desconhecido.codigo, 2);
   auto semCredencial = tarv({"services", "create", "api"});
   EXPECT_EQ(semCredencial.erro,
-            "erro: nenhuma credencial configurada.\n"
-            "      Rode `tarv auth login`, ou defina TARV_TOKEN.\n");
-  EXPECT_EQ(semCredencial.codigo, 1);
+            "tarv services: --env é obrigatório: o serviço nasce dentro de um ambiente\n\n");
+  EXPECT_EQ(semCredencial.saida, AjudaDoServices);
+  EXPECT_EQ(semCredencial.codigo, 2);
   auto semEscopo = tarvNaPlataforma({"services"});
   EXPECT_EQ(semEscopo.erro,
             "erro: nenhuma organização em escopo.\n"

@@ -250,21 +250,14 @@ TEST_F(Usuarios, ErrosDeUsoNadaPedemAPlataforma) {
   }
   EXPECT_TRUE(requisicoes().empty());
 
-  // The words are read before the credential and the organization; what they lack is told
-  // after them.
+  // What the words lack is told before the credential and the organization are read.
   auto semCredencial = tarv({"users", "search"});
-  EXPECT_EQ(semCredencial.saida, "");
-  EXPECT_EQ(semCredencial.erro,
-            "erro: nenhuma credencial configurada.\n"
-            "      Rode `tarv auth login`, ou defina TARV_TOKEN.\n");
-  EXPECT_EQ(semCredencial.codigo, 1);
-  auto semEscopo = tarvNaPlataforma({"users", "create"});
-  EXPECT_EQ(semEscopo.erro,
-            "erro: nenhuma organização em escopo.\n"
-            "      Rode `tarv orgs list` para ver as suas e `tarv orgs use <id>` para escolher.\n");
-  EXPECT_EQ(semEscopo.codigo, 1);
+  EXPECT_EQ(semCredencial.erro, "tarv users: diga o que procurar: `tarv users search <termo>`\n\n");
+  EXPECT_EQ(semCredencial.saida, AjudaDoUsers);
+  EXPECT_EQ(semCredencial.codigo, 2);
   using Args = std::vector<std::string>;
-  for (const Args& args : {Args{"users", "frobnicate"}, Args{"users", "list", "--max", "x"}}) {
+  for (const Args& args : {Args{"users", "frobnicate"}, Args{"users", "list", "--max", "x"},
+                           Args{"users", "create"}}) {
     auto antes = tarvNaPlataforma(args);
     EXPECT_EQ(antes.codigo, 2) << ::testing::PrintToString(args);
     EXPECT_TRUE(antes.erro.starts_with("tarv users: ")) << antes.erro;

@@ -42,7 +42,6 @@ Resultado<void> mostrarAcesso(Execucao& run, const tarv::UserAccess& acesso, boo
 Resultado<void> concederOuAlterar(const Contexto& ctx, Execucao& run, const Alvo& alvo,
                                   const Lidos& lidos, bool conceder) {
   const tarv::UserAccessInput entrada = acessoDe(lidos);
-  if (entrada.Role.empty()) return usoInvalido("%s precisa de --role", {lidos.Declaracao->Nome});
   TRY(acesso,
       conceder ? alvo.cliente.GrantUserAccess(ctx, alvo.org, alvo.pessoa, entrada, alvo.escopo)
                : alvo.cliente.UpdateUserAccess(ctx, alvo.org, alvo.pessoa, entrada, alvo.escopo));
@@ -54,7 +53,6 @@ Resultado<void> concederOuAlterar(const Contexto& ctx, Execucao& run, const Alvo
 // Only "s" or "sim", in any letter case, confirm; anything else, the end of input included, is
 // a refusal.
 Resultado<bool> confirmarRevogacao(Execucao& run, std::string_view pessoa) {
-  if (!entradaInterativa(run)) return usoInvalido("revogar sem terminal exige --yes");
   *run.SaidaDeErro << "revogar o acesso de " << inerte(pessoa)
                    << " a esta organização? A conta no realm continua existindo. [s/N] ";
   run.SaidaDeErro->flush();
@@ -74,6 +72,19 @@ Resultado<void> revogar(const Contexto& ctx, Execucao& run, const Alvo& alvo, co
   }
   TRYV(alvo.cliente.RevokeUserAccess(ctx, alvo.org, alvo.pessoa, alvo.escopo));
   *run.SaidaDeErro << "acesso revogado. A conta no realm continua existindo.\n";
+  return {};
+}
+
+Resultado<void> conferirPapel(const Execucao&, const Lidos& lidos) {
+  if (acessoDe(lidos).Role.empty())
+    return usoInvalido("%s precisa de --role", {lidos.Declaracao->Nome});
+  return {};
+}
+
+// Without a terminal nobody can answer the question.
+Resultado<void> conferirRevogacao(const Execucao& run, const Lidos& lidos) {
+  if (!lidos.tem(kYes) && !entradaInterativa(run))
+    return usoInvalido("revogar sem terminal exige --yes");
   return {};
 }
 
@@ -142,16 +153,19 @@ std::vector<Subcomando> subcomandosDeAccess() {
        .Posicionais = {pessoa},
        .Flags = acesso,
        .Escreve = true,
+       .Conferir = conferirPapel,
        .Rodar = noAlvo<conceder>},
       {.Nome = "update",
        .Posicionais = {pessoa},
        .Flags = acesso,
        .Escreve = true,
+       .Conferir = conferirPapel,
        .Rodar = noAlvo<alterar>},
       {.Nome = "revoke",
        .Posicionais = {pessoa},
        .Flags = {{.Nome = kYes}},
        .Escreve = true,
+       .Conferir = conferirRevogacao,
        .Rodar = noAlvo<revogarEEsquecer>},
       {.Nome = "resend-notification",
        .Posicionais = {pessoa},

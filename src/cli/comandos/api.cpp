@@ -335,7 +335,8 @@ std::string metodoDe(const Lidos& lidos) {
 }
 
 // What the words alone say is wrong, before any file or input is read.
-Resultado<void> conferirPalavras(const Lidos& lidos, std::string_view metodo) {
+Resultado<void> conferirPalavras(const Execucao&, const Lidos& lidos) {
+  const std::string metodo = metodoDe(lidos);
   if (lidos.posicional(0).empty()) return usoInvalido("diga o caminho: `tarv api <caminho>`");
   if (lidos.Posicionais.size() > 1)
     return usoInvalido("argumento desconhecido: %q", {lidos.Posicionais[1]});
@@ -550,7 +551,6 @@ Resultado<void> paginar(const Contexto& ctx, Execucao& run, const Lidos& lidos,
 }
 
 Resultado<void> executarApi(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
-  TRYV(conferirPalavras(lidos, metodoDe(lidos)));
   TRY(duracao, duracaoDoLimite(lidos));
   const auto espera = LimiteDaEspera::aPartirDeAgora(duracao);
   TRY(cfg, CarregarConfig(run.Variaveis, run.Perfil));
@@ -622,6 +622,7 @@ Comando comandoApi() {
                       {.Nome = kPaginate},
                       {.Nome = kTimeout, .ComValor = true, .Validar = validarTimeout}},
             .Leitura = Ordem::Livre,
+            .Conferir = conferirPalavras,
             .Rodar = executarApi}},
       .Jq = true,
   };

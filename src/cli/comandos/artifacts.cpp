@@ -15,9 +15,13 @@ namespace tarv::cli {
 
 namespace {
 
-Resultado<void> executarArtifacts(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+Resultado<void> conferirArtifacts(const Execucao&, const Lidos& lidos) {
   if (lidos.Posicionais.empty())
     return usoInvalido("diga qual serviço: `tarv artifacts <serviço>`");
+  return {};
+}
+
+Resultado<void> executarArtifacts(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(escopo, clienteComEscopo(ctx, run));
   TRY(resposta, escopo.Cliente.ListReleases(ctx, lidos.posicional(0), {escopo.Organizacao}));
   if (lidos.Json) return emitirJSON(*run.Saida, resposta.Items);
@@ -51,6 +55,7 @@ Comando comandoArtefatos() {
       .Subcomandos = {{.Posicionais = {{"serviço", Lista::Servicos}},
                        .Flags = {{.Nome = "--json"}},
                        .Leitura = Ordem::SoPosicionais,
+                       .Conferir = conferirArtifacts,
                        .Rodar = executarArtifacts}},
       .Json = true,
   };

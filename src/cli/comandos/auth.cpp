@@ -215,12 +215,7 @@ Resultado<void> authLogin(const Contexto& ctx, Execucao& run, Config& cfg, const
   const std::string api = lidos.valor(kApi).value_or("");
   const std::string email = lidos.valor(kEmail).value_or("");
   const bool token = lidos.tem(kToken);
-  if (!api.empty()) {
-    // Saved as given, a typo would break every later command.
-    if (!tarv::ehEnderecoHTTP(api))
-      return usoInvalido("--api: %q não é um endereço http ou https", {api});
-    cfg.BaseURL = tarv::NormalizarBase(api);
-  }
+  if (!api.empty()) cfg.BaseURL = tarv::NormalizarBase(api);
   if (cfg.BaseURL.empty())
     return usoInvalido("informe o endereço da API com --api na primeira vez");
   const std::string pasta = std::filesystem::path(cfg.Caminho()).parent_path().string();
@@ -260,6 +255,14 @@ Resultado<void> rodarProfiles(const Contexto&, Execucao& run, const Lidos& lidos
 
 namespace {
 
+// Saved as given, a typo in the address would break every later command.
+Resultado<void> conferirLogin(const Execucao&, const Lidos& lidos) {
+  const std::string api = lidos.valor(kApi).value_or("");
+  if (!api.empty() && !tarv::ehEnderecoHTTP(api))
+    return usoInvalido("--api: %q não é um endereço http ou https", {api});
+  return {};
+}
+
 // No "--json" for the whole command: after `--token` it is the token typed where it does not
 // belong. Status and logout read no words.
 std::vector<Subcomando> subcomandosDeAuth() {
@@ -269,7 +272,7 @@ std::vector<Subcomando> subcomandosDeAuth() {
                   .ComValor = true,
                   .SemValor = "--email precisa do seu e-mail",
                   .ComIgual = true},
-                 // Checked when the sign-in starts, after every word was read.
+                 // Checked after every word was read.
                  {.Nome = kApi, .ComValor = true, .SemValor = "--api precisa do endereço"},
                  {.Nome = kToken,
                   .ValorRecusado = "o token não entra por argumento: ele ficaria no histórico do "
@@ -279,6 +282,7 @@ std::vector<Subcomando> subcomandosDeAuth() {
                   .ComValor = true,
                   .ComIgual = true,
                   .Recusar = issuerNaoExisteMais}},
+       .Conferir = conferirLogin,
        .Rodar = rodarLogin},
       {.Nome = "status", .Leitura = Ordem::SoPosicionais, .Rodar = rodarStatus},
       {.Nome = "logout", .Leitura = Ordem::SoPosicionais, .Rodar = rodarLogout},

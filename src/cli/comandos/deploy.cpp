@@ -34,8 +34,12 @@ struct PedidoDePublicacao {
   std::chrono::seconds timeout{0};
 };
 
-Resultado<PedidoDePublicacao> lerPedido(const Lidos& lidos) {
+Resultado<void> conferirDeploy(const Execucao&, const Lidos& lidos) {
   if (lidos.Posicionais.empty()) return usoInvalido("diga qual serviço: `tarv deploy <serviço>`");
+  return {};
+}
+
+Resultado<PedidoDePublicacao> lerPedido(const Lidos& lidos) {
   PedidoDePublicacao p;
   p.servico = lidos.posicional(0);
   p.desacoplar = lidos.tem(kDetach);
@@ -137,6 +141,7 @@ Comando comandoDeploy() {
                                  {.Nome = "--image", .Recusar = recusarRepositorioNaPublicacao}},
                        .FaltaAntesDoNome = true,
                        .Escreve = true,
+                       .Conferir = conferirDeploy,
                        .Rodar = executarDeploy}},
       .Json = true,
   };

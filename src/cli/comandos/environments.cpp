@@ -24,8 +24,6 @@ namespace {
 
 Resultado<void> listarAmbientes(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
                                 const Lidos& lidos) {
-  if (lidos.Posicionais.empty())
-    return usoInvalido("environments list precisa do identificador do projeto");
   TRY(projeto, api.Cliente.GetProject(ctx, lidos.Posicionais[0], {api.Organizacao}));
   const std::vector<tarv::Environment>& ambientes = projeto.Environments;
   if (lidos.Json) return emitirJSON(*run.Saida, ambientes);
@@ -42,17 +40,10 @@ Resultado<void> listarAmbientes(const Contexto& ctx, Execucao& run, const Client
 
 Resultado<void> criarAmbiente(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
                               const Lidos& lidos) {
-  if (lidos.Posicionais.empty())
-    return usoInvalido("environments create precisa do nome do ambiente");
   tarv::EnvironmentCreate corpo;
   corpo.Name = lidos.Posicionais[0];
   if (auto tipo = lidos.valor(kKind)) corpo.Kind = std::move(*tipo);
   const std::string projeto = lidos.valor(kProject).value_or("");
-  if (corpo.Kind == "preview")
-    return usoInvalido(
-        "ambiente de preview nasce de um pull request na origem do projeto, não deste comando");
-  if (vazioOuEspacos(projeto))
-    return usoInvalido("--project é obrigatório: o ambiente nasce dentro de um projeto");
   const tarv::Opcoes opcoes = comIdempotencia(api.Organizacao);
   TRY(ambiente, api.Cliente.CreateEnvironment(ctx, projeto, corpo, opcoes));
   if (lidos.Json) return emitirJSON(*run.Saida, ambiente);
@@ -67,8 +58,6 @@ Resultado<void> criarAmbiente(const Contexto& ctx, Execucao& run, const ClienteC
 
 Resultado<void> detalharAmbiente(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
                                  const Lidos& lidos) {
-  if (lidos.Posicionais.empty())
-    return usoInvalido("environments get precisa do identificador do ambiente");
   TRY(ambiente, api.Cliente.GetEnvironment(ctx, lidos.Posicionais[0], {api.Organizacao}));
   if (lidos.Json) return emitirJSON(*run.Saida, ambiente);
   *run.Saida << inerte(ambiente.ID) << '\n';
@@ -87,8 +76,6 @@ Resultado<void> detalharAmbiente(const Contexto& ctx, Execucao& run, const Clien
 // route that nobody reserved.
 Resultado<void> rotaDoAmbiente(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
                                const Lidos& lidos) {
-  if (lidos.Posicionais.empty())
-    return usoInvalido("environments route precisa do identificador do ambiente");
   TRY(rota, api.Cliente.GetEnvironmentRoute(ctx, lidos.Posicionais[0], {api.Organizacao}));
   if (lidos.Json) return emitirJSON(*run.Saida, rota);
   // A blank hostname is no address either; standard output stays empty for scripts.
@@ -106,6 +93,35 @@ Resultado<void> rotaDoAmbiente(const Contexto& ctx, Execucao& run, const Cliente
   erro << "  expostos    " << evidencia.ExposedServices << '\n';
   erro << "  saudáveis   " << evidencia.HealthyServices << '\n';
   erro << "  observado   " << inerte(evidencia.ObservedAt) << '\n';
+  return {};
+}
+
+Resultado<void> conferirList(const Execucao&, const Lidos& lidos) {
+  if (lidos.Posicionais.empty())
+    return usoInvalido("environments list precisa do identificador do projeto");
+  return {};
+}
+
+Resultado<void> conferirCreate(const Execucao&, const Lidos& lidos) {
+  if (lidos.Posicionais.empty())
+    return usoInvalido("environments create precisa do nome do ambiente");
+  if (lidos.valor(kKind) == "preview")
+    return usoInvalido(
+        "ambiente de preview nasce de um pull request na origem do projeto, não deste comando");
+  if (vazioOuEspacos(lidos.valor(kProject).value_or("")))
+    return usoInvalido("--project é obrigatório: o ambiente nasce dentro de um projeto");
+  return {};
+}
+
+Resultado<void> conferirGet(const Execucao&, const Lidos& lidos) {
+  if (lidos.Posicionais.empty())
+    return usoInvalido("environments get precisa do identificador do ambiente");
+  return {};
+}
+
+Resultado<void> conferirRoute(const Execucao&, const Lidos& lidos) {
+  if (lidos.Posicionais.empty())
+    return usoInvalido("environments route precisa do identificador do ambiente");
   return {};
 }
 
@@ -170,6 +186,7 @@ Comando comandoAmbientes() {
                        .Posicionais = {{"projeto", Lista::Projetos}},
                        .Flags = {{.Nome = "--json"}},
                        .Leitura = Ordem::SoPosicionais,
+                       .Conferir = conferirList,
                        .Rodar = rodarList},
                       {.Nome = "create",
                        .Posicionais = {{"nome"}},
@@ -179,16 +196,19 @@ Comando comandoAmbientes() {
                                   .Palavras = {"development", "staging", "production"}},
                                  {.Nome = "--json"}},
                        .Escreve = true,
+                       .Conferir = conferirCreate,
                        .Rodar = rodarCreate},
                       {.Nome = "get",
                        .Posicionais = {{"id", Lista::Ambientes}},
                        .Flags = {{.Nome = "--json"}},
                        .Leitura = Ordem::SoPosicionais,
+                       .Conferir = conferirGet,
                        .Rodar = rodarGet},
                       {.Nome = "route",
                        .Posicionais = {{"id", Lista::Ambientes}},
                        .Flags = {{.Nome = "--json"}},
                        .Leitura = Ordem::SoPosicionais,
+                       .Conferir = conferirRoute,
                        .Rodar = rodarRoute}},
       .Json = true,
       .SemSubcomando = "environments precisa de um subcomando: list, create, get ou route",

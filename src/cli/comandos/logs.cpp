@@ -36,7 +36,7 @@ struct PedidoDeLogs {
 };
 
 // The last deployment named is the one read.
-Resultado<PedidoDeLogs> lerPedido(const Lidos& lidos) {
+PedidoDeLogs lerPedido(const Lidos& lidos) {
   PedidoDeLogs p;
   p.json = lidos.Json;
   if (!lidos.Posicionais.empty()) p.implantacao = lidos.Posicionais.back();
@@ -44,9 +44,17 @@ Resultado<PedidoDeLogs> lerPedido(const Lidos& lidos) {
   p.desde = lidos.valor(kSince);
   p.build = lidos.tem(kBuild);
   p.seguir = lidos.tem(kFollow);
+  return p;
+}
+
+Resultado<void> conferirLogs(const Execucao&, const Lidos& lidos) {
+  const PedidoDeLogs p = lerPedido(lidos);
   if (p.implantacao.empty() && p.projeto.empty())
     return usoInvalido("diga de onde: `tarv logs <deployment>` ou `tarv logs --project <id>`");
-  return p;
+  if (!p.projeto.empty() && p.seguir)
+    return usoInvalido(
+        "a saída da aplicação não tem fluxo ao vivo; `--follow` só vale para a publicação");
+  return {};
 }
 
 // Where a one-shot page starts: after the cursor given with --since, or at the beginning.
@@ -68,9 +76,6 @@ void linhaDatada(std::ostream& saida, const Linha& l) {
 
 Resultado<void> saidaDaAplicacao(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
                                  const tarv::CallOption& org, const PedidoDeLogs& p) {
-  if (p.seguir)
-    return usoInvalido(
-        "a saída da aplicação não tem fluxo ao vivo; `--follow` só vale para a publicação");
   TRY(pagina, cliente.GetRuntimeLogs(ctx, p.projeto, {org}));
   if (p.json) return emitirJSON(*run.Saida, pagina.Items);
   for (const auto& l : pagina.Items) linhaDatada(*run.Saida, l);
@@ -142,7 +147,7 @@ Resultado<void> acompanhar(const Contexto& ctx, Execucao& run, const tarv::Clien
 }
 
 Resultado<void> executarLogs(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
-  TRY(p, lerPedido(lidos));
+  const PedidoDeLogs p = lerPedido(lidos);
   TRY(api, clienteComEscopo(ctx, run));
   const auto& [cliente, org, orgID] = api;
   if (!p.projeto.empty()) return saidaDaAplicacao(ctx, run, cliente, org, p);
@@ -182,6 +187,7 @@ Comando comandoLogs() {
                                   .SemValor = "%s precisa do identificador do evento"},
                                  {.Nome = "--json"}},
                        .Leitura = Ordem::Livre,
+                       .Conferir = conferirLogs,
                        .Rodar = executarLogs}},
       .Json = true,
   };

@@ -31,7 +31,6 @@ Resultado<void> listarOrgs(const Contexto& ctx, Execucao& run, const Config& cfg
 }
 
 Resultado<void> usarOrg(const Contexto& ctx, Execucao& run, Config& cfg, const Lidos& lidos) {
-  if (lidos.Posicionais.empty()) return usoInvalido("diga qual organização: `tarv orgs use <id>`");
   const std::string& alvo = lidos.Posicionais[0];
   TRY(cliente, clienteDe(ctx, run, cfg));
   TRY(resposta, cliente.ListOrganizations(ctx));
@@ -61,6 +60,11 @@ Resultado<void> orgAtual(Execucao& run, const Config& cfg, bool json) {
     return emitirJSON(*run.Saida, ObjetoJSON{{{"id", std::string(cfg.Organization)},
                                               {"name", std::string(cfg.OrganizationName)}}});
   *run.Saida << inerte(std::string(cfg.Organization)) << '\n';
+  return {};
+}
+
+Resultado<void> conferirUse(const Execucao&, const Lidos& lidos) {
+  if (lidos.Posicionais.empty()) return usoInvalido("diga qual organização: `tarv orgs use <id>`");
   return {};
 }
 
@@ -102,6 +106,7 @@ Comando comandoOrgs() {
                       {.Nome = "use",
                        .Posicionais = {{"id", Lista::Organizacoes}},
                        .Leitura = Ordem::SoPosicionais,
+                       .Conferir = conferirUse,
                        .Rodar = rodarUse},
                       {.Nome = "current",
                        .Flags = {{.Nome = "--json"}},

@@ -47,7 +47,6 @@ Resultado<void> listarProjetos(const Contexto& ctx, Execucao& run, const tarv::C
 
 Resultado<void> criarProjeto(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
                              const tarv::CallOption& org, const Lidos& lidos) {
-  if (lidos.Posicionais.empty()) return usoInvalido("diga o nome: `tarv projects create <nome>`");
   tarv::ProjectCreate corpo;
   corpo.Name = lidos.Posicionais[0];
   corpo.DisplayName = lidos.valor(kDisplayName);
@@ -67,7 +66,6 @@ Resultado<void> criarProjeto(const Contexto& ctx, Execucao& run, const tarv::Cli
 
 Resultado<void> detalharProjeto(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
                                 const tarv::CallOption& org, const Lidos& lidos) {
-  if (lidos.Posicionais.empty()) return usoInvalido("diga qual projeto: `tarv projects get <id>`");
   TRY(projeto, cliente.GetProject(ctx, lidos.Posicionais[0], {org}));
   if (lidos.Json) return emitirJSON(*run.Saida, projeto);
   *run.Saida << inerte(projeto.ID) << "  " << inerte(projeto.Name) << '\n';
@@ -89,6 +87,16 @@ Resultado<void> projetoAntesDasFlags(const Args& palavras) {
   if (palavras.empty() || palavras[0] != "delete") return {};
   if (palavras.size() < 2 || palavras[1].starts_with("-"))
     return usoInvalido("diga qual projeto: `tarv projects delete <projeto>`");
+  return {};
+}
+
+Resultado<void> conferirCreate(const Execucao&, const Lidos& lidos) {
+  if (lidos.Posicionais.empty()) return usoInvalido("diga o nome: `tarv projects create <nome>`");
+  return {};
+}
+
+Resultado<void> conferirGet(const Execucao&, const Lidos& lidos) {
+  if (lidos.Posicionais.empty()) return usoInvalido("diga qual projeto: `tarv projects get <id>`");
   return {};
 }
 
@@ -168,11 +176,13 @@ Comando comandoProjetos() {
                                  {.Nome = kHostname, .ComValor = true},
                                  {.Nome = "--json"}},
                        .Escreve = true,
+                       .Conferir = conferirCreate,
                        .Rodar = rodarCreate},
                       {.Nome = "get",
                        .Posicionais = {{"id", Lista::Projetos}},
                        .Flags = {{.Nome = "--json"}},
                        .Leitura = Ordem::SoPosicionais,
+                       .Conferir = conferirGet,
                        .Rodar = rodarGet},
                       {.Nome = "delete",
                        .Posicionais = {{"projeto", Lista::Projetos}},

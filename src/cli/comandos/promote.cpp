@@ -59,9 +59,17 @@ struct Artefato {
   std::string digest;
 };
 
-Resultado<PedidoDePromocao> lerPedido(const Lidos& lidos) {
+Resultado<void> conferirPromote(const Execucao&, const Lidos& lidos) {
   if (lidos.Posicionais.empty())
     return usoInvalido("diga o serviço de destino: `tarv promote <serviço> --from <serviço>`");
+  const auto vazio = [&](Opcao flag) { return lidos.valor(flag).value_or("").empty(); };
+  if (vazio(kArtifact) && vazio(kFrom) && vazio(kRelease))
+    return usoInvalido(
+        "diga de onde vem a versão: `--from <serviço>`, `--release <id>` ou `--artifact <id>`");
+  return {};
+}
+
+Resultado<PedidoDePromocao> lerPedido(const Lidos& lidos) {
   PedidoDePromocao p;
   p.destino = lidos.posicional(0);
   p.desacoplar = lidos.tem(kDetach);
@@ -72,9 +80,6 @@ Resultado<PedidoDePromocao> lerPedido(const Lidos& lidos) {
     TRY(d, lerTimeout(*timeout));
     p.timeout = d;
   }
-  if (p.artefato.empty() && p.origem.empty() && p.release.empty())
-    return usoInvalido(
-        "diga de onde vem a versão: `--from <serviço>`, `--release <id>` ou `--artifact <id>`");
   return p;
 }
 
@@ -202,6 +207,7 @@ Comando comandoPromover() {
                                  {.Nome = "--json"}},
                        .FaltaAntesDoNome = true,
                        .Escreve = true,
+                       .Conferir = conferirPromote,
                        .Rodar = executarPromote}},
       .Json = true,
   };

@@ -39,9 +39,7 @@ std::string elegibilidadeDeRollback(const tarv::Release& r) {
 
 Resultado<void> detalharRelease(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
                                 const tarv::CallOption& org, const Lidos& lidos) {
-  const auto id = lidos.valor(kGet);
-  if (!id) return usoInvalido("--get precisa do identificador da release");
-  TRY(release, cliente.GetRelease(ctx, *id, {org}));
+  TRY(release, cliente.GetRelease(ctx, lidos.valor(kGet).value_or(""), {org}));
   if (lidos.Json) return emitirJSON(*run.Saida, release);
   *run.Saida << inerte(release.ID) << "  revisão " << release.Revision << "  "
              << inerte(release.Status) << '\n'
@@ -68,9 +66,16 @@ Resultado<void> listarReleases(const Contexto& ctx, Execucao& run, const tarv::C
   return {};
 }
 
-Resultado<void> executarReleases(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
-  if (lidos.Posicionais.empty() && !lidos.tem(kGet))
+Resultado<void> conferirReleases(const Execucao&, const Lidos& lidos) {
+  // `--get` is read even without its value: then the identifier is what it lacks.
+  if (lidos.tem(kGet) && !lidos.valor(kGet))
+    return usoInvalido("--get precisa do identificador da release");
+  if (!lidos.tem(kGet) && lidos.Posicionais.empty())
     return usoInvalido("diga qual serviço: `tarv releases <serviço>`");
+  return {};
+}
+
+Resultado<void> executarReleases(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(api, clienteComEscopo(ctx, run));
   const auto& [cliente, org, orgID] = api;
   if (lidos.tem(kGet)) return detalharRelease(ctx, run, cliente, org, lidos);
@@ -95,6 +100,7 @@ Comando comandoReleases() {
                                   .SoNoComeco = true,
                                   .ValorPodeFaltar = true}},
                        .Leitura = Ordem::SoPosicionais,
+                       .Conferir = conferirReleases,
                        .Rodar = executarReleases}},
       .Json = true,
   };

@@ -85,10 +85,19 @@ struct PedidoDeAnalise {
 };
 
 // The last service named is the one read.
-Resultado<PedidoDeAnalise> lerPedido(const Lidos& lidos) {
+std::string servicoLido(const Lidos& lidos) {
+  return lidos.Posicionais.empty() ? std::string() : lidos.Posicionais.back();
+}
+
+Resultado<void> conferirSecurity(const Execucao&, const Lidos& lidos) {
+  if (servicoLido(lidos).empty())
+    return usoInvalido("diga qual serviço: `tarv security <serviço>`");
+  return {};
+}
+
+PedidoDeAnalise lerPedido(const Lidos& lidos) {
   PedidoDeAnalise p;
-  if (!lidos.Posicionais.empty()) p.Servico = lidos.Posicionais.back();
-  if (p.Servico.empty()) return usoInvalido("diga qual serviço: `tarv security <serviço>`");
+  p.Servico = servicoLido(lidos);
   p.Achados = lidos.tem(kFindings);
   p.Severidade = lidos.valor(kSeverity).value_or("");
   p.Limite = lidos.valor(kLimit).value_or("");
@@ -177,7 +186,7 @@ Resultado<void> listarAchados(const Contexto& ctx, Execucao& run, const tarv::Cl
 }
 
 Resultado<void> executarSecurity(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
-  TRY(pedido, lerPedido(lidos));
+  const PedidoDeAnalise pedido = lerPedido(lidos);
   const bool json = lidos.Json;
   TRY(api, clienteComEscopo(ctx, run));
   const auto& [cliente, org, orgID] = api;
@@ -225,6 +234,7 @@ Comando comandoSeguranca() {
                                  {.Nome = "--json"}},
                        .Leitura = Ordem::Livre,
                        .Desconhecido = "opção desconhecida: %s",
+                       .Conferir = conferirSecurity,
                        .Rodar = executarSecurity}},
       .Json = true,
   };

@@ -55,15 +55,11 @@ tarv::Erro repositorioSaiu(std::string_view flag, std::string_view) {
 
 Resultado<void> criarServico(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
                              const Lidos& lidos) {
-  if (lidos.Posicionais.empty())
-    return usoInvalido("diga o nome: `tarv services create <nome> --env <id>`");
   tarv::ServiceCreate corpo;
   corpo.Name = lidos.Posicionais[0];
   corpo.EnvironmentID = lidos.valor(kEnv).value_or("");
   if (auto tipo = lidos.valor(kType)) corpo.Type = std::move(*tipo);
   if (auto pasta = lidos.valor(kSubdir)) corpo.SourcePath = std::move(*pasta);
-  if (vazioOuEspacos(corpo.EnvironmentID))
-    return usoInvalido("--env é obrigatório: o serviço nasce dentro de um ambiente");
   const tarv::Opcoes opcoes = comIdempotencia(api.Organizacao);
   TRY(servico, api.Cliente.CreateService(ctx, corpo, opcoes));
   if (lidos.Json) return emitirJSON(*run.Saida, servico);
@@ -78,7 +74,6 @@ Resultado<void> criarServico(const Contexto& ctx, Execucao& run, const ClienteCo
 
 Resultado<void> detalharServico(const Contexto& ctx, Execucao& run, const ClienteComEscopo& api,
                                 const Lidos& lidos) {
-  if (lidos.Posicionais.empty()) return usoInvalido("diga qual serviço: `tarv services get <id>`");
   TRY(servico, api.Cliente.GetService(ctx, lidos.Posicionais[0], {api.Organizacao}));
   if (lidos.Json) return emitirJSON(*run.Saida, servico);
   std::ostream& saida = *run.Saida;
@@ -93,6 +88,19 @@ Resultado<void> detalharServico(const Contexto& ctx, Execucao& run, const Client
     saida << "instâncias:  " << visto->ReplicasReady.value_or(0) << " de "
           << visto->ReplicasDesired.value_or(0) << " prontas, " << visto->Restarts.value_or(0)
           << " reinícios (" << quando(run, visto->ObservedAt.value_or("")) << ")\n";
+  return {};
+}
+
+Resultado<void> conferirCreate(const Execucao&, const Lidos& lidos) {
+  if (lidos.Posicionais.empty())
+    return usoInvalido("diga o nome: `tarv services create <nome> --env <id>`");
+  if (vazioOuEspacos(lidos.valor(kEnv).value_or("")))
+    return usoInvalido("--env é obrigatório: o serviço nasce dentro de um ambiente");
+  return {};
+}
+
+Resultado<void> conferirGet(const Execucao&, const Lidos& lidos) {
+  if (lidos.Posicionais.empty()) return usoInvalido("diga qual serviço: `tarv services get <id>`");
   return {};
 }
 
@@ -170,12 +178,14 @@ Comando comandoServicos() {
                       {.Nome = "--json"}},
             .FaltaAntesDoNome = true,
             .Escreve = true,
+            .Conferir = conferirCreate,
             .Rodar = rodarCreate},
            // Words after the service are ignored.
            {.Nome = "get",
             .Posicionais = {{"id", Lista::Servicos}},
             .Flags = {{.Nome = "--json"}},
             .Leitura = Ordem::SoPosicionais,
+            .Conferir = conferirGet,
             .Rodar = rodarGet}},
       .Json = true,
       .SubcomandoPadrao = "list",

@@ -55,8 +55,6 @@ Resultado<tarv::ProjectSourceInput> montarOrigem(Execucao& run, const Lidos& lid
   if (auto ref = lidos.valor(kRef)) corpo.Ref = std::move(*ref);
   if (auto conta = lidos.valor(kAccount)) corpo.Account = std::move(*conta);
   if (auto tipo = lidos.valor(kKind)) corpo.Kind = std::move(*tipo);
-  if (vazioOuEspacos(corpo.Repository))
-    return usoInvalido("--repo é obrigatório: é ele que diz de onde o projeto publica");
   if (lidos.tem(kToken)) {
     TRY(token, lerToken(run));
     corpo.Credential = std::move(token);
@@ -85,6 +83,12 @@ void mostrarOrigem(Execucao& run, const tarv::ProjectSource& origem) {
 Resultado<void> acaoEProjeto(const Args& palavras) {
   if (palavras.size() < 2)
     return usoInvalido("informe a ação e o projeto: source <get|set|disconnect> <projeto>");
+  return {};
+}
+
+Resultado<void> conferirSet(const Execucao&, const Lidos& lidos) {
+  if (vazioOuEspacos(lidos.valor(kRepo).value_or("")))
+    return usoInvalido("--repo é obrigatório: é ele que diz de onde o projeto publica");
   return {};
 }
 
@@ -175,6 +179,7 @@ Comando comandoOrigem() {
                            "      Use `--token` e mande o token pela entrada padrão."},
                       {.Nome = "--json"}},
             .Escreve = true,
+            .Conferir = conferirSet,
             .Rodar = rodarSet},
            {.Nome = "disconnect",
             .Posicionais = {{"projeto", Lista::Projetos}},

@@ -17,8 +17,12 @@ namespace {
 constexpr OpcoesDeEscrita OpcoesDoRetrato{
     .indentar = true, .escaparHTML = true, .novaLinhaFinal = true};
 
-Resultado<void> executarStatus(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+Resultado<void> conferirStatus(const Execucao&, const Lidos& lidos) {
   if (lidos.Posicionais.empty()) return usoInvalido("diga qual projeto: `tarv status <projeto>`");
+  return {};
+}
+
+Resultado<void> executarStatus(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(api, clienteComEscopo(ctx, run));
   const auto& [cliente, org, orgID] = api;
   TRY(retrato, cliente.GetProjectOverview(ctx, lidos.posicional(0), {org}));
@@ -42,6 +46,7 @@ Comando comandoStatus() {
       .Subcomandos = {{.Posicionais = {{"projeto", Lista::Projetos}},
                        .Flags = {{.Nome = "--json"}},
                        .Leitura = Ordem::SoPosicionais,
+                       .Conferir = conferirStatus,
                        .Rodar = executarStatus}},
       .Json = true,
   };

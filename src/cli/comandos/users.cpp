@@ -132,7 +132,6 @@ Resultado<void> listarUsuarios(const Contexto& ctx, Execucao& run, const tarv::C
 
 Resultado<void> detalharUsuario(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
                                 std::string_view org, const Lidos& lidos) {
-  if (lidos.Posicionais.empty()) return usoInvalido("diga quem: `tarv users get <id>`");
   TRY(u, cliente.GetRealmUser(ctx, org, lidos.posicional(0)));
   if (lidos.Json) return emitirJSON(*run.Saida, u);
   *run.Saida << inerte(u.ID) << "  " << nomeDaPessoa(u) << '\n'
@@ -146,8 +145,6 @@ Resultado<void> detalharUsuario(const Contexto& ctx, Execucao& run, const tarv::
 
 Resultado<void> reenviarSenha(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
                               std::string_view org, const Lidos& lidos) {
-  if (lidos.Posicionais.empty())
-    return usoInvalido("diga quem: `tarv users resend-password-setup <id>`");
   TRY(pedido, cliente.ResendPasswordSetup(ctx, org, lidos.posicional(0)));
   if (lidos.Json) return emitirJSON(*run.Saida, pedido);
   *run.SaidaDeErro
@@ -157,6 +154,13 @@ Resultado<void> reenviarSenha(const Contexto& ctx, Execucao& run, const tarv::Cl
 
 std::string feitoOuPendente(bool feito) {
   return feito ? "feito" : "pendente";
+}
+
+Resultado<void> conferirCriacao(const Execucao&, const Lidos& lidos) {
+  const auto vazio = [&](Opcao flag) { return lidos.valor(flag).value_or("").empty(); };
+  if (vazio(kEmail) || vazio(kFirstName) || vazio(kLastName) || acessoDe(lidos).Role.empty())
+    return usoInvalido("create precisa de --email, --first-name, --last-name e --role");
+  return {};
 }
 
 }  // namespace
@@ -172,9 +176,6 @@ Resultado<void> criarUsuario(const Contexto& ctx, Execucao& run, const tarv::Cli
   corpo.LastName = lidos.valor(kLastName).value_or("");
   corpo.Username = lidos.valor(kUsername);
   std::string chave = lidos.valor(kIdempotencyKey).value_or("");
-  if (corpo.Email.empty() || corpo.FirstName.empty() || corpo.LastName.empty() ||
-      corpo.Role.empty())
-    return usoInvalido("create precisa de --email, --first-name, --last-name e --role");
   if (chave.empty()) chave = chaveDeIdempotencia();
 
   tarv::Opcoes opcoes;
@@ -206,6 +207,23 @@ Resultado<void> criarUsuario(const Contexto& ctx, Execucao& run, const tarv::Cli
 
 namespace {
 
+Resultado<void> conferirSearch(const Execucao&, const Lidos& lidos) {
+  if (lidos.Posicionais.empty())
+    return usoInvalido("diga o que procurar: `tarv users search <termo>`");
+  return {};
+}
+
+Resultado<void> conferirGet(const Execucao&, const Lidos& lidos) {
+  if (lidos.Posicionais.empty()) return usoInvalido("diga quem: `tarv users get <id>`");
+  return {};
+}
+
+Resultado<void> conferirResendPasswordSetup(const Execucao&, const Lidos& lidos) {
+  if (lidos.Posicionais.empty())
+    return usoInvalido("diga quem: `tarv users resend-password-setup <id>`");
+  return {};
+}
+
 Resultado<void> rodarList(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(api, clienteComEscopo(ctx, run));
   return listarUsuarios(ctx, run, api.Cliente, api.OrganizacaoID, lidos, {});
@@ -213,8 +231,6 @@ Resultado<void> rodarList(const Contexto& ctx, Execucao& run, const Lidos& lidos
 
 Resultado<void> rodarSearch(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
   TRY(api, clienteComEscopo(ctx, run));
-  if (lidos.Posicionais.empty())
-    return usoInvalido("diga o que procurar: `tarv users search <termo>`");
   return listarUsuarios(ctx, run, api.Cliente, api.OrganizacaoID, lidos,
                         {tarv::WithQuery("q", std::optional<std::string>(lidos.posicional(0)))});
 }
@@ -263,23 +279,27 @@ std::vector<Subcomando> subcomandosDeUsers() {
       {.Nome = "search",
        .Posicionais = {{"termo"}},
        .Flags = {flagDeContagem(kFirst), flagDeContagem(kMax), json},
+       .Conferir = conferirSearch,
        .Rodar = rodarSearch},
       {.Nome = "get",
        .Posicionais = {pessoa},
        .Flags = {json},
        .Leitura = Ordem::SoPosicionais,
+       .Conferir = conferirGet,
        .Rodar = rodarGet},
       // Every flag takes a value: a last word is one lacking it, known or not.
       {.Nome = "create",
        .Flags = std::move(criacao),
        .FaltaAntesDoNome = true,
        .Escreve = true,
+       .Conferir = conferirCriacao,
        .Rodar = rodarCreate},
       {.Nome = "resend-password-setup",
        .Posicionais = {pessoa},
        .Flags = {json},
        .Leitura = Ordem::SoPosicionais,
        .Escreve = true,
+       .Conferir = conferirResendPasswordSetup,
        .Rodar = rodarResendPasswordSetup},
   };
 }

@@ -18,6 +18,7 @@
 #include "cli/saida_em_descritor.h"
 #include "cli/seguimento.h"
 #include "tarv/arquivos.h"
+#include "tarv/descritor.h"
 #include "tarv/duracao.h"
 #include "tarv/http/erros_api.h"
 #include "tarv/inerte.h"
@@ -109,14 +110,6 @@ Resultado<std::string> lerEntrada(Execucao& run) {
   }
 }
 
-// A descriptor closed on scope exit.
-struct ArquivoAberto {
-  int fd = -1;
-  ~ArquivoAberto() {
-    if (fd >= 0) close(fd);
-  }
-};
-
 // The rest of `fd`, each wait beside the run's cancellation: a FIFO whose writer is slow, or
 // never comes, ends with an interrupt. Read only once poll says so: on a FIFO opened without
 // waiting, a read before any writer came says "end" at once.
@@ -146,11 +139,11 @@ Resultado<std::string> conteudoDe(const Contexto& ctx, Execucao& run, std::strin
   const std::string caminho(fonte);
   // Opened without waiting: the open of a FIFO with no writer yet would block where no
   // interrupt reaches it.
-  ArquivoAberto arquivo{open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (arquivo.fd < 0 && errno == ENOENT)
+  const tarv::Descritor arquivo(open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!arquivo.aberto() && errno == ENOENT)
     return falha("não foi possível ler " + citar(fonte) + ": o arquivo não existe");
-  if (arquivo.fd < 0) return falha(tarv::erroDoSistema("open " + caminho, errno));
-  return lerAteOFim(ctx, arquivo.fd, caminho);
+  if (!arquivo.aberto()) return falha(tarv::erroDoSistema("open " + caminho, errno));
+  return lerAteOFim(ctx, arquivo.fd(), caminho);
 }
 
 bool ehInteiro(std::string_view s) {

@@ -104,6 +104,9 @@ Execucao Cenario::tarv(std::vector<std::string> args, Rodada rodada) {
   p.digitarQuando = std::move(rodada.digitarQuando);
   p.fechados = std::move(rodada.fechados);
   p.diretorio = std::move(rodada.diretorio);
+  p.saidaEmTerminal = rodada.saidaEmTerminal;
+  p.erroEmTerminal = rodada.erroEmTerminal;
+  p.colunas = rodada.colunas;
   return executar(p);
 }
 

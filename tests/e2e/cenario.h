@@ -50,6 +50,10 @@ struct Rodada {
   std::string diretorio;
   // A program that runs tarv, with its words: tarv's path and arguments come after them.
   std::vector<std::string> envoltorio;
+  // Standard output and error on pseudo-terminals `colunas` wide (see `Pedido::saidaEmTerminal`).
+  bool saidaEmTerminal = false;
+  bool erroEmTerminal = false;
+  unsigned short colunas = 80;
 };
 
 // The usual variations of a run.
@@ -62,6 +66,16 @@ inline Rodada comEntrada(ModoDeEntrada modo, std::string texto) {
   Rodada r;
   r.entrada = modo;
   r.texto = std::move(texto);
+  return r;
+}
+
+// Both output streams on terminals `colunas` wide, as at a person's shell; `ambiente` is added
+// as in `comAmbiente`.
+inline Rodada noTerminal(unsigned short colunas = 80, std::vector<std::string> ambiente = {}) {
+  Rodada r;
+  r.saidaEmTerminal = r.erroEmTerminal = true;
+  r.colunas = colunas;
+  r.ambiente = std::move(ambiente);
   return r;
 }
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -50,6 +51,29 @@ bool abrirTerminal(Descritor& mestre, std::string& caminho) {
   return true;
 }
 
+// A pseudo-terminal for the child's output: its controlling side, read like a pipe, and a copy
+// of its other side held open until the child is gone (before the child opens it, reading the
+// controlling side would say "end" at once).
+struct TerminalDeSaida {
+  Descritor mestre, escravo;
+  std::string caminho;
+};
+
+bool abrirTerminalDeSaida(TerminalDeSaida& t, unsigned short colunas) {
+  if (!abrirTerminal(t.mestre, t.caminho)) return false;
+  t.escravo = Descritor(open(t.caminho.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!t.escravo.aberto()) return false;
+  winsize tamanho{};
+  tamanho.ws_row = 24;
+  tamanho.ws_col = colunas;
+  termios modo{};
+  if (ioctl(t.escravo.fd(), TIOCSWINSZ, &tamanho) != 0 || tcgetattr(t.escravo.fd(), &modo) != 0)
+    return false;
+  modo.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes as written, "\n" not "\r\n"
+  modo.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  return tcsetattr(t.escravo.fd(), TCSANOW, &modo) == 0;
+}
+
 std::vector<char*> comoVetor(const std::vector<std::string>& textos) {
   std::vector<char*> v;
   v.reserve(textos.size() + 1);
@@ -61,7 +85,8 @@ std::vector<char*> comoVetor(const std::vector<std::string>& textos) {
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void tornarFilho(int entrada, int saida, int erro, const char* terminal,
                               const char* programa, char** argv, char** envp, const int* fechados,
-                              std::size_t nFechados, const char* diretorio) {
+                              std::size_t nFechados, const char* diretorio,
+                              const char* terminalDaSaida, const char* terminalDoErro) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (terminal) {
     setsid();  // a new session, so the terminal opened next becomes the controlling one
@@ -70,6 +95,9 @@ std::vector<char*> comoVetor(const std::vector<std::string>& textos) {
   } else {
     setpgid(0, 0);
   }
+  if (terminalDaSaida) saida = open(terminalDaSaida, O_RDWR | O_NOCTTY);
+  if (terminalDoErro) erro = open(terminalDoErro, O_RDWR | O_NOCTTY);
+  if (saida < 0 || erro < 0) _exit(127);
   dup2(entrada, STDIN_FILENO);
   dup2(saida, STDOUT_FILENO);
   dup2(erro, STDERR_FILENO);
@@ -202,6 +230,16 @@ Execucao executar(const Pedido& p) {
     ex.erro = "pipe: " + std::string(std::strerror(errno));
     return ex;
   }
+  TerminalDeSaida terminalDaSaida, terminalDoErro;
+  if ((p.saidaEmTerminal && !abrirTerminalDeSaida(terminalDaSaida, p.colunas)) ||
+      (p.erroEmTerminal && !abrirTerminalDeSaida(terminalDoErro, p.colunas))) {
+    ex.codigo = 127;
+    ex.erro = "terminal de saída: " + std::string(std::strerror(errno));
+    return ex;
+  }
+  // Read where the pipes would be.
+  if (p.saidaEmTerminal) saida.leitura = std::move(terminalDaSaida.mestre);
+  if (p.erroEmTerminal) erro.leitura = std::move(terminalDoErro.mestre);
   if (!p.saidaPara.empty()) {
     arquivoDeSaida =
         Descritor(open(p.saidaPara.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
@@ -248,7 +286,9 @@ Execucao executar(const Pedido& p) {
     tornarFilho(fdEntrada, fdSaida, erro.escrita.fd(),
                 p.entrada == ModoDeEntrada::Terminal ? terminal.c_str() : nullptr,
                 p.programa.c_str(), av.data(), ev.data(), p.fechados.data(), p.fechados.size(),
-                p.diretorio.empty() ? nullptr : p.diretorio.c_str());
+                p.diretorio.empty() ? nullptr : p.diretorio.c_str(),
+                p.saidaEmTerminal ? terminalDaSaida.caminho.c_str() : nullptr,
+                p.erroEmTerminal ? terminalDoErro.caminho.c_str() : nullptr);
 
   ex.pid = pid;
   saida.escrita.fechar();
@@ -340,6 +380,9 @@ Execucao executar(const Pedido& p) {
         saiu = true;
         fimDoFilho = Relogio::now();
         kill(-pid, SIGKILL);
+        // With no other side open, what the terminals still hold is read, then their end.
+        terminalDaSaida.escravo.fechar();
+        terminalDoErro.escravo.fechar();
       }
     }
     if (saiu && !saida.leitura.aberto() && !erro.leitura.aberto()) {

@@ -70,6 +70,12 @@ struct Pedido {
   std::vector<int> fechados;
   // The child's working directory; empty: the test's own.
   std::string diretorio;
+  // Standard output and standard error each on a pseudo-terminal of its own, `colunas` wide, as
+  // a person's shell gives them; what the child wrote is read back byte for byte (no "\r" is
+  // added to line ends).
+  bool saidaEmTerminal = false;
+  bool erroEmTerminal = false;
+  unsigned short colunas = 80;
 };
 
 struct Execucao {

@@ -8,6 +8,7 @@
 
 #include "cli/completar_nomes.h"
 #include "cli/despacho.h"
+#include "cli/pessoa.h"
 #include "cli/saida_em_descritor.h"
 #include "tarv/cofres/chaveiro.h"
 #include "tarv/contexto.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     run.Diretorio = aqui;
     free(aqui);
   }
+  run.Terminal = tarv::cli::terminaisDoProcesso();
   run.Rede = std::make_shared<tarv::ClienteCurl>();
   run.Chaveiro = tarv::ChaveiroPadrao;
 

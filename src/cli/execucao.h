@@ -121,6 +121,13 @@ struct Execucao {
       [](const Contexto& ctx, std::chrono::milliseconds duracao) { return ctx.dormir(duracao); };
   // A number in [0, 1) for each pause before a request is sent again.
   std::function<double()> Sorteio;
+  // Which of the two output streams a terminal shows, and its width (0: unknown): the shipped
+  // binary asks the system; a test says what it needs. Read through `paraUmaPessoa`.
+  struct Terminais {
+    bool Saida = false;
+    bool Erro = false;
+    unsigned Colunas = 0;
+  } Terminal;
 
   // The next input line with surrounding white space removed.
   Linha LerLinha();

@@ -134,6 +134,7 @@ Resultado<void> tirarAsPrimeiras(const Subcomando& sub, std::vector<std::string>
 Resultado<Lidos> lerSoPosicionais(const Subcomando& sub, std::vector<std::string> palavras) {
   Lidos lidos;
   lidos.Declaracao = &sub;
+  TRYV(tirarAsPrimeiras(sub, palavras, 0, lidos));
   if (palavras.empty()) return lidos;
   if (auto [f, igual] = encontrar(sub, palavras[0], true); f) {
     std::optional<std::string> valor = igual;

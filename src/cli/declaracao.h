@@ -89,7 +89,7 @@ enum class Ordem {
   // flag is an unknown argument.
   Livre,
   // Only the positional arguments (or a first-word flag) are read; the words after them are
-  // ignored.
+  // ignored, except the flags read before the others (`AntesDasOutras`), wherever they are.
   SoPosicionais,
 };
 

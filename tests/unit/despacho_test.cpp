@@ -85,8 +85,9 @@ TEST(Despacho, AjudaGeral) {
 TEST(Despacho, AjudaDoComandoEmQualquerPosicao) {
   const std::string ajudaStatus =
       "tarv status — o retrato de um projeto: ambientes, serviços e o que está no ar\n\n"
-      "Uso:\n  tarv status <projeto> [--json]\n";
-  EXPECT_EQ(rodar({"status", "--help"}).saida, ajudaStatus);
+      "Uso:\n  tarv status <projeto> [--watch] [--until ESTADO] [--timeout DURAÇÃO] [--json]\n\n"
+      "Num terminal, um resumo:";
+  EXPECT_TRUE(rodar({"status", "--help"}).saida.starts_with(ajudaStatus));
   const auto deploy = rodar({"deploy", "api", "--ref", "-h"});
   EXPECT_EQ(deploy.codigo, 0);
   EXPECT_TRUE(deploy.saida.starts_with(

@@ -436,6 +436,18 @@ const std::vector<Grupo> Tabela = {
         {{"status", "--json"}, 2, "tarv status: diga qual projeto: `tarv status <projeto>`\n\n"},
         {{"status", "prj-ninguem"}, 1, "erro: Não encontrado\n      O projeto \"prj-ninguem\" não existe nesta organização.\n\n      código: PROJETO_NAO_ENCONTRADO · requisição: req_N\n", ""},
         {{"status", "prj-ninguem", "extra", "--json"}, 1, "erro: Não encontrado\n      O projeto \"prj-ninguem\" não existe nesta organização.\n\n      código: PROJETO_NAO_ENCONTRADO · requisição: req_N\n", ""},
+        // Its flags are read wherever they are; --watch needs a terminal, --timeout needs --until.
+        {{"status", "--until", "ready"}, 2, "tarv status: diga qual projeto: `tarv status <projeto>`\n\n"},
+        {{"status", "prj-loja", "--until"}, 2, "tarv status: --until precisa de um valor\n\n"},
+        {{"status", "prj-loja", "--until", " "}, 2, "tarv status: --until precisa de um estado, como ready\n\n"},
+        {{"status", "prj-loja", "--until="}, 2, "tarv status: --until precisa de um estado, como ready\n\n"},
+        {{"status", "prj-loja", "--until", "ready", "--timeout"}, 2, "tarv status: --timeout precisa de um valor\n\n"},
+        {{"status", "prj-loja", "--until", "ready", "--timeout", "depressa"}, 2, "tarv status: --timeout precisa de uma duração como 90s, 10m ou 1h, e não \"depressa\"\n\n"},
+        {{"status", "prj-loja", "--until", "ready", "--timeout=0s"}, 2, "tarv status: --timeout precisa de uma duração como 90s, 10m ou 1h, e não \"0s\"\n\n"},
+        {{"status", "prj-loja", "--timeout", "1m"}, 2, "tarv status: --timeout só vale com --until <estado>\n\n"},
+        {{"status", "prj-loja", "--watch"}, 2, "tarv status: --watch redesenha o resumo num terminal; fora dele, use --until <estado>\n\n"},
+        {{"status", "--watch", "prj-loja", "--json"}, 2, "tarv status: --watch redesenha o resumo, não o JSON; para esperar, use --until <estado>\n\n"},
+        {{"status", "prj-ninguem", "--until", "ready"}, 1, "erro: Não encontrado\n      O projeto \"prj-ninguem\" não existe nesta organização.\n\n      código: PROJETO_NAO_ENCONTRADO · requisição: req_N\n", ""},
     }},
     // users: numbers are digits only; create lacks a value before it knows the name.
     {"users", {
@@ -509,6 +521,8 @@ const std::vector<Grupo> Tabela = {
         {{"releases", "--get"}, 2, "tarv releases: --get precisa do identificador da release\n\n", Ajuda, SemCredencial},
         {{"releases"}, 2, "tarv releases: diga qual serviço: `tarv releases <serviço>`\n\n", Ajuda, SemOrganizacao},
         {{"status"}, 2, "tarv status: diga qual projeto: `tarv status <projeto>`\n\n", Ajuda, SemCredencial},
+        {{"status", "prj-1", "--watch"}, 2, "tarv status: --watch redesenha o resumo num terminal; fora dele, use --until <estado>\n\n", Ajuda, SemCredencial},
+        {{"status", "prj-1", "--until", "ready", "--timeout", "x"}, 2, "tarv status: --timeout precisa de uma duração como 90s, 10m ou 1h, e não \"x\"\n\n", Ajuda, SemOrganizacao},
         {{"security", "--findings"}, 2, "tarv security: diga qual serviço: `tarv security <serviço>`\n\n", Ajuda, SemOrganizacao},
         {{"api"}, 2, "tarv api: diga o caminho: `tarv api <caminho>`\n\n", Ajuda, SemCredencial},
         {{"auth", "login", "--api", "ftp://x"}, 2, "tarv auth: --api: \"ftp://x\" não é um endereço http ou https\n\n", Ajuda, SemCredencial},

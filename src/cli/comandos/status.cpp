@@ -33,8 +33,8 @@ constexpr std::chrono::milliseconds kIntervalo{2000};
 // How long --until waits without --timeout.
 constexpr std::chrono::seconds kTimeoutPadrao{600};
 
-Resultado<void> validarEstado(std::string_view flag, std::string_view valor) {
-  if (vazioOuEspacos(valor)) return usoInvalido("%s precisa de um estado, como ready", {flag});
+Resultado<void> validarEstado(std::string_view, std::string_view valor) {
+  if (vazioOuEspacos(valor)) return usoInvalido("--until precisa de um estado, como ready");
   return {};
 }
 
@@ -221,10 +221,12 @@ Comando comandoStatus() {
                                  {.Nome = kUntil,
                                   .ComValor = true,
                                   .Palavras = {"ready", "failed"},
+                                  .ComIgual = true,
                                   .Validar = validarEstado,
                                   .AntesDasOutras = true},
                                  {.Nome = kTimeout,
                                   .ComValor = true,
+                                  .ComIgual = true,
                                   .Validar = validarTimeout,
                                   .AntesDasOutras = true},
                                  {.Nome = "--json"}},

@@ -5,6 +5,7 @@
 
 #include "cli/pessoa.h"
 #include "tarv/duracao.h"
+#include "tarv/http/rastro.h"
 
 namespace tarv::cli {
 
@@ -14,9 +15,10 @@ std::string textoDaEspera(std::chrono::seconds decorrido) {
   return "\r  … aguardando · " + tarv::textoDaDuracao(decorrido) + "\x1b[K";
 }
 
+// The HTTP trace writes to the descriptor itself, past the guard: a run traced shows no line.
 LinhaDeEspera::LinhaDeEspera(const Execucao& run)
     : run_(run),
-      ativa_(run.SaidaDeErro && paraUmaPessoa(run, Fluxo::Erro)),
+      ativa_(run.SaidaDeErro && paraUmaPessoa(run, Fluxo::Erro) && !tarv::rastroPedido()),
       inicio_(run.Cronometro()) {
   if (ativa_) destino_ = run_.SaidaDeErro->rdbuf(&guarda_);
 }

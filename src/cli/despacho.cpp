@@ -18,6 +18,7 @@
 #include "cli/mensagem_de_erro.h"
 #include "cli/perfil.h"
 #include "cli/saida_em_descritor.h"
+#include "cli/seguimento.h"
 #include "cli/texto.h"
 #include "tarv/http/cliente.h"
 
@@ -243,7 +244,9 @@ int relatar(Execucao& run, const Comando& cmd, const tarv::Erro& erro) {
   // Told by the run's end, once, with the other writes that failed.
   if (erro.contem(ErrSaidaPerdida)) return SaidaFalha;
   if (erro.contem(ErrCancelado)) {
-    *run.SaidaDeErro << "\ninterrompido\n";
+    const auto* explicada = erro.como<InterrupcaoExplicada>();
+    *run.SaidaDeErro << "\ninterrompido"
+                     << (explicada ? ": " + semControles(explicada->Mensagem) : "") << '\n';
     return SaidaInterrompida;
   }
   escreverErro(*run.SaidaDeErro, erro);

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/erros_de_uso.h"
+#include "cli/pessoa.h"
 #include "cli/texto.h"
 #include "tarv/duracao.h"
 
@@ -26,15 +27,19 @@ bool LimiteDaEspera::passou() const {
 }
 
 Resultado<void> LimiteDaEspera::pausar(const Contexto& ctx, const Execucao& run,
-                                       std::chrono::milliseconds pausa) const {
-  if (!limite) return run.Pausa(ctx, pausa);
+                                       std::chrono::milliseconds pausa,
+                                       LinhaDeEspera* linha) const {
+  const auto dormir = [&](std::chrono::milliseconds d) {
+    return linha ? linha->pausar(ctx, d) : run.Pausa(ctx, d);
+  };
+  if (!limite) return dormir(pausa);
   const auto resta =
       std::chrono::ceil<std::chrono::milliseconds>(*limite - tarv::Cronometro::now());
   if (resta < pausa) {
-    if (resta > std::chrono::milliseconds::zero()) TRYV(run.Pausa(ctx, resta));
+    if (resta > std::chrono::milliseconds::zero()) TRYV(dormir(resta));
     return falha(ErrEsperaEsgotada);
   }
-  return run.Pausa(ctx, pausa);
+  return dormir(pausa);
 }
 
 tarv::Erro LimiteDaEspera::visto(tarv::Erro erro) const {
@@ -61,6 +66,17 @@ tarv::Erro LimiteDaEspera::relatar(tarv::Erro erro, std::string_view oQue,
                               ErrEsperaEsgotada);
 }
 
+tarv::Erro LimiteDaEspera::relatar(const Execucao& run, tarv::Erro erro, std::string_view oQue,
+                                   std::string_view comoVer) const {
+  if (!erro.contem(ErrCancelado) || !paraUmaPessoa(run, Fluxo::Erro))
+    return relatar(std::move(erro), oQue, comoVer);
+  std::string dito =
+      formatar("%s continua na plataforma.\n      Acompanhe com `%s`.", {oQue, comoVer});
+  std::string mensagem = dito;
+  return tarv::Erro::comCarga(InterrupcaoExplicada{std::move(dito)}, std::move(mensagem),
+                              std::move(erro));
+}
+
 namespace {
 
 // Reopens the stream after the last event seen, pausing longer at each failure in a row. Gives
@@ -74,7 +90,7 @@ Resultado<tarv::Stream> reabrir(const Contexto& ctx, Execucao& run, const Seguim
     *run.SaidaDeErro << formatar("  … a conexão caiu; reconectando em %ds (tentativa %d de %d)\n",
                                  {falhasSeguidas, falhasSeguidas, kTentativasDeReconexao});
     run.SaidaDeErro->flush();
-    TRYV(s.espera.pausar(ctx, run, std::chrono::seconds(falhasSeguidas)));
+    TRYV(s.espera.pausar(ctx, run, std::chrono::seconds(falhasSeguidas), s.linha));
     auto fluxo = s.abrir(ultimoEvento);
     if (fluxo) return std::move(*fluxo);
     if (fluxo.error().contem(ErrCancelado) || s.espera.passou())
@@ -95,8 +111,12 @@ Resultado<void> seguirFluxo(const Contexto& ctx, Execucao& run, const Seguimento
   tarv::Stream fluxo = std::move(*aberto);
   // A reconnection counts as failed until its stream yields an event.
   int falhasSeguidas = 0;
+  const std::function<void()> antesDeEsperar = [&s] {
+    if (s.antesDeEsperar) s.antesDeEsperar();
+    if (s.linha) s.linha->atualizar();
+  };
   for (;;) {
-    if (s.antesDeEsperar) fluxo.AntesDeEsperar(s.antesDeEsperar);
+    if (s.antesDeEsperar || s.linha) fluxo.AntesDeEsperar(antesDeEsperar);
     while (fluxo.Next()) {
       falhasSeguidas = 0;
       if (fluxo.Event().Fim()) {

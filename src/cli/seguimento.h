@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/execucao.h"
+#include "cli/linha_de_espera.h"
 #include "tarv/http/cliente.h"
 #include "tarv/http/fluxo.h"
 
@@ -33,8 +34,9 @@ struct LimiteDaEspera {
   // ends by it.
   tarv::Opcoes opcoes(tarv::Opcoes opcoes) const;
   // Sleeps `pausa`, or until the bound if it comes first: then fails with ErrEsperaEsgotada.
-  Resultado<void> pausar(const Contexto& ctx, const Execucao& run,
-                         std::chrono::milliseconds pausa) const;
+  // With a `linha`, it keeps counting through the pause.
+  Resultado<void> pausar(const Contexto& ctx, const Execucao& run, std::chrono::milliseconds pausa,
+                         LinhaDeEspera* linha = nullptr) const;
   // `erro` as the follow sees it: past the bound whatever failed failed because of it, so it
   // becomes ErrEsperaEsgotada; a cancellation stays a cancellation.
   tarv::Erro visto(tarv::Erro erro) const;
@@ -42,6 +44,15 @@ struct LimiteDaEspera {
   // `erro` as the command ends with it: a wait that reached the bound says that `oQue` goes
   // on at the platform and which command shows it again; any other error is left as it is.
   tarv::Erro relatar(tarv::Erro erro, std::string_view oQue, std::string_view comoVer) const;
+  // The same once the platform took the work: an interrupt seen by a person also says that
+  // `oQue` goes on and which command shows it (piped, it stays a bare interrupt).
+  tarv::Erro relatar(const Execucao& run, tarv::Erro erro, std::string_view oQue,
+                     std::string_view comoVer) const;
+};
+
+// On an interrupt's chain: what the run says after "interrompido: ".
+struct InterrupcaoExplicada {
+  std::string Mensagem;
 };
 
 // The value given to `--timeout`; a text that is no duration is a usage error.
@@ -56,6 +67,9 @@ struct Seguimento {
   std::function<Resultado<void>(const tarv::Event&)> aoEvento;
   // Runs whenever reading is about to wait, and before a reconnection is announced.
   std::function<void()> antesDeEsperar;
+  // Kept up to date while reading waits and through the pauses before reconnecting; none: no
+  // line.
+  LinhaDeEspera* linha = nullptr;
   // Whether a body that ends cleanly before the final event is a broken connection; when not,
   // it ends the follow without error.
   bool fimObrigatorio = true;

@@ -337,5 +337,75 @@ TEST_F(Pausas, ReconexaoQueNaoSaiNaoEhTentadaDeNovo) {
   EXPECT_EQ(erro_.str(), queda(1));
 }
 
+// At a person's terminal the same polls, with the line counting each second between them and
+// erased before each line told: the pauses are cut at each second and add up to the same.
+TEST_F(Pausas, ExclusaoNoTerminalMostraAEspera) {
+  amb_.Terminal.Erro = true;
+  const char* estados[] = {"running", "running", "novo_estado", "succeeded"};
+  rede([&](const PedidoHTTP&, int n) {
+    return json(200, std::string(R"({"id":"op-1","kind":"project.delete","status":")") +
+                         estados[n] + R"(","created_at":"2026-12-14T12:00:00Z"})");
+  });
+  auto op = acompanharOperacao(ctx_, amb_, cliente(), "op-1", WithOrganization("org-1"),
+                               LimiteDaEspera{});
+  ASSERT_TRUE(op) << op.error().mensagem();
+  EXPECT_EQ(pausas(), std::vector<seconds>(6, 1s));
+  const auto espera = [](int s) { return textoDaEspera(seconds(s)); };
+  EXPECT_EQ(erro_.str(), "      0s  running\n" + espera(1) + espera(2) + espera(3) + espera(4) +
+                             "\r\x1b[K      4s  novo_estado\n" + espera(5) + espera(6) +
+                             "\r\x1b[K      6s  succeeded\n");
+}
+
+// The approval's wait counts through each interval, and a notice of the wait takes the line
+// away before it is written; the line is gone once the wait ends.
+TEST_F(Pausas, AprovacaoNoTerminalMostraAEspera) {
+  amb_.Terminal.Erro = true;
+  rede([&](const PedidoHTTP&, int n) {
+    if (n == 0) return json(400, R"({"error":"slow_down"})");
+    return json(200, R"({"access_token":"at","sessao":"s"})");
+  });
+  AutorizacaoDeDispositivo a;
+  a.DeviceCode = "dc";
+  a.IntervaloSeg = 2;
+  auto r = esperarAprovacao(
+      ctx_, amb_, "http://api.teste/api/v1",
+      [&](const std::string& l) { erro_ << "  " << l << "\n"; }, a);
+  ASSERT_TRUE(r) << r.error().mensagem();
+  EXPECT_EQ(pausas(), std::vector<seconds>(9, 1s));
+  std::string esperado;
+  for (int s = 1; s <= 2; ++s) esperado += textoDaEspera(seconds(s));
+  esperado += "\r\x1b[K  o provedor pediu mais espaço; conferindo a cada 7s\n";
+  for (int s = 3; s <= 9; ++s) esperado += textoDaEspera(seconds(s));
+  EXPECT_EQ(erro_.str(), esperado + "\r\x1b[K");
+}
+
+// A followed stream refreshes the line each time its reading waits with a new second passed,
+// and through the pause before a reconnection; its notice and each event's line erase it.
+TEST_F(Pausas, FluxoNoTerminalMostraAEspera) {
+  amb_.Terminal.Erro = true;
+  LinhaDeEspera linha(amb_);
+  int aberturas = 0;
+  Seguimento s;
+  s.abrir = [&](const std::string&) -> Resultado<Stream> {
+    if (++aberturas == 1)
+      return Stream(fonteDaResposta(respostaEmMemoria(
+          200, {}, {"id: 1\ndata: {}\n\n", "id: 2\ndata: {}\n\n", "id: 3\ndata: {}\n\n"})));
+    return fluxoCom({}, true);
+  };
+  s.aoEvento = [&](const Event& e) -> Resultado<void> {
+    erro_ << "  evento " << e.ID << "\n";
+    return {};
+  };
+  // Each wait of the reading takes 1.5s, and so does the moment before the reconnection.
+  s.antesDeEsperar = [&] { cronometro_ += 1500ms; };
+  s.linha = &linha;
+  ASSERT_TRUE(seguirFluxo(ctx_, amb_, s, ""));
+  // The reconnection's second, cut where the line's count turns.
+  EXPECT_EQ(pausas_, (std::vector<milliseconds>{500ms, 500ms}));
+  EXPECT_EQ(erro_.str(), "  evento 1\n" + textoDaEspera(1s) + "\r\x1b[K  evento 2\n" +
+                             textoDaEspera(3s) + "\r\x1b[K  evento 3\n" + queda(1) +
+                             textoDaEspera(4s) + textoDaEspera(5s));
+}
+
 }  // namespace
 }  // namespace tarv::cli

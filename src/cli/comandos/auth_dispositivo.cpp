@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "cli/comandos/auth.h"
+#include "cli/linha_de_espera.h"
 #include "cli/texto.h"
 #include "tarv/duracao.h"
 #include "tarv/sessao/dispositivo_tarv.h"
@@ -54,8 +55,9 @@ Resultado<tarv::RespostaDeDispositivo> esperarAprovacao(const Contexto& ctx, con
   const auto relatar = [&](const std::string& linha) {
     if (progresso) progresso(linha);
   };
+  LinhaDeEspera linha(run);
   for (;;) {
-    TRYV(run.Pausa(ctx, intervalo));
+    TRYV(linha.pausar(ctx, intervalo));
     if (run.Relogio() > prazo) return falha(errCodigoExpirou);
     auto resposta = tarv::TrocarPorToken(ctx, rede.get(), base, a.DeviceCode);
     if (resposta) return resposta;

@@ -84,7 +84,7 @@ Resultado<void> executarDeploy(const Contexto& ctx, Execucao& run, const Lidos& 
   auto achada =
       publicacaoDaOperacao(ctx, run, cliente, pedido.servico, ref.OperationID, org, espera);
   if (!achada)
-    return falha(espera.relatar(std::move(achada.error()),
+    return falha(espera.relatar(run, std::move(achada.error()),
                                 formatar("a publicação (operação %s)", {ref.OperationID}),
                                 comoVerOServico));
   const std::string& implantacao = *achada;

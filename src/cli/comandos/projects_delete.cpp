@@ -74,6 +74,7 @@ Resultado<tarv::Operation> acompanharOperacao(const Contexto& ctx, Execucao& run
   const auto inicio = run.Cronometro();
   const tarv::Opcoes opcoes = espera.opcoes({organizacao});
   std::string ultimoRotulo;
+  LinhaDeEspera linha(run);
   for (;;) {
     auto lida = cliente.GetOperation(ctx, operacao, opcoes);
     if (!lida) return falha(espera.visto(lida.error()));
@@ -86,7 +87,7 @@ Resultado<tarv::Operation> acompanharOperacao(const Contexto& ctx, Execucao& run
       ultimoRotulo = rotulo;
     }
     if (tarv::terminada(op)) return op;
-    TRYV(espera.pausar(ctx, run, kIntervaloDeSondagem));
+    TRYV(espera.pausar(ctx, run, kIntervaloDeSondagem, &linha));
   }
 }
 
@@ -127,7 +128,7 @@ Resultado<void> excluirProjeto(const Contexto& ctx, Execucao& run, const tarv::C
                                {inerte(projeto.Name), inerte(ref.OperationID)});
 
   auto seguida = acompanharOperacao(ctx, run, cliente, ref.OperationID, organizacao, espera);
-  if (!seguida) return falha(espera.relatar(std::move(seguida.error()), oQue, comoVer));
+  if (!seguida) return falha(espera.relatar(run, std::move(seguida.error()), oQue, comoVer));
   const tarv::Operation& op = *seguida;
   if (json) TRYV(emitirJSON(*run.Saida, op));
 

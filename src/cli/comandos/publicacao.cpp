@@ -65,6 +65,7 @@ Resultado<void> acompanharPublicacao(const Contexto& ctx, Execucao& run,
                                      const LimiteDaEspera& espera) {
   TRYV(tarv::identificadorDaResposta("a publicação", implantacao));
   const auto abertura = run.Cronometro();
+  LinhaDeEspera linha(run);
   Seguimento s;
   s.abrir = [&](const std::string& ultimoEvento) {
     tarv::Opcoes opcoes = espera.opcoes({organizacao});
@@ -78,6 +79,7 @@ Resultado<void> acompanharPublicacao(const Contexto& ctx, Execucao& run,
   // A clean end of the body is no failure: the deployment itself says how it stands.
   s.fimObrigatorio = false;
   s.espera = espera;
+  s.linha = &linha;
   return seguirFluxo(ctx, run, s, "");
 }
 
@@ -108,7 +110,7 @@ Resultado<void> seguirAteOFim(const Contexto& ctx, Execucao& run, const tarv::Cl
   if (seguida)
     seguida = relatarPublicacao(ctx, run, cliente, implantacao, organizacao, oQue, espera);
   if (!seguida)
-    return falha(espera.relatar(std::move(seguida.error()),
+    return falha(espera.relatar(run, std::move(seguida.error()),
                                 "a " + std::string(oQue) + " " + implantacao,
                                 "tarv logs " + implantacao + " --follow"));
   return {};
@@ -135,6 +137,7 @@ Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, Execucao& run,
   TRYV(tarv::identificadorDaResposta("a operação", operacao));
   const auto limite = run.Cronometro() + kLimiteDaBusca;
   const tarv::Opcoes opcoes = espera.opcoes({organizacao});
+  LinhaDeEspera linha(run);
   for (;;) {
     auto lista = cliente.ListDeployments(ctx, servico, opcoes);
     if (!lista) return falha(espera.visto(lista.error()));
@@ -149,7 +152,7 @@ Resultado<std::string> publicacaoDaOperacao(const Contexto& ctx, Execucao& run,
     if (auto fim = fimDaOperacao(*op)) return falha(std::move(*fim));
     if (run.Cronometro() > limite)
       return falha(formatar("a operação %s não registrou a publicação em 10 minutos", {operacao}));
-    TRYV(espera.pausar(ctx, run, kPausaDaBusca));
+    TRYV(espera.pausar(ctx, run, kPausaDaBusca, &linha));
   }
 }
 

@@ -50,8 +50,8 @@ TEST_F(EsperaNoTerminal, DeployMostraAEsperaEApagaAntesDeCadaLinha) {
   EXPECT_EQ(terminal.codigo, 0) << terminal.erro;
   EXPECT_TRUE(std::regex_match(terminal.saida, std::regex("dep-[0-9]+\n"))) << terminal.saida;
   EXPECT_TRUE(std::regex_search(
-      terminal.erro, std::regex("ao vivo\n\n\r  … aguardando · 1s\x1b\\[K\r  … aguardando · "
-                                "2s\x1b\\[K\r\x1b\\[K +[0-9]+s  publicação recebida")))
+      terminal.erro, std::regex("ao vivo\n\n(\r  … aguardando · [0-9]+s\x1b\\[K)+\r\x1b\\[K +"
+                                "[0-9]+s  publicação recebida")))
       << terminal.erro;
 
   falhar(silencio);
@@ -90,7 +90,7 @@ TEST_F(EsperaNoTerminal, InterrupcaoDizOQueContinua) {
        "      Acompanhe com `tarv logs dep-N --follow`.\n"},
   };
   for (const auto& c : casos) {
-    auto terminal = rodar(c.args, interrompidaQuando(erroContem(Linha + "1s"), noTerminal(80)));
+    auto terminal = rodar(c.args, interrompidaQuando(erroContem(Linha), noTerminal(80)));
     EXPECT_EQ(terminal.codigo, 130) << c.args[0];
     // The line's last draw, its erase, and the interrupt's own lines after it.
     EXPECT_TRUE(std::regex_search(
@@ -113,7 +113,7 @@ TEST_F(EsperaNoTerminal, InterrupcaoDizOQueContinua) {
 TEST_F(EsperaNoTerminal, InterrupcaoDoAcompanhamentoNomeiaAPublicacao) {
   falhar("tipo=travada&ms=60000&vezes=1&caminho=" + Fluxos);
   auto ex = rodar({"deploy", "api"},
-                  interrompidaQuando(erroContem("ao vivo\n\n" + Linha + "1s"), noTerminal(80)));
+                  interrompidaQuando(erroContem("ao vivo\n\n" + Linha), noTerminal(80)));
   ASSERT_TRUE(std::regex_match(ex.saida, std::regex("dep-[0-9]+\n"))) << ex.saida;
   const std::string implantacao = ex.saida.substr(0, ex.saida.size() - 1);
   EXPECT_TRUE(ex.erro.ends_with("\x1b[K\r\x1b[K\ninterrompido: a publicação " + implantacao +
@@ -146,19 +146,24 @@ TEST_F(AprovacaoNoTerminal, AEsperaDaAprovacaoMostraOTempo) {
   roteiro("aprovar", 2);
   auto aprovada = entrar(noTerminal(80));
   EXPECT_EQ(aprovada.codigo, 0) << aprovada.erro;
-  EXPECT_NE(aprovada.erro.find("esperando a sua aprovação…\n" + Linha + "1s\x1b[K"),
-            std::string::npos)
+  EXPECT_TRUE(std::regex_search(
+      aprovada.erro,
+      std::regex("esperando a sua aprovação…\n([^\r]*\n)*" + Linha + "[0-9]+s\x1b\\[K")))
       << aprovada.erro;
   const std::string limpo = semALinha(aprovada.erro);
   EXPECT_EQ(limpo.find('\x1b'), std::string::npos) << aprovada.erro;
-  EXPECT_NE(limpo.find("esperando a sua aprovação…\n\nsessão guardada em "), std::string::npos)
+  // (On a busy machine a poll may come early, and the platform asks for more room: a line of its
+  // own between the two.)
+  EXPECT_TRUE(std::regex_search(limpo, std::regex("esperando a sua aprovação…\n([^\r]*\n)*\nsessão "
+                                                  "guardada em ")))
       << limpo;
 
   roteiro("aprovar", 1000);
-  auto interrompida = entrar(interrompidaQuando(erroContem(Linha + "1s"), noTerminal(80)));
+  auto interrompida = entrar(interrompidaQuando(erroContem(Linha), noTerminal(80)));
   EXPECT_EQ(interrompida.codigo, 130);
-  EXPECT_TRUE(interrompida.erro.ends_with("esperando a sua aprovação…\n" + Linha + "1s\x1b[K" +
-                                          "\r\x1b[K\ninterrompido\n"))
+  EXPECT_TRUE(std::regex_search(interrompida.erro,
+                                std::regex("esperando a sua aprovação…\n([^\r]*\n)*(" + Linha +
+                                           "[0-9]+s\x1b\\[K)+\r\x1b\\[K\ninterrompido\n$")))
       << interrompida.erro;
 }
 

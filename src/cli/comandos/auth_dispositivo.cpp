@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "cli/comandos/auth.h"
+#include "cli/mensagem_de_erro.h"
 #include "cli/texto.h"
 #include "tarv/duracao.h"
 #include "tarv/sessao/dispositivo_tarv.h"
@@ -16,7 +17,8 @@ Resultado<std::string> pedirEmail(Execucao& run, std::string_view dado) {
     Linha linha = run.LerLinha();
     email = std::move(linha.texto);
     if (email.empty()) {
-      std::string msg = "nenhum e-mail informado.\n      Use `tarv auth login --email ";
+      std::string msg = "nenhum e-mail informado.\n      Use `" +
+                        comandoNoPerfil(run, "tarv auth login") + " --email ";
       msg += kEmailDeExemplo;
       msg +=
           "`, ou defina TARV_TOKEN\n"

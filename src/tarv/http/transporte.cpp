@@ -1,5 +1,6 @@
 #include "tarv/http/transporte.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <unistd.h>
 
@@ -105,16 +106,41 @@ std::optional<Origem> origemDe(const std::string& base, const std::string& desti
   return o;
 }
 
+// Whether the address `ip` falls in `rede` ("a.b.c.d" or "a.b.c.d/bits"), both IPv4.
+bool naRede(std::string_view ip, std::string_view rede) {
+  const std::size_t barra = rede.find('/');
+  const std::string endereco(rede.substr(0, barra));
+  int bits = 32;
+  if (barra != std::string_view::npos)
+    bits = std::atoi(std::string(rede.substr(barra + 1)).c_str());
+  in_addr a{}, b{};
+  if (bits < 0 || bits > 32 || inet_pton(AF_INET, std::string(ip).c_str(), &a) != 1 ||
+      inet_pton(AF_INET, endereco.c_str(), &b) != 1)
+    return false;
+  const uint32_t mascara = bits == 0 ? 0 : ~uint32_t{0} << (32 - bits);
+  return (ntohl(a.s_addr) & mascara) == (ntohl(b.s_addr) & mascara);
+}
+
 // Whether `host` is one `lista` (NO_PROXY's commas or spaces) sends past the proxy, as curl
-// reads it: "*" for all, or a name the host is or ends in at a dot (a leading dot and the case
-// aside).
+// reads it: "*" for all; an address only by itself (or, IPv4, its network as "a.b.c.d/n"); a
+// name by itself or a name it ends in at a dot (a leading dot and the case aside).
 bool semProxyPara(std::string_view host, std::string_view lista) {
+  if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
+  in_addr ipv4{};
+  in6_addr ipv6{};
+  const std::string h(host);
+  const bool ehEndereco =
+      inet_pton(AF_INET, h.c_str(), &ipv4) == 1 || inet_pton(AF_INET6, h.c_str(), &ipv6) == 1;
   std::size_t i = 0;
   while (i < lista.size()) {
     const std::size_t fim = std::min(lista.find_first_of(", ", i), lista.size());
     std::string_view nome = lista.substr(i, fim - i);
     i = fim + 1;
     if (nome == "*") return true;
+    if (ehEndereco) {
+      if (iguaisSemCaixaASCII(nome, host) || naRede(host, nome)) return true;
+      continue;
+    }
     if (nome.starts_with('.')) nome.remove_prefix(1);
     if (nome.empty() || nome.size() > host.size()) continue;
     const std::string_view fimDoHost = host.substr(host.size() - nome.size());

@@ -17,19 +17,19 @@ namespace {
 
 constexpr std::string_view kUserAgent = "tarv-cli";
 
-Erro semCredencial() {
-  return Erro::novo(
-      formatar("nenhuma credencial configurada.\n      Rode `tarv auth login`, ou defina %s.",
-               {"TARV_TOKEN"}));
+Erro semCredencial(const Execucao& run) {
+  return Erro::novo(formatar("nenhuma credencial configurada.\n      Rode `%s`, ou defina %s.",
+                             {comandoNoPerfil(run, "tarv auth login"), "TARV_TOKEN"}));
 }
 
 // The session file is there, encrypted, and its key could not be had: saying "no credential"
 // would send the person looking for a sign-in that exists.
-Erro sessaoFechada(const Erro& causa) {
+Erro sessaoFechada(const Execucao& run, const Erro& causa) {
   const auto* fechada = causa.como<tarv::SessaoFechada>();
   return Erro::comCausa(formatar("a sessão guardada em %s não pôde ser aberta: %s.\n"
-                                 "      Rode `tarv auth login` de novo, ou defina %s.",
-                                 {fechada->caminho, fechada->motivo, "TARV_TOKEN"}),
+                                 "      Rode `%s` de novo, ou defina %s.",
+                                 {fechada->caminho, fechada->motivo,
+                                  comandoNoPerfil(run, "tarv auth login"), "TARV_TOKEN"}),
                         causa);
 }
 
@@ -40,7 +40,8 @@ tarv::AvisoDeGravacao avisoDeGravacao(Execucao& run) {
     run.Saida->flush();
     escreverAtencao(*run.SaidaDeErro, "a sessão renovada não pôde ser gravada (" +
                                           semControles(falha.mensagem()) +
-                                          "); o próximo comando pode pedir `tarv auth login`.");
+                                          "); o próximo comando pode pedir `" +
+                                          comandoNoPerfil(run, "tarv auth login") + "`.");
     run.SaidaDeErro->flush();
   };
 }
@@ -61,8 +62,8 @@ Resultado<tarv::TokenSource> fonteDeToken(Execucao& run, const Config& cfg,
   // Only proves that a session is stored; the source reads the vault again on every call.
   if (auto lida = recursos.cofre->Ler(); !lida) {
     if (lida.error().contem(ErrCancelado)) return falha(lida.error());
-    if (lida.error().como<tarv::SessaoFechada>()) return falha(sessaoFechada(lida.error()));
-    return falha(semCredencial());
+    if (lida.error().como<tarv::SessaoFechada>()) return falha(sessaoFechada(run, lida.error()));
+    return falha(semCredencial(run));
   }
   std::filesystem::path diretorio = std::filesystem::path(cfg.CaminhoDaSessao()).parent_path();
   if (diretorio.empty()) diretorio = ".";

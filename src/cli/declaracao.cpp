@@ -5,6 +5,9 @@
 #include <iostream>
 
 #include "cli/erros_de_uso.h"
+#include "cli/mensagem_de_erro.h"
+#include "cli/pessoa.h"
+#include "cli/texto.h"
 
 namespace tarv::cli {
 
@@ -131,6 +134,18 @@ Resultado<void> tirarAsPrimeiras(const Subcomando& sub, std::vector<std::string>
   return {};
 }
 
+// The words from `desde` on that look like flags ("-" and more) and are none of `sub`'s.
+std::vector<std::string> ignoradas(const Subcomando& sub, const std::vector<std::string>& palavras,
+                                   std::size_t desde) {
+  std::vector<std::string> estranhas;
+  for (std::size_t i = desde; i < palavras.size(); ++i) {
+    const std::string& p = palavras[i];
+    if (p.size() > 1 && p.starts_with('-') && !flagDe(sub, p.substr(0, p.find('='))))
+      estranhas.push_back(p);
+  }
+  return estranhas;
+}
+
 Resultado<Lidos> lerSoPosicionais(const Subcomando& sub, std::vector<std::string> palavras) {
   Lidos lidos;
   lidos.Declaracao = &sub;
@@ -138,14 +153,17 @@ Resultado<Lidos> lerSoPosicionais(const Subcomando& sub, std::vector<std::string
   if (palavras.empty()) return lidos;
   if (auto [f, igual] = encontrar(sub, palavras[0], true); f) {
     std::optional<std::string> valor = igual;
-    if (!valor && f->ComValor && palavras.size() > 1) valor = palavras[1];
+    const bool valorEmSeguida = !valor && f->ComValor && palavras.size() > 1;
+    if (valorEmSeguida) valor = palavras[1];
     if (f->ComValor && !valor && !f->ValorPodeFaltar)
       return usoInvalido(semValor(f), {palavras[0]});
     lidos.Flags.push_back({f->Nome, std::move(valor)});
+    lidos.Ignoradas = ignoradas(sub, palavras, valorEmSeguida ? 2 : 1);
     return lidos;
   }
   for (std::size_t i = 0; i < palavras.size() && i < sub.Posicionais.size(); ++i)
     lidos.Posicionais.push_back(palavras[i]);
+  lidos.Ignoradas = ignoradas(sub, palavras, lidos.Posicionais.size());
   return lidos;
 }
 
@@ -188,6 +206,13 @@ Resultado<Lidos> lerArgumentos(const Subcomando& sub, std::vector<std::string> p
     lidos.Flags.push_back({f->Nome, std::move(valor)});
   }
   return lidos;
+}
+
+void avisarDasIgnoradas(const Execucao& run, std::string_view comando, const Lidos& lidos) {
+  if (lidos.Ignoradas.empty() || !paraUmaPessoa(run, Fluxo::Erro)) return;
+  for (const std::string& palavra : lidos.Ignoradas)
+    escreverAtencao(*run.SaidaDeErro, formatar("%q não é uma opção de `tarv %s` e foi ignorada.",
+                                               {palavra, comando}));
 }
 
 }  // namespace tarv::cli

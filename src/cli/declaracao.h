@@ -123,6 +123,9 @@ struct Lidos {
   bool Escreve = false;
   // The jq program of "--jq", when one was given.
   std::optional<std::string> Jq{};
+  // The words left unread (Ordem::SoPosicionais) that look like flags and are none of the
+  // subcommand's, as typed.
+  std::vector<std::string> Ignoradas{};
 
   // Each of these stops the program when `Declaracao` does not declare `flag`.
   bool tem(Opcao flag) const;
@@ -154,5 +157,10 @@ const Flag* flagNaPosicao(const Subcomando& sub, std::string_view palavra, bool 
 
 // Reads `palavras` (the words after the subcommand) by `sub`.
 Resultado<Lidos> lerArgumentos(const Subcomando& sub, std::vector<std::string> palavras);
+
+// Where a person reads the error stream, one "atenção:" line for each of `lidos.Ignoradas`:
+// a flag typed for nothing would otherwise pass for one that did something. `comando` is the
+// command and subcommand as typed ("projects list").
+void avisarDasIgnoradas(const Execucao& run, std::string_view comando, const Lidos& lidos);
 
 }  // namespace tarv::cli

@@ -90,6 +90,8 @@ Resultado<void> executarComando(const Contexto& ctx, Execucao& run, const Comand
     run.Perfil = std::move(perfil);
   }
   run.Escreve = lidos.Escreve;
+  const std::string& sub = lidos.Declaracao->Nome;
+  avisarDasIgnoradas(run, sub.empty() ? cmd.Nome : cmd.Nome + " " + sub, lidos);
   const Conferencia conferir = lidos.Declaracao->Conferir;
   if (!lidos.Jq) {
     if (conferir) TRYV(conferir(run, lidos));
@@ -249,7 +251,7 @@ int relatar(Execucao& run, const Comando& cmd, const tarv::Erro& erro) {
                      << (explicada ? ": " + semControles(explicada->Mensagem) : "") << '\n';
     return SaidaInterrompida;
   }
-  escreverErro(*run.SaidaDeErro, erro);
+  escreverErro(run, erro);
   return SaidaFalha;
 }
 

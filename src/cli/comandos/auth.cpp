@@ -154,7 +154,8 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Execucao& run, Config& cfg,
       return falha(Erro::comCausa(
           errSemEntradaPorEmail.mensagem() +
               ".\n      Quem a monta é quem opera a instalação; até lá, uma credencial de\n"
-              "      aplicação criada no console entra por `tarv auth login --token`.",
+              "      aplicação criada no console entra por `" +
+              comandoNoPerfil(run, "tarv auth login") + " --token`.",
           errSemEntradaPorEmail));
     if (e.contem(tarv::ErrTentativasDemais))
       return falha("houve tentativas demais daqui há pouco. Espere um minuto e tente de novo");
@@ -170,7 +171,8 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Execucao& run, Config& cfg,
     if (e.contem(errRecusadaNoNavegador))
       return falha(Erro::comCausa(e.mensagem() + ". Nada foi guardado", e));
     if (e.contem(errCodigoExpirou))
-      return falha(Erro::comCausa(e.mensagem() + ". Rode `tarv auth login` de novo", e));
+      return falha(Erro::comCausa(
+          e.mensagem() + ". Rode `" + comandoNoPerfil(run, "tarv auth login") + "` de novo", e));
     return falha(e);
   }
   const tarv::Sessao sessao =

@@ -3,6 +3,7 @@
 
 #include "cli/comandos/auth.h"
 #include "cli/linha_de_espera.h"
+#include "cli/mensagem_de_erro.h"
 #include "cli/texto.h"
 #include "tarv/duracao.h"
 #include "tarv/sessao/dispositivo_tarv.h"
@@ -17,7 +18,8 @@ Resultado<std::string> pedirEmail(Execucao& run, std::string_view dado) {
     Linha linha = run.LerLinha();
     email = std::move(linha.texto);
     if (email.empty()) {
-      std::string msg = "nenhum e-mail informado.\n      Use `tarv auth login --email ";
+      std::string msg = "nenhum e-mail informado.\n      Use `" +
+                        comandoNoPerfil(run, "tarv auth login") + " --email ";
       msg += kEmailDeExemplo;
       msg +=
           "`, ou defina TARV_TOKEN\n"

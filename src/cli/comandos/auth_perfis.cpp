@@ -11,6 +11,7 @@
 #include "cli/comandos/auth.h"
 #include "cli/config.h"
 #include "cli/emitir_json.h"
+#include "cli/pessoa.h"
 #include "cli/saida.h"
 #include "cli/texto.h"
 #include "tarv/http/endereco.h"
@@ -110,17 +111,21 @@ std::string credencialMostrada(const PerfilListado& p) {
   return p.Credencial;
 }
 
-std::string estadoMostrado(const PerfilListado& p) {
+// `paraUmaPessoa`: a profile that holds an address but no credential is said to be so, not "ok":
+// it cannot sign a call until someone signs in to it.
+std::string estadoMostrado(const PerfilListado& p, bool paraUmaPessoa) {
+  if (paraUmaPessoa && p.Estado == "ok" && p.Credencial == "nenhuma") return "sem credencial";
   if (p.Problema.empty()) return p.Estado;
   return p.Estado + " (" + inerte(p.Problema) + ")";
 }
 
 void mostrar(Execucao& run, const std::vector<PerfilListado>& perfis) {
+  const bool pessoa = paraUmaPessoa(run, Fluxo::Saida);
   std::vector<std::vector<std::string>> linhas;
   for (const PerfilListado& p : perfis)
     linhas.push_back({p.EmVigor ? "*" : " ", p.Padrao ? "(padrão)" : inerte(p.Nome),
                       p.API.empty() ? "—" : inerte(p.API), organizacaoMostrada(p),
-                      credencialMostrada(p), estadoMostrado(p)});
+                      credencialMostrada(p), estadoMostrado(p, pessoa)});
   tabela(*run.Saida, {"", "PERFIL", "API", "ORGANIZAÇÃO", "CREDENCIAL", "ESTADO"}, linhas);
 }
 

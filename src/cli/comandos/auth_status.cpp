@@ -6,6 +6,7 @@
 #include "cli/cliente_com_escopo.h"
 #include "cli/comandos/auth.h"
 #include "cli/mensagem_de_erro.h"
+#include "cli/pessoa.h"
 #include "cli/texto.h"
 #include "tarv/http/endereco.h"
 #include "tarv/sessao/credencial.h"
@@ -15,10 +16,23 @@ namespace tarv::cli {
 
 namespace {
 
+// Who the stored session says it is, for a person: its name (an e-mail, as the identity
+// provider tells it) and its subject; empty when it says neither.
+std::string quemDaSessao(const tarv::Sessao& sessao) {
+  const std::string& nome = sessao.Nome;
+  const std::string& assinante = sessao.Assinante;
+  if (nome.empty() || assinante.empty() || nome == assinante)
+    return nome.empty() ? assinante : nome;
+  return nome + " (" + assinante + ")";
+}
+
 // The session lines of the report; nothing when the vault cannot be read.
 void linhasDaSessao(Execucao& run, tarv::Cofre& cofre) {
   auto sessao = cofre.Ler();
   if (!sessao) return;
+  if (const std::string quem = quemDaSessao(*sessao);
+      !quem.empty() && paraUmaPessoa(run, Fluxo::Saida))
+    *run.Saida << "conta:        " << inerte(quem) << "\n";
   if (sessao->ExpiraEm.definido())
     *run.Saida << "expira:       "
                << daquiA(sessao->ExpiraEm.desde(tarv::Instante::local(run.Relogio()))) << "\n";
@@ -53,10 +67,15 @@ Resultado<void> authStatus(const Contexto& ctx, Execucao& run, const Config& cfg
   // First, and before the call: a refused credential is then seen to be this profile's.
   if (!cfg.perfil.padrao())
     out << "perfil:       " << cfg.perfil.Nome << " (de " << inerte(cfg.perfil.origem()) << ")\n";
+  // A person sees where before the call: when it fails, the address is the first thing to
+  // check.
+  const bool ondeAntes = paraUmaPessoa(run, Fluxo::Saida);
+  const std::string onde = "API:          " + inerte(tarv::mascararSenha(cfg.BaseURL)) + "\n";
+  if (ondeAntes) out << onde << std::flush;
   TRY(cliente, clienteDe(run, cfg, recursos));
   TRY(resposta, cliente.ListOrganizations(ctx));
   const std::vector<Organization>& orgs = resposta.Items;
-  out << "API:          " << inerte(tarv::mascararSenha(cfg.BaseURL)) << "\n";
+  if (!ondeAntes) out << onde;
   out << "credencial:   válida (" << semControles(origemDaCredencial(cfg, *recursos.cofre))
       << ")\n";
   const std::string emUso = cfg.TokenDoAmbiente() ? cfg.tokenDoAmbiente : cfg.TokenColado();

@@ -1,5 +1,6 @@
 #include "tarv/http/transporte.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <unistd.h>
 
@@ -103,6 +104,75 @@ std::optional<Origem> origemDe(const std::string& base, const std::string& desti
   if (const std::string escrita = parteDaURL(u.get(), CURLUPART_PORT); !escrita.empty())
     o.texto += ":" + escrita;
   return o;
+}
+
+// Whether the address `ip` falls in `rede` ("a.b.c.d" or "a.b.c.d/bits"), both IPv4.
+bool naRede(std::string_view ip, std::string_view rede) {
+  const std::size_t barra = rede.find('/');
+  const std::string endereco(rede.substr(0, barra));
+  int bits = 32;
+  if (barra != std::string_view::npos)
+    bits = std::atoi(std::string(rede.substr(barra + 1)).c_str());
+  in_addr a{}, b{};
+  if (bits < 0 || bits > 32 || inet_pton(AF_INET, std::string(ip).c_str(), &a) != 1 ||
+      inet_pton(AF_INET, endereco.c_str(), &b) != 1)
+    return false;
+  const uint32_t mascara = bits == 0 ? 0 : ~uint32_t{0} << (32 - bits);
+  return (ntohl(a.s_addr) & mascara) == (ntohl(b.s_addr) & mascara);
+}
+
+// Whether `host` is one `lista` (NO_PROXY's commas or spaces) sends past the proxy, as curl
+// reads it: "*" for all; an address only by itself (or, IPv4, its network as "a.b.c.d/n"); a
+// name by itself or a name it ends in at a dot (a leading dot and the case aside).
+bool semProxyPara(std::string_view host, std::string_view lista) {
+  if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
+  in_addr ipv4{};
+  in6_addr ipv6{};
+  const std::string h(host);
+  const bool ehEndereco =
+      inet_pton(AF_INET, h.c_str(), &ipv4) == 1 || inet_pton(AF_INET6, h.c_str(), &ipv6) == 1;
+  std::size_t i = 0;
+  while (i < lista.size()) {
+    const std::size_t fim = std::min(lista.find_first_of(", ", i), lista.size());
+    std::string_view nome = lista.substr(i, fim - i);
+    i = fim + 1;
+    if (nome == "*") return true;
+    if (ehEndereco) {
+      if (iguaisSemCaixaASCII(nome, host) || naRede(host, nome)) return true;
+      continue;
+    }
+    if (nome.starts_with('.')) nome.remove_prefix(1);
+    if (nome.empty() || nome.size() > host.size()) continue;
+    const std::string_view fimDoHost = host.substr(host.size() - nome.size());
+    if (iguaisSemCaixaASCII(fimDoHost, nome) &&
+        (nome.size() == host.size() || host[host.size() - nome.size() - 1] == '.'))
+      return true;
+  }
+  return false;
+}
+
+// The variable curl takes the proxy of `origem` from ("https_proxy", "HTTPS_PROXY",
+// "all_proxy" or "ALL_PROXY"; "http_proxy" only in lowercase), empty when none is set or
+// NO_PROXY sends it past.
+std::string variavelDoProxy(const Origem& origem) {
+  std::string lista = variavel("no_proxy");
+  if (lista.empty()) lista = variavel("NO_PROXY");
+  if (semProxyPara(origem.host, lista)) return "";
+  std::vector<std::string> nomes{origem.esquema + "_proxy"};
+  if (origem.esquema != "http") {
+    nomes.push_back(nomes[0]);
+    std::ranges::transform(nomes[1], nomes[1].begin(), maiusculaASCII);
+  }
+  nomes.insert(nomes.end(), {"all_proxy", "ALL_PROXY"});
+  for (const std::string& nome : nomes)
+    if (!variavel(nome.c_str()).empty()) return nome;
+  return "";
+}
+
+// OpenSSL's verdicts (X509_V_ERR_*) that say no trusted authority signed the chain: the trust
+// store is what to look at. An expired certificate or a revoked one is another matter.
+bool semAutoridadeConfiavel(long veredito) {
+  return veredito == 2 || veredito == 18 || veredito == 19 || veredito == 20 || veredito == 21;
 }
 
 }  // namespace
@@ -343,6 +413,13 @@ class Transferencia final : public OrigemDaResposta {
   Erro erroDaTransferencia() const {
     if (!recusa_.empty()) return Erro::novo(prefixo_ + recusa_);
     const std::string detalhe = erroCurl_[0] ? erroCurl_ : libcurl().curl_easy_strerror(codigo_);
+    Erro e = erroDoCodigo(detalhe);
+    if (auto etapa = falhaDeConexao(detalhe))
+      return Erro::comCarga(std::move(*etapa), e.mensagem(), e);
+    return e;
+  }
+
+  Erro erroDoCodigo(const std::string& detalhe) const {
     // No answer at all, not even a redirect's: curl refused before sending anything.
     if (recusadoAntesDeSair(codigo_) && codigoDaResposta() == 0) return naoSaiu(detalhe);
     // After a redirect's answer, some server did see the request.
@@ -351,6 +428,38 @@ class Transferencia final : public OrigemDaResposta {
     if (conexaoPerdida(codigo_) || semConexao(codigo_))
       return Erro::comCausa(prefixo_ + detalhe, ErrConexaoPerdida);
     return Erro::novo(prefixo_ + detalhe);
+  }
+
+  // Which step of reaching the server failed, when it is one a person can act on.
+  std::optional<FalhaDeConexao> falhaDeConexao(const std::string& detalhe) const {
+    using Etapa = FalhaDeConexao::Etapa;
+    char* url = nullptr;
+    libcurl().curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &url);
+    const std::optional<Origem> origem = origemDe(url ? url : "");
+    FalhaDeConexao f{.etapa = Etapa::Nome, .host = origem ? origem->host : "", .detalhe = detalhe};
+    if (origem) f.variavelDoProxy = variavelDoProxy(*origem);
+    long veredito = 0;
+    switch (codigo_) {
+      case CURLE_COULDNT_RESOLVE_HOST:
+        return f;
+      case CURLE_COULDNT_RESOLVE_PROXY:
+        f.etapa = Etapa::Proxy;
+        return f;
+      case CURLE_COULDNT_CONNECT:
+        f.etapa = f.variavelDoProxy.empty() ? Etapa::Conexao : Etapa::Proxy;
+        return f;
+      case CURLE_PEER_FAILED_VERIFICATION:
+        libcurl().curl_easy_getinfo(easy_.get(), CURLINFO_SSL_VERIFYRESULT, &veredito);
+        if (!semAutoridadeConfiavel(veredito)) return std::nullopt;
+        f.etapa = Etapa::Certificado;
+        return f;
+      default:
+        break;
+    }
+    libcurl().curl_easy_getinfo(easy_.get(), CURLINFO_HTTP_CONNECTCODE, &f.respostaDoProxy);
+    if (f.variavelDoProxy.empty() || f.respostaDoProxy < 300) return std::nullopt;
+    f.etapa = Etapa::Proxy;
+    return f;
   }
 
   Erro naoSaiu(std::string_view detalhe) const {

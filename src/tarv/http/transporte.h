@@ -41,6 +41,31 @@ inline const Erro ErrSemConexao = Erro::fixo("a conexão não abriu");
 // answer cut short): the server may have acted on it.
 inline const Erro ErrConexaoPerdida = Erro::fixo("a conexão caiu");
 
+// The step of reaching the server that failed, when it is one a person can act on (an address,
+// a trust store, a proxy): the payload of the transport's error, whose message stays curl's.
+struct FalhaDeConexao {
+  enum class Etapa {
+    // The server's name did not resolve.
+    Nome,
+    // Nothing answered at the server's address and port.
+    Conexao,
+    // The server's certificate is not signed by an authority the trust store holds.
+    Certificado,
+    // The proxy the environment chose did not resolve, did not answer or refused the tunnel.
+    Proxy,
+  };
+  Etapa etapa;
+  // The server's host, as the address names it.
+  std::string host;
+  // libcurl's words for the failure.
+  std::string detalhe;
+  // The variable the proxy came from (curl reads them: "https_proxy", "ALL_PROXY", ...), when
+  // one applies to the address.
+  std::string variavelDoProxy{};
+  // The status of a proxy's answer to CONNECT, when it refused the tunnel.
+  long respostaDoProxy = 0;
+};
+
 struct Cabecalho {
   std::string nome;
   std::string valor;

@@ -61,7 +61,7 @@ void completarStreams(const Contexto& ctx, Execucao& run) {
 int concluirSaida(Execucao& run, int codigo) {
   const int falha = falhaDaSaida(*run.Saida);
   if (falha == 0 || falha == EPIPE) return codigo;
-  escreverErro(*run.SaidaDeErro, erroDeSaida(falha));
+  escreverErro(run, erroDeSaida(falha));
   return codigo == SaidaOk ? SaidaFalha : codigo;
 }
 
@@ -246,7 +246,7 @@ int relatar(Execucao& run, const Comando& cmd, const tarv::Erro& erro) {
     *run.SaidaDeErro << "\ninterrompido\n";
     return SaidaInterrompida;
   }
-  escreverErro(*run.SaidaDeErro, erro);
+  escreverErro(run, erro);
   return SaidaFalha;
 }
 

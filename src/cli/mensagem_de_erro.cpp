@@ -1,5 +1,7 @@
 #include "cli/mensagem_de_erro.h"
 
+#include <algorithm>
+
 #include "cli/repeticoes.h"
 #include "cli/texto.h"
 
@@ -67,6 +69,42 @@ void escreverErro(std::ostream& saida, const tarv::Erro& erro) {
 
 void escreverAtencao(std::ostream& saida, std::string_view texto) {
   saida << "atenção: " << texto << '\n';
+}
+
+namespace {
+
+// The message with each continuation line that tells what to run next dim, its indentation
+// left as it is.
+std::string comDicasEsmaecidas(const Estilo& estilo, std::string_view texto) {
+  std::string s;
+  for (std::size_t inicio = 0; inicio <= texto.size();) {
+    const std::size_t fim = std::min(texto.find('\n', inicio), texto.size());
+    const std::string_view linha = texto.substr(inicio, fim - inicio);
+    const std::size_t recuo = linha.find_first_not_of(' ');
+    if (inicio > 0 && recuo != std::string_view::npos && linha.substr(recuo).starts_with("Rode `"))
+      s.append(linha.substr(0, recuo)).append(esmaecer(estilo, linha.substr(recuo)));
+    else
+      s.append(linha);
+    if (fim == texto.size()) break;
+    s += '\n';
+    inicio = fim + 1;
+  }
+  return s;
+}
+
+}  // namespace
+
+void escreverErro(const Execucao& run, const tarv::Erro& erro) {
+  const Estilo estilo = estiloDe(run, Fluxo::Erro);
+  if (!estilo.Cor) return escreverErro(*run.SaidaDeErro, erro);
+  *run.SaidaDeErro << pintar(estilo, Tom::Falha, "erro:") << ' '
+                   << comDicasEsmaecidas(estilo, mensagemDeErro(erro)) << '\n';
+}
+
+void escreverAtencao(const Execucao& run, std::string_view texto) {
+  const Estilo estilo = estiloDe(run, Fluxo::Erro);
+  if (!estilo.Cor) return escreverAtencao(*run.SaidaDeErro, texto);
+  *run.SaidaDeErro << pintar(estilo, Tom::Atencao, "atenção:") << ' ' << texto << '\n';
 }
 
 }  // namespace tarv::cli

@@ -35,11 +35,13 @@ Resultado<void> listarServicos(const Contexto& ctx, Execucao& run, const Cliente
     *run.SaidaDeErro << "nenhum serviço ainda. Rode `tarv services create <nome> --env <id>`.\n";
     return {};
   }
-  std::vector<std::vector<std::string>> linhas;
+  std::vector<std::vector<Celula>> linhas;
   for (const auto& s : servicos)
-    linhas.push_back({inerte(s.ID), inerte(s.Name), inerte(s.Type), ouVazio(s.DisplayStatus),
-                      texto(s.URL), s.UnpublishedChanges ? "sim" : ""});
-  tabela(*run.Saida, {"ID", "NOME", "TIPO", "ESTADO", "ENDEREÇO", "MUDANÇA PENDENTE"}, linhas);
+    linhas.push_back({inerte(s.ID), inerte(s.Name), inerte(s.Type),
+                      estado(ouVazio(s.DisplayStatus), s.Status), texto(s.URL),
+                      s.UnpublishedChanges ? "sim" : ""});
+  tabela(run, {identificador("ID"), "NOME", "TIPO", "ESTADO", "ENDEREÇO", "MUDANÇA PENDENTE"},
+         linhas);
   return {};
 }
 

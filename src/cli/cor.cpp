@@ -1,6 +1,5 @@
 #include "cli/cor.h"
 
-#include <array>
 #include <utility>
 
 namespace tarv::cli {
@@ -15,7 +14,7 @@ constexpr std::string_view kFim = "\x1b[0m";
 
 // The codes the platform's records use, by what they say of the thing (deployments, releases,
 // operations, services, environments, routes, organizations, scans, sign-ups).
-constexpr std::array<std::pair<std::string_view, Tom>, 30> kTons{{
+constexpr std::pair<std::string_view, Tom> kTons[] = {
     {"ready", Tom::Sucesso},          {"active", Tom::Sucesso},
     {"succeeded", Tom::Sucesso},      {"completed", Tom::Sucesso},
     {"connected", Tom::Sucesso},      {"available", Tom::Sucesso},
@@ -31,7 +30,7 @@ constexpr std::array<std::pair<std::string_view, Tom>, 30> kTons{{
     {"deleting", Tom::Andamento},     {"requested", Tom::Andamento},
     {"pending_edge", Tom::Andamento}, {"in_progress", Tom::Andamento},
     {"starting", Tom::Andamento},     {"scanning", Tom::Andamento},
-}};
+};
 
 std::string envolver(std::string_view codigo, std::string_view texto) {
   std::string s;

@@ -137,6 +137,31 @@ TEST_F(CoresELarguras, EstadoDeUmaRelease) {
             "rel-api-1  1       super…  não:…   12d…\n");
 }
 
+// A state on a line of its own takes the colour of its code, on the stream it is written to.
+TEST_F(CoresELarguras, EstadosEmLinhas) {
+  struct Caso {
+    std::vector<std::string> args;
+    std::string estado;
+    bool noErro;
+  };
+  for (const Caso& c :
+       {Caso{{"services", "get", "api"}, "em execução", false},
+        Caso{{"environments", "get", "env-loja-prod"}, "ativo", true},
+        Caso{{"environments", "route", "env-loja-prod"}, "ativa — tráfego externo medido", true}}) {
+    const auto cano = naAcme(c.args);
+    std::string esperado = c.noErro ? cano.erro : cano.saida;
+    const auto onde = esperado.find(" " + c.estado + "\n");
+    ASSERT_NE(onde, std::string::npos) << esperado;
+    esperado.replace(onde + 1, c.estado.size(), "\x1b[32m" + c.estado + "\x1b[0m");
+    const auto terminal = naAcme(c.args, noTerminal(80));
+    EXPECT_EQ(c.noErro ? terminal.erro : terminal.saida, esperado) << c.args[0];
+    EXPECT_EQ(c.noErro ? terminal.saida : terminal.erro, c.noErro ? cano.saida : cano.erro);
+    const auto semCor = naAcme(c.args, noTerminal(80, {"NO_COLOR=1"}));
+    EXPECT_EQ(semCor.saida, cano.saida);
+    EXPECT_EQ(semCor.erro, cano.erro);
+  }
+}
+
 TEST_F(CoresELarguras, JSONNuncaMuda) {
   for (const auto& args : {std::vector<std::string>{"services", "--json"},
                            {"services", "--json", "--jq", ".[0].status"}}) {

@@ -81,7 +81,9 @@ Resultado<void> detalharServico(const Contexto& ctx, Execucao& run, const Client
   std::ostream& saida = *run.Saida;
   saida << inerte(servico.ID) << "  " << inerte(servico.Name) << " (" << inerte(servico.Type)
         << ")\n";
-  saida << "estado:      " << ouVazio(servico.DisplayStatus) << '\n';
+  saida << "estado:      "
+        << pintarEstado(estiloDe(run, Fluxo::Saida), servico.Status, ouVazio(servico.DisplayStatus))
+        << '\n';
   saida << "endereço:    " << texto(servico.URL) << '\n';
   saida << "evidência:   " << inerte(servico.VerificationLevel) << '\n';
   if (servico.UnpublishedChanges)

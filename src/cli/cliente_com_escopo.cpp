@@ -38,10 +38,9 @@ Erro sessaoFechada(const Execucao& run, const Erro& causa) {
 tarv::AvisoDeGravacao avisoDeGravacao(Execucao& run) {
   return [&run](const Erro& falha) {
     run.Saida->flush();
-    escreverAtencao(*run.SaidaDeErro, "a sessão renovada não pôde ser gravada (" +
-                                          semControles(falha.mensagem()) +
-                                          "); o próximo comando pode pedir `" +
-                                          comandoNoPerfil(run, "tarv auth login") + "`.");
+    escreverAtencao(run, "a sessão renovada não pôde ser gravada (" +
+                             semControles(falha.mensagem()) + "); o próximo comando pode pedir `" +
+                             comandoNoPerfil(run, "tarv auth login") + "`.");
     run.SaidaDeErro->flush();
   };
 }

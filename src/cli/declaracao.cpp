@@ -211,8 +211,8 @@ Resultado<Lidos> lerArgumentos(const Subcomando& sub, std::vector<std::string> p
 void avisarDasIgnoradas(const Execucao& run, std::string_view comando, const Lidos& lidos) {
   if (lidos.Ignoradas.empty() || !paraUmaPessoa(run, Fluxo::Erro)) return;
   for (const std::string& palavra : lidos.Ignoradas)
-    escreverAtencao(*run.SaidaDeErro, formatar("%q não é uma opção de `tarv %s` e foi ignorada.",
-                                               {palavra, comando}));
+    escreverAtencao(
+        run, formatar("%q não é uma opção de `tarv %s` e foi ignorada.", {palavra, comando}));
 }
 
 }  // namespace tarv::cli

@@ -62,7 +62,7 @@ void completarStreams(const Contexto& ctx, Execucao& run) {
 int concluirSaida(Execucao& run, int codigo) {
   const int falha = falhaDaSaida(*run.Saida);
   if (falha == 0 || falha == EPIPE) return codigo;
-  escreverErro(*run.SaidaDeErro, erroDeSaida(falha));
+  escreverErro(run, erroDeSaida(falha));
   return codigo == SaidaOk ? SaidaFalha : codigo;
 }
 

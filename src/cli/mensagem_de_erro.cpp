@@ -1,5 +1,7 @@
 #include "cli/mensagem_de_erro.h"
 
+#include <algorithm>
+
 #include "cli/falha_de_transporte.h"
 #include "cli/pessoa.h"
 #include "cli/repeticoes.h"
@@ -74,15 +76,6 @@ void escreverErro(std::ostream& saida, const tarv::Erro& erro) {
   saida << "erro: " << mensagemDeErro(erro) << '\n';
 }
 
-void escreverErro(const Execucao& run, const tarv::Erro& erro) {
-  if (!paraUmaPessoa(run, Fluxo::Erro)) return escreverErro(*run.SaidaDeErro, erro);
-  std::string texto = mensagemDeErro(erro, comandoNoPerfil(run, "tarv auth login"));
-  if (const auto palavras = falhaDeTransporte(run, erro))
-    texto = *palavras + std::string(kRecuo) + texto;
-  // Written by the one writer of the prefix, as a message already composed.
-  escreverErro(*run.SaidaDeErro, tarv::Erro::novo(std::move(texto)));
-}
-
 std::string comandoNoPerfil(const Execucao& run, std::string_view comando) {
   std::string c(comando);
   if (paraUmaPessoa(run, Fluxo::Erro) && !run.Perfil.padrao()) c += " --profile " + run.Perfil.Nome;
@@ -91,6 +84,51 @@ std::string comandoNoPerfil(const Execucao& run, std::string_view comando) {
 
 void escreverAtencao(std::ostream& saida, std::string_view texto) {
   saida << "atenção: " << texto << '\n';
+}
+
+namespace {
+
+// The message with each continuation line that tells what to run next dim, its indentation
+// left as it is.
+std::string comDicasEsmaecidas(const Estilo& estilo, std::string_view texto) {
+  std::string s;
+  for (std::size_t inicio = 0; inicio <= texto.size();) {
+    const std::size_t fim = std::min(texto.find('\n', inicio), texto.size());
+    const std::string_view linha = texto.substr(inicio, fim - inicio);
+    const std::size_t recuo = linha.find_first_not_of(' ');
+    if (inicio > 0 && recuo != std::string_view::npos && linha.substr(recuo).starts_with("Rode `"))
+      s.append(linha.substr(0, recuo)).append(esmaecer(estilo, linha.substr(recuo)));
+    else
+      s.append(linha);
+    if (fim == texto.size()) break;
+    s += '\n';
+    inicio = fim + 1;
+  }
+  return s;
+}
+
+}  // namespace
+
+void escreverErro(const Execucao& run, const tarv::Erro& erro) {
+  const Estilo estilo = estiloDe(run, Fluxo::Erro);
+  const bool pessoa = paraUmaPessoa(run, Fluxo::Erro);
+  if (!pessoa && !estilo.Cor) return escreverErro(*run.SaidaDeErro, erro);
+  std::string texto =
+      pessoa ? mensagemDeErro(erro, comandoNoPerfil(run, "tarv auth login")) : mensagemDeErro(erro);
+  if (const auto palavras = pessoa ? falhaDeTransporte(run, erro) : std::nullopt)
+    texto = semControles(*palavras + std::string(kRecuo) + texto);
+  if (!estilo.Cor) {
+    *run.SaidaDeErro << "erro: " << texto << '\n';
+    return;
+  }
+  *run.SaidaDeErro << pintar(estilo, Tom::Falha, "erro:") << ' '
+                   << comDicasEsmaecidas(estilo, texto) << '\n';
+}
+
+void escreverAtencao(const Execucao& run, std::string_view texto) {
+  const Estilo estilo = estiloDe(run, Fluxo::Erro);
+  if (!estilo.Cor) return escreverAtencao(*run.SaidaDeErro, texto);
+  *run.SaidaDeErro << pintar(estilo, Tom::Atencao, "atenção:") << ' ' << texto << '\n';
 }
 
 }  // namespace tarv::cli

@@ -79,6 +79,13 @@ inline Rodada noTerminal(unsigned short colunas = 80, std::vector<std::string> a
   return r;
 }
 
+// The same without colour (NO_COLOR): for what a test reads as words.
+inline Rodada noTerminalSemCor(unsigned short colunas = 80,
+                               std::vector<std::string> ambiente = {}) {
+  ambiente.push_back("NO_COLOR=1");
+  return noTerminal(colunas, std::move(ambiente));
+}
+
 inline Rodada comSaidaPara(std::string arquivo) {
   Rodada r;
   r.saidaPara = std::move(arquivo);

@@ -72,14 +72,14 @@ TEST_F(FalhaDeTransporte, DizOQueFalhouEOQueConferir) {
     EXPECT_EQ(semMilissegundos(cano.erro), "erro: " + c.detalhe + "\n") << c.nome;
     EXPECT_EQ(cano.saida, "") << c.nome;
     EXPECT_EQ(cano.codigo, 1) << c.nome;
-    const auto terminal = tarv({"orgs"}, noTerminal(80, ambiente));
+    const auto terminal = tarv({"orgs"}, noTerminalSemCor(80, ambiente));
     EXPECT_EQ(semMilissegundos(terminal.erro), "erro: " + c.palavras + "      " + c.detalhe + "\n")
         << c.nome;
     EXPECT_EQ(terminal.saida, "") << c.nome;
     EXPECT_EQ(terminal.codigo, 1) << c.nome;
     // CI is no person, even at a terminal.
     ambiente.push_back("CI=true");
-    EXPECT_EQ(semMilissegundos(tarv({"orgs"}, noTerminal(80, ambiente)).erro),
+    EXPECT_EQ(semMilissegundos(tarv({"orgs"}, noTerminalSemCor(80, ambiente)).erro),
               semMilissegundos(cano.erro))
         << c.nome;
   }
@@ -120,7 +120,7 @@ TEST_F(FalhaDeTransporte, CertificadoSemAutoridadeConfiavel) {
     const auto cano = tarvNaPlataforma({"orgs"}, comAmbiente(c.ambiente));
     EXPECT_EQ(cano.erro, "erro: " + detalhe.substr(6)) << c.origem;
     EXPECT_EQ(cano.codigo, 1);
-    const auto terminal = tarvNaPlataforma({"orgs"}, noTerminal(80, c.ambiente));
+    const auto terminal = tarvNaPlataforma({"orgs"}, noTerminalSemCor(80, c.ambiente));
     EXPECT_EQ(terminal.erro, semAutoridade + c.origem + detalhe) << c.origem;
     EXPECT_EQ(terminal.codigo, 1);
   }

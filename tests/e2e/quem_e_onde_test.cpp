@@ -28,7 +28,7 @@ TEST_F(QuemEOnde, StatusDizAContaDaSessaoEOEnderecoAntesDaChamada) {
   const auto cano = tarv({"auth", "status"}, comAmbiente(ambiente));
   EXPECT_EQ(cano.saida, antes + depois);
   EXPECT_EQ(cano.codigo, 0) << cano.erro;
-  const auto terminal = tarv({"auth", "status"}, noTerminal(80, ambiente));
+  const auto terminal = tarv({"auth", "status"}, noTerminalSemCor(80, ambiente));
   EXPECT_EQ(terminal.saida, antes + "conta:        maria@acme.example\n" + depois);
   EXPECT_EQ(terminal.erro, "");
   EXPECT_EQ(terminal.codigo, 0);
@@ -37,7 +37,7 @@ TEST_F(QuemEOnde, StatusDizAContaDaSessaoEOEnderecoAntesDaChamada) {
   const std::vector<std::string> fechada{"TARV_API_BASE_URL=http://127.0.0.1:1", "TARV_TOKEN=t",
                                          "TARV_RETRIES=0"};
   EXPECT_EQ(tarv({"auth", "status"}, comAmbiente(fechada)).saida, "");
-  const auto semServidor = tarv({"auth", "status"}, noTerminal(80, fechada));
+  const auto semServidor = tarv({"auth", "status"}, noTerminalSemCor(80, fechada));
   EXPECT_EQ(semServidor.saida, "API:          http://127.0.0.1:1\n");
   EXPECT_TRUE(semServidor.erro.starts_with("erro: nenhum servidor atendeu em 127.0.0.1"))
       << semServidor.erro;
@@ -64,13 +64,13 @@ TEST_F(QuemEOnde, DicasMantemOPerfilEPerfilSemCredencial) {
   };
   EXPECT_EQ(cano.erro, com("tarv auth login"));
   EXPECT_EQ(cano.codigo, 1);
-  const auto terminal = tarv({"orgs", "--profile", "dois"}, noTerminal(80));
+  const auto terminal = tarv({"orgs", "--profile", "dois"}, noTerminalSemCor(80));
   EXPECT_EQ(terminal.erro, com("tarv auth login --profile dois"));
   EXPECT_EQ(terminal.codigo, 1);
   // The profile chosen by the variable is kept the same way; the default one needs no flag.
-  EXPECT_EQ(tarv({"orgs"}, noTerminal(80, {"TARV_PROFILE=dois"})).erro,
+  EXPECT_EQ(tarv({"orgs"}, noTerminalSemCor(80, {"TARV_PROFILE=dois"})).erro,
             com("tarv auth login --profile dois"));
-  EXPECT_EQ(tarv({"orgs"}, noTerminal(80)).erro, com("tarv auth login"));
+  EXPECT_EQ(tarv({"orgs"}, noTerminalSemCor(80)).erro, com("tarv auth login"));
 
   const std::string api = plataforma().api();
   const std::string cabecalho =
@@ -79,9 +79,10 @@ TEST_F(QuemEOnde, DicasMantemOPerfilEPerfilSemCredencial) {
       "*  (padrão)  —" + std::string(api.size() - 1, ' ') + "  —            nenhuma     vazio\n";
   const std::string dois = "   dois      " + api + "  —            nenhuma     ";
   EXPECT_EQ(tarv({"auth", "profiles"}).saida, cabecalho + padrao + dois + "ok\n");
-  EXPECT_EQ(tarv({"auth", "profiles"}, noTerminal(80)).saida,
+  // Wide enough for the whole table (a narrower terminal cuts the address: another test's).
+  EXPECT_EQ(tarv({"auth", "profiles"}, noTerminalSemCor(120)).saida,
             cabecalho + padrao + dois + "sem credencial\n");
-  EXPECT_EQ(tarv({"auth", "profiles"}, noTerminal(80, {"CI=1"})).saida,
+  EXPECT_EQ(tarv({"auth", "profiles"}, noTerminalSemCor(80, {"CI=1"})).saida,
             cabecalho + padrao + dois + "ok\n");
 }
 
@@ -92,7 +93,8 @@ TEST_F(QuemEOnde, FlagIgnoradaENomeada) {
   EXPECT_EQ(cano.erro, "");
   EXPECT_EQ(cano.codigo, 0);
   ASSERT_FALSE(cano.saida.empty());
-  const auto terminal = tarvNaPlataforma(args, noTerminal(80, {"TARV_ORGANIZATION=org-acme"}));
+  const auto terminal =
+      tarvNaPlataforma(args, noTerminalSemCor(80, {"TARV_ORGANIZATION=org-acme"}));
   EXPECT_EQ(terminal.erro,
             "atenção: \"--foo\" não é uma opção de `tarv projects list` e foi ignorada.\n"
             "atenção: \"-v\" não é uma opção de `tarv projects list` e foi ignorada.\n");
@@ -100,7 +102,7 @@ TEST_F(QuemEOnde, FlagIgnoradaENomeada) {
   EXPECT_EQ(terminal.codigo, 0);
 
   // A command without subcommands, and a word that is no flag: only the flag-like one is named.
-  const auto versao = tarv({"version", "extra", "--x=1"}, noTerminal(80));
+  const auto versao = tarv({"version", "extra", "--x=1"}, noTerminalSemCor(80));
   EXPECT_EQ(versao.erro, "atenção: \"--x=1\" não é uma opção de `tarv version` e foi ignorada.\n");
   EXPECT_EQ(versao.saida, tarv({"version"}).saida);
   EXPECT_EQ(tarv({"version", "extra", "--x=1"}).erro, "");

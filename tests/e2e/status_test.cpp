@@ -173,23 +173,23 @@ TEST_F(StatusNoTerminal, UmResumoParaQuemLeEODocumentoParaOResto) {
   ASSERT_EQ(cano.codigo, 0);
   const std::string resumo = resumoDaLoja(dataDe(cano.saida, "dep-api-1"));
 
-  auto pessoa = status({"loja"}, noTerminal(80));
+  auto pessoa = status({"loja"}, noTerminalSemCor(80));
   EXPECT_EQ(pessoa.saida, resumo);
   EXPECT_EQ(pessoa.erro, "");
   EXPECT_EQ(pessoa.codigo, 0);
 
-  EXPECT_EQ(status({"loja", "--json"}, noTerminal(80)).saida, cano.saida);
-  EXPECT_EQ(status({"loja"}, noTerminal(80, {"CI=true"})).saida, cano.saida);
+  EXPECT_EQ(status({"loja", "--json"}, noTerminalSemCor(80)).saida, cano.saida);
+  EXPECT_EQ(status({"loja"}, noTerminalSemCor(80, {"CI=true"})).saida, cano.saida);
 
   // What the platform sent is shown, never obeyed; empty lists are said in words.
   responderCom("GET", "/api/v1/projects/x/overview", 200, PanoramaComEComercial);
-  EXPECT_EQ(status({"x"}, noTerminal(80)).saida,
+  EXPECT_EQ(status({"x"}, noTerminalSemCor(80)).saida,
             "prj-x  x\nestado: Rascunho & <testes>\n\nnenhum ambiente ainda.\n\n"
             "nenhum serviço ainda.\n\nnenhuma publicação ainda.\n");
   responderCom(
       "GET", "/api/v1/projects/x/overview", 200,
       std::regex_replace(PanoramaComEComercial, std::regex("Rascunho &"), "\\u001b[31mRascunho"));
-  EXPECT_EQ(status({"x"}, noTerminal(80)).saida,
+  EXPECT_EQ(status({"x"}, noTerminalSemCor(80)).saida,
             "prj-x  x\nestado: ^[[31mRascunho <testes>\n\nnenhum ambiente ainda.\n\n"
             "nenhum serviço ainda.\n\nnenhuma publicação ainda.\n");
 }
@@ -202,7 +202,7 @@ TEST_F(StatusNoTerminal, WatchRedesenhaNoLugarAteOCtrlC) {
   const Condicao duasVezes{"dois redesenhos", [](const e2e::Execucao& ex) {
                              return ocorrencias(ex.saida, "\x1b[J") >= 2;
                            }};
-  auto ex = status({"loja", "--watch"}, interrompidaQuando(duasVezes, noTerminal(80)));
+  auto ex = status({"loja", "--watch"}, interrompidaQuando(duasVezes, noTerminalSemCor(80)));
   const std::string sobe = "\x1b[" + std::to_string(ocorrencias(resumo, "\n")) + "A\x1b[J";
   EXPECT_EQ(ex.saida, resumo + sobe + resumo + sobe + resumo);
   EXPECT_EQ(ex.erro, "\ninterrompido\n");
@@ -216,7 +216,7 @@ TEST_F(StatusNoTerminal, UntilTerminaComUmQuandoUmServicoFalhou) {
   const std::string erro =
       "erro: o serviço relatorios falhou na publicação dep-relatorios-1.\n"
       "      Veja o que houve com `tarv logs dep-relatorios-1`.\n";
-  auto pessoa = status({"loja", "--until", "ready"}, noTerminal(80));
+  auto pessoa = status({"loja", "--until", "ready"}, noTerminalSemCor(80));
   EXPECT_EQ(pessoa.saida, resumoDaLoja(dataDe(documento, "dep-api-1")) +
                               "\nesperando todos os serviços em ready (até 10m0s) · Ctrl-C "
                               "para sair\n\x1b[2A\x1b[J");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "tarv/http/erros_api.h"
 #include "tarv/sessao/erros_de_sessao.h"
 
@@ -103,6 +105,32 @@ TEST(MensagemDeErro, LayoutDoErroDaAPI) {
     EXPECT_EQ(mensagemDeErro(erroDaAPI(c.erro)), c.texto) << c.nome;
     // Wrapped, the first record in the chain is what is shown.
     EXPECT_EQ(mensagemDeErro(Erro::embrulhar(erroDaAPI(c.erro), "fora: ")), c.texto) << c.nome;
+  }
+}
+
+// At a person's terminal the prefixes take colour and the next step is dim; elsewhere, the
+// same bytes as without the run.
+TEST(MensagemDeErro, CorSoParaUmaPessoa) {
+  const Erro sessao = Erro::embrulhar(ErrSessaoInvalida, "renovar: ");
+  const Erro outro = Erro::fixo("tarv: Rode `x` não é dica aqui");
+  for (const bool terminal : {true, false}) {
+    std::ostringstream o;
+    Execucao run;
+    run.SaidaDeErro = &o;
+    run.Terminal = {.Saida = false, .Erro = terminal, .Colunas = 80};
+    escreverErro(run, sessao);
+    escreverErro(run, outro);
+    escreverAtencao(run, "cuidado\n         segunda");
+    EXPECT_EQ(o.str(), terminal
+                           ? "\x1b[31merro:\x1b[0m a sua sessão não vale mais — ela expirou ou foi "
+                             "encerrada.\n"
+                             "      \x1b[2mRode `tarv auth login` para entrar de novo.\x1b[0m\n"
+                             "\x1b[31merro:\x1b[0m tarv: Rode `x` não é dica aqui\n"
+                             "\x1b[33matenção:\x1b[0m cuidado\n         segunda\n"
+                           : "erro: a sua sessão não vale mais — ela expirou ou foi encerrada.\n"
+                             "      Rode `tarv auth login` para entrar de novo.\n"
+                             "erro: tarv: Rode `x` não é dica aqui\n"
+                             "atenção: cuidado\n         segunda\n");
   }
 }
 

@@ -29,11 +29,12 @@ Resultado<void> executarArtifacts(const Contexto& ctx, Execucao& run, const Lido
     *run.SaidaDeErro << "nenhuma versão publicada ainda: não há o que promover.\n";
     return {};
   }
-  std::vector<std::vector<std::string>> linhas;
+  std::vector<std::vector<Celula>> linhas;
   for (const auto& r : resposta.Items)
-    linhas.push_back({texto(r.ArtifactID), std::to_string(r.Revision), inerte(r.Status),
-                      digestCurto(r.ArtifactDigest), quando(run, r.ActivatedAt)});
-  tabela(*run.Saida, {"ARTEFATO", "REVISÃO", "ESTADO", "DIGEST", "ATIVADA"}, linhas);
+    linhas.push_back({texto(r.ArtifactID), std::to_string(r.Revision),
+                      estado(inerte(r.Status), r.Status), digestCurto(r.ArtifactDigest),
+                      quando(run, r.ActivatedAt)});
+  tabela(run, {identificador("ARTEFATO"), "REVISÃO", "ESTADO", "DIGEST", "ATIVADA"}, linhas);
   return {};
 }
 

@@ -180,8 +180,8 @@ Resultado<void> loginPorEmail(const Contexto& ctx, Execucao& run, Config& cfg,
   tarv::Cofre& cofre = *recursos.cofre;
   TRY(emClaroPorque, cofre.GuardarNovaSessao(sessao));
   if (!emClaroPorque.empty())
-    escreverAtencao(*run.SaidaDeErro, semControles(emClaroPorque) +
-                                          "; a sessão fica em claro, no arquivo de modo 0600.");
+    escreverAtencao(
+        run, semControles(emClaroPorque) + "; a sessão fica em claro, no arquivo de modo 0600.");
   cfg.Token.clear();
   TRYV(cfg.Salvar());
   *run.SaidaDeErro << "\nsessão guardada em " << semControles(cofre.Onde()) << "\n";

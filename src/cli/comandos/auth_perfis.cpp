@@ -126,7 +126,9 @@ void mostrar(Execucao& run, const std::vector<PerfilListado>& perfis) {
     linhas.push_back({p.EmVigor ? "*" : " ", p.Padrao ? "(padrão)" : inerte(p.Nome),
                       p.API.empty() ? "—" : inerte(p.API), organizacaoMostrada(p),
                       credencialMostrada(p), estadoMostrado(p, pessoa)});
-  tabela(*run.Saida, {"", "PERFIL", "API", "ORGANIZAÇÃO", "CREDENCIAL", "ESTADO"}, linhas);
+  tabela(run,
+         {"", identificador("PERFIL"), "API", identificador("ORGANIZAÇÃO"), "CREDENCIAL", "ESTADO"},
+         linhas);
 }
 
 }  // namespace

@@ -107,9 +107,9 @@ Resultado<void> authLogout(const Contexto& ctx, Execucao& run, Config& cfg,
   if (!sessao && sessao.error().contem(ErrCancelado)) return falha(sessao.error());
   if (sessao) {
     if (auto encerrada = tarv::Encerrar(ctx, recursos.http.get(), *sessao); !encerrada)
-      escreverAtencao(*run.SaidaDeErro, "não foi possível encerrar a sessão no provedor (" +
-                                            semControles(encerrada.error().mensagem()) +
-                                            ").\n         Ela continua guardada lá até expirar.");
+      escreverAtencao(run, "não foi possível encerrar a sessão no provedor (" +
+                               semControles(encerrada.error().mensagem()) +
+                               ").\n         Ela continua guardada lá até expirar.");
     else
       *run.SaidaDeErro << "sessão encerrada no provedor de identidade\n";
   }
@@ -117,7 +117,7 @@ Resultado<void> authLogout(const Contexto& ctx, Execucao& run, Config& cfg,
   const std::string onde = cofre.Onde();
   // The names completion kept belong to whoever was signed in.
   if (auto apagado = apagarCacheDeNomes(run.Variaveis, run.Perfil); !apagado)
-    escreverAtencao(*run.SaidaDeErro, semControles(apagado.error().mensagem()));
+    escreverAtencao(run, semControles(apagado.error().mensagem()));
   TRYV(cofre.Apagar());
   if (!cfg.TokenColado().empty()) {
     cfg.Token.clear();
@@ -125,8 +125,7 @@ Resultado<void> authLogout(const Contexto& ctx, Execucao& run, Config& cfg,
   }
   *run.SaidaDeErro << "credencial removida de " << semControles(onde) << "\n";
   if (cfg.TokenDoAmbiente())
-    escreverAtencao(*run.SaidaDeErro,
-                    "TARV_TOKEN continua definida no ambiente e continua valendo.");
+    escreverAtencao(run, "TARV_TOKEN continua definida no ambiente e continua valendo.");
   return {};
 }
 

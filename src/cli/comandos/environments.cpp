@@ -67,7 +67,9 @@ Resultado<void> detalharAmbiente(const Contexto& ctx, Execucao& run, const Clien
   erro << "  tipo            " << inerte(ambiente.Kind) << '\n';
   erro << "  projeto         " << inerte(ambiente.ProjectID) << '\n';
   if (ambiente.Region) erro << "  região          " << inerte(*ambiente.Region) << '\n';
-  erro << "  provisionamento " << texto(ambiente.DisplayStatus) << '\n';
+  erro << "  provisionamento "
+       << pintarEstado(estiloDe(run, Fluxo::Erro), ambiente.Status, texto(ambiente.DisplayStatus))
+       << '\n';
   if (ambiente.ServiceCount) erro << "  serviços        " << *ambiente.ServiceCount << '\n';
   return {};
 }
@@ -85,7 +87,8 @@ Resultado<void> rotaDoAmbiente(const Contexto& ctx, Execucao& run, const Cliente
     run.Saida->flush();
   }
   std::ostream& erro = *run.SaidaDeErro;
-  erro << "  estado      " << inerte(rota.DisplayState) << '\n';
+  erro << "  estado      "
+       << pintarEstado(estiloDe(run, Fluxo::Erro), rota.State, inerte(rota.DisplayState)) << '\n';
   if (!temEndereco) erro << "  endereço    nenhum: este ambiente não expõe serviço `web`\n";
   if (rota.URL) erro << "  url         " << inerte(*rota.URL) << '\n';
   const auto& evidencia = rota.Evidence;

@@ -22,11 +22,11 @@ Resultado<void> listarOrgs(const Contexto& ctx, Execucao& run, const Config& cfg
     *run.SaidaDeErro << "você não participa de nenhuma organização.\n";
     return {};
   }
-  std::vector<std::vector<std::string>> linhas;
+  std::vector<std::vector<Celula>> linhas;
   for (const auto& o : orgs)
     linhas.push_back({o.ID == cfg.Organization ? "*" : " ", inerte(o.ID), inerte(o.Name),
-                      inerte(o.Role), inerte(o.Status)});
-  tabela(*run.Saida, {"", "ID", "NOME", "PAPEL", "ESTADO"}, linhas);
+                      inerte(o.Role), estado(inerte(o.Status), o.Status)});
+  tabela(run, {"", identificador("ID"), "NOME", "PAPEL", "ESTADO"}, linhas);
   return {};
 }
 

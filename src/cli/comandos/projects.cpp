@@ -41,7 +41,7 @@ Resultado<void> listarProjetos(const Contexto& ctx, Execucao& run, const tarv::C
     linhas.push_back(
         {inerte(p.ID), nome, std::to_string(p.EnvironmentCount), quando(run, p.CreatedAt)});
   }
-  tabela(*run.Saida, {"ID", "NOME", "AMBIENTES", "CRIADO"}, linhas);
+  tabela(run, {identificador("ID"), "NOME", "AMBIENTES", "CRIADO"}, linhas);
   return {};
 }
 
@@ -73,12 +73,13 @@ Resultado<void> detalharProjeto(const Contexto& ctx, Execucao& run, const tarv::
     *run.Saida << "situação: " << rotulo << " (operação "
                << textoOuTraco(projeto.DeletionOperationID) << ")\n";
   if (projeto.Environments.empty()) return {};
-  std::vector<std::vector<std::string>> linhas;
+  std::vector<std::vector<Celula>> linhas;
   for (const auto& e : projeto.Environments)
-    linhas.push_back({inerte(e.ID), inerte(e.Name), inerte(e.Kind), texto(e.DisplayStatus),
+    linhas.push_back({inerte(e.ID), inerte(e.Name), inerte(e.Kind),
+                      estado(texto(e.DisplayStatus), e.Status),
                       std::to_string(e.ServiceCount.value_or(0))});
   *run.Saida << '\n';
-  tabela(*run.Saida, {"AMBIENTE", "NOME", "TIPO", "ESTADO", "SERVIÇOS"}, linhas);
+  tabela(run, {identificador("AMBIENTE"), "NOME", "TIPO", "ESTADO", "SERVIÇOS"}, linhas);
   return {};
 }
 

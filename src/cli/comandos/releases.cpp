@@ -42,7 +42,8 @@ Resultado<void> detalharRelease(const Contexto& ctx, Execucao& run, const tarv::
   TRY(release, cliente.GetRelease(ctx, lidos.valor(kGet).value_or(""), {org}));
   if (lidos.Json) return emitirJSON(*run.Saida, release);
   *run.Saida << inerte(release.ID) << "  revisão " << release.Revision << "  "
-             << inerte(release.Status) << '\n'
+             << pintarEstado(estiloDe(run, Fluxo::Saida), release.Status, inerte(release.Status))
+             << '\n'
              << "rollback:  " << elegibilidadeDeRollback(release) << '\n'
              << "artefato:  " << texto(release.ArtifactDigest) << '\n'
              << "ativada:   " << quando(run, release.ActivatedAt) << '\n';
@@ -58,11 +59,11 @@ Resultado<void> listarReleases(const Contexto& ctx, Execucao& run, const tarv::C
     *run.SaidaDeErro << "nenhuma release: este serviço ainda não publicou nada.\n";
     return {};
   }
-  std::vector<std::vector<std::string>> linhas;
+  std::vector<std::vector<Celula>> linhas;
   for (const auto& r : releases)
-    linhas.push_back({inerte(r.ID), std::to_string(r.Revision), inerte(r.Status),
+    linhas.push_back({inerte(r.ID), std::to_string(r.Revision), estado(inerte(r.Status), r.Status),
                       elegibilidadeDeRollback(r), quando(run, r.ActivatedAt)});
-  tabela(*run.Saida, {"ID", "REVISÃO", "ESTADO", "ROLLBACK", "ATIVADA"}, linhas);
+  tabela(run, {identificador("ID"), "REVISÃO", "ESTADO", "ROLLBACK", "ATIVADA"}, linhas);
   return {};
 }
 

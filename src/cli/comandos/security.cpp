@@ -107,10 +107,11 @@ PedidoDeAnalise lerPedido(const Lidos& lidos) {
 
 void imprimirContagens(Execucao& run, const tarv::SecurityScan& a) {
   *run.Saida << '\n';
-  tabela(*run.Saida,
-         {"CRÍTICAS", "ALTAS", "MÉDIAS", "BAIXAS", "SEM CLASSE", "COM CORREÇÃO", "TOTAL"},
-         {{numero(a.CriticalCount), numero(a.HighCount), numero(a.MediumCount), numero(a.LowCount),
-           numero(a.UnknownCount), numero(a.FixableCount), numero(a.FindingsTotal)}});
+  const std::vector<std::vector<std::string>> contagens{
+      {numero(a.CriticalCount), numero(a.HighCount), numero(a.MediumCount), numero(a.LowCount),
+       numero(a.UnknownCount), numero(a.FixableCount), numero(a.FindingsTotal)}};
+  tabela(run, {"CRÍTICAS", "ALTAS", "MÉDIAS", "BAIXAS", "SEM CLASSE", "COM CORREÇÃO", "TOTAL"},
+         contagens);
 }
 
 Resultado<void> resumirVarredura(const Contexto& ctx, Execucao& run, const tarv::Client& cliente,
@@ -176,8 +177,10 @@ Resultado<void> listarAchados(const Contexto& ctx, Execucao& run, const tarv::Cl
   for (const auto& f : achados)
     linhas.push_back({inerte(f.VulnerabilityID), inerte(f.Severity), inerte(f.PackageName),
                       inerte(f.InstalledVersion), correcao(f), inerte(f.Target)});
-  tabela(*run.Saida, {"VULNERABILIDADE", "SEVERIDADE", "PACOTE", "INSTALADA", "CORREÇÃO", "ONDE"},
-         linhas);
+  tabela(
+      run,
+      {identificador("VULNERABILIDADE"), "SEVERIDADE", "PACOTE", "INSTALADA", "CORREÇÃO", "ONDE"},
+      linhas);
   if (resposta.NextCursor && !resposta.NextCursor->empty()) {
     run.Saida->flush();
     *run.SaidaDeErro << "\nHá mais: --cursor " << inerte(*resposta.NextCursor) << '\n';

@@ -35,11 +35,13 @@ Resultado<void> listarServicos(const Contexto& ctx, Execucao& run, const Cliente
     *run.SaidaDeErro << "nenhum serviço ainda. Rode `tarv services create <nome> --env <id>`.\n";
     return {};
   }
-  std::vector<std::vector<std::string>> linhas;
+  std::vector<std::vector<Celula>> linhas;
   for (const auto& s : servicos)
-    linhas.push_back({inerte(s.ID), inerte(s.Name), inerte(s.Type), ouVazio(s.DisplayStatus),
-                      texto(s.URL), s.UnpublishedChanges ? "sim" : ""});
-  tabela(*run.Saida, {"ID", "NOME", "TIPO", "ESTADO", "ENDEREÇO", "MUDANÇA PENDENTE"}, linhas);
+    linhas.push_back({inerte(s.ID), inerte(s.Name), inerte(s.Type),
+                      estado(ouVazio(s.DisplayStatus), s.Status), texto(s.URL),
+                      s.UnpublishedChanges ? "sim" : ""});
+  tabela(run, {identificador("ID"), "NOME", "TIPO", "ESTADO", "ENDEREÇO", "MUDANÇA PENDENTE"},
+         linhas);
   return {};
 }
 
@@ -79,7 +81,9 @@ Resultado<void> detalharServico(const Contexto& ctx, Execucao& run, const Client
   std::ostream& saida = *run.Saida;
   saida << inerte(servico.ID) << "  " << inerte(servico.Name) << " (" << inerte(servico.Type)
         << ")\n";
-  saida << "estado:      " << ouVazio(servico.DisplayStatus) << '\n';
+  saida << "estado:      "
+        << pintarEstado(estiloDe(run, Fluxo::Saida), servico.Status, ouVazio(servico.DisplayStatus))
+        << '\n';
   saida << "endereço:    " << texto(servico.URL) << '\n';
   saida << "evidência:   " << inerte(servico.VerificationLevel) << '\n';
   if (servico.UnpublishedChanges)

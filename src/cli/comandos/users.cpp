@@ -110,7 +110,7 @@ Resultado<void> listarUsuarios(const Contexto& ctx, Execucao& run, const tarv::C
   if (lidos.Json) return emitirJSON(*run.Saida, pagina);
 
   if (!pagina.Directory.Available) {
-    escreverAtencao(*run.SaidaDeErro, texto(pagina.Directory.Message));
+    escreverAtencao(run, texto(pagina.Directory.Message));
     for (const auto& p : pagina.Directory.MissingPermissions)
       *run.SaidaDeErro << "  · falta ao Tarv no realm: " << inerte(p) << '\n';
     *run.SaidaDeErro << '\n';
@@ -122,7 +122,8 @@ Resultado<void> listarUsuarios(const Contexto& ctx, Execucao& run, const tarv::C
     for (const auto& u : pagina.Items)
       linhas.push_back({inerte(u.ID), nomeDaPessoa(u), texto(u.Email), ouVazio(u.Username),
                         estadoNoRealm(u), descreverAcesso(u.Access)});
-    tabela(*run.Saida, {"ID", "NOME", "E-MAIL", "USUÁRIO", "REALM", "ACESSO AO TARV"}, linhas);
+    tabela(run, {identificador("ID"), "NOME", "E-MAIL", "USUÁRIO", "REALM", "ACESSO AO TARV"},
+           linhas);
     run.Saida->flush();
   }
   if (pagina.HasMore)

@@ -5,6 +5,7 @@
 #include "cli/comandos.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
+#include "cli/escolha.h"
 #include "cli/saida.h"
 #include "cli/texto.h"
 
@@ -17,12 +18,15 @@ namespace {
 constexpr OpcoesDeEscrita OpcoesDoRetrato{
     .indentar = true, .escaparHTML = true, .novaLinhaFinal = true};
 
-Resultado<void> conferirStatus(const Execucao&, const Lidos& lidos) {
-  if (lidos.Posicionais.empty()) return usoInvalido("diga qual projeto: `tarv status <projeto>`");
-  return {};
+const NomeQueFalta kProjeto{"status", Lista::Projetos,
+                            "diga qual projeto: `tarv status <projeto>`"};
+
+Resultado<void> conferirStatus(const Execucao& run, const Lidos& lidos) {
+  return conferirNome(run, lidos, kProjeto);
 }
 
-Resultado<void> executarStatus(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+Resultado<void> executarStatus(const Contexto& ctx, Execucao& run, const Lidos& digitados) {
+  TRY(lidos, escolherSeFaltar(ctx, run, digitados, kProjeto));
   TRY(api, clienteComEscopo(ctx, run));
   const auto& [cliente, org, orgID] = api;
   TRY(retrato, cliente.GetProjectOverview(ctx, lidos.posicional(0), {org}));

@@ -90,17 +90,27 @@ std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const Execucao& run,
                                      const AlvoDaCompletacao& alvo,
                                      const PrazoDaCompletacao& prazo) {
   auto cfg = CarregarConfig(run.Variaveis, run.Perfil);
-  if (!cfg || vazioOuEspacos(cfg->BaseURL) || !temCredencial(*cfg)) return {};
+  if (!cfg || !temCredencial(*cfg)) return {};
+  return nomesComCache(run, *cfg, alvo, prazo, [&] { return buscar(ctx, run, *cfg, alvo, prazo); });
+}
+
+}  // namespace
+
+std::vector<NomeOferecido> nomesComCache(const Execucao& run, const Config& cfg,
+                                         const AlvoDaCompletacao& alvo,
+                                         const PrazoDaCompletacao& prazo,
+                                         const BuscaDeNomes& buscarNaPlataforma) {
+  if (vazioOuEspacos(cfg.BaseURL)) return {};
   const bool daOrganizacao = alvo.lista != Lista::Organizacoes;
-  if (daOrganizacao && vazioOuEspacos(cfg->Organization)) return {};
-  const ListaDeNomes lista{tarv::NormalizarBase(cfg->BaseURL),
-                           daOrganizacao ? std::string(cfg->Organization) : std::string(),
+  if (daOrganizacao && vazioOuEspacos(cfg.Organization)) return {};
+  const ListaDeNomes lista{tarv::NormalizarBase(cfg.BaseURL),
+                           daOrganizacao ? std::string(cfg.Organization) : std::string(),
                            alvo.lista, alvo.servico};
   auto pasta = abrirCache(run.Variaveis, run.Perfil, false);
   auto guardada = pasta ? lerEntrada(*pasta, lista) : std::nullopt;
   if (guardada && fresca(guardada->BuscadoEm, segundosAgora(run.Relogio()))) return guardada->Itens;
 
-  auto buscados = buscar(ctx, run, *cfg, alvo, prazo);
+  auto buscados = buscarNaPlataforma();
   if (!buscados) return guardada ? guardada->Itens : std::vector<NomeOferecido>{};
   // A list cut short by the bound (environments come project by project) is offered, but kept
   // as stale: the next completion asks again instead of trusting it for a minute.
@@ -111,8 +121,6 @@ std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const Execucao& run,
   if (pasta) (void)gravarEntrada(*pasta, lista, nova);
   return std::move(nova.Itens);
 }
-
-}  // namespace
 
 std::vector<NomeOferecido> pelosNomes(std::vector<NomeOferecido> nomes) {
   for (NomeOferecido& n : nomes) {

@@ -4,12 +4,16 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/alvo_da_completacao.h"
 #include "cli/cache_de_nomes.h"
+#include "cli/config.h"
 #include "cli/execucao.h"
+#include "cli/nomes_da_plataforma.h"
 #include "tarv/contexto.h"
 
 namespace tarv::cli {
@@ -28,6 +32,17 @@ void silenciarParaCompletar();
 // being the one under completion. Offers on the run's output, reaching the platform through the
 // run's network, keychain, clocks and variables.
 int CompletarNomes(const Contexto& ctx, Execucao& run, const std::vector<std::string>& args);
+
+// Asks the platform for the names of a list.
+using BuscaDeNomes = std::function<Resultado<std::vector<NomeOferecido>>()>;
+
+// The names of `alvo` at the configured address and organization: a fresh entry of the run's
+// cache, else what `buscarNaPlataforma` brings (kept for the next time), else a stale entry,
+// else none. None without an address, or without an organization for a list of one.
+std::vector<NomeOferecido> nomesComCache(const Execucao& run, const Config& cfg,
+                                         const AlvoDaCompletacao& alvo,
+                                         const PrazoDaCompletacao& prazo,
+                                         const BuscaDeNomes& buscarNaPlataforma);
 
 // The items offered by the names people type, each described by its identifier first (then its
 // title, when that says more than the name); an item without such a name keeps its identifier.

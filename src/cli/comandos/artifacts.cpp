@@ -8,6 +8,7 @@
 #include "cli/comandos.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
+#include "cli/escolha.h"
 #include "cli/saida.h"
 #include "cli/tempo.h"
 
@@ -15,13 +16,15 @@ namespace tarv::cli {
 
 namespace {
 
-Resultado<void> conferirArtifacts(const Execucao&, const Lidos& lidos) {
-  if (lidos.Posicionais.empty())
-    return usoInvalido("diga qual serviço: `tarv artifacts <serviço>`");
-  return {};
+const NomeQueFalta kServico{"artifacts", Lista::Servicos,
+                            "diga qual serviço: `tarv artifacts <serviço>`"};
+
+Resultado<void> conferirArtifacts(const Execucao& run, const Lidos& lidos) {
+  return conferirNome(run, lidos, kServico);
 }
 
-Resultado<void> executarArtifacts(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+Resultado<void> executarArtifacts(const Contexto& ctx, Execucao& run, const Lidos& digitados) {
+  TRY(lidos, escolherSeFaltar(ctx, run, digitados, kServico));
   TRY(escopo, clienteComEscopo(ctx, run));
   TRY(resposta, escopo.Cliente.ListReleases(ctx, lidos.posicional(0), {escopo.Organizacao}));
   if (lidos.Json) return emitirJSON(*run.Saida, resposta.Items);

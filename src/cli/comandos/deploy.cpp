@@ -8,6 +8,7 @@
 #include "cli/comandos/publicacao.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
+#include "cli/escolha.h"
 #include "cli/saida.h"
 #include "cli/texto.h"
 
@@ -34,9 +35,11 @@ struct PedidoDePublicacao {
   std::chrono::seconds timeout{0};
 };
 
-Resultado<void> conferirDeploy(const Execucao&, const Lidos& lidos) {
-  if (lidos.Posicionais.empty()) return usoInvalido("diga qual serviço: `tarv deploy <serviço>`");
-  return {};
+const NomeQueFalta kServico{"deploy", Lista::Servicos,
+                            "diga qual serviço: `tarv deploy <serviço>`"};
+
+Resultado<void> conferirDeploy(const Execucao& run, const Lidos& lidos) {
+  return conferirNome(run, lidos, kServico);
 }
 
 Resultado<PedidoDePublicacao> lerPedido(const Lidos& lidos) {
@@ -55,7 +58,8 @@ Resultado<PedidoDePublicacao> lerPedido(const Lidos& lidos) {
   return p;
 }
 
-Resultado<void> executarDeploy(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+Resultado<void> executarDeploy(const Contexto& ctx, Execucao& run, const Lidos& digitados) {
+  TRY(lidos, escolherSeFaltar(ctx, run, digitados, kServico));
   TRY(pedido, lerPedido(lidos));
   // The bound covers the whole command, the publication request and the final read included.
   const auto espera = LimiteDaEspera::aPartirDeAgora(pedido.timeout);

@@ -7,6 +7,7 @@
 #include "cli/comandos.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
+#include "cli/escolha.h"
 #include "cli/saida.h"
 #include "cli/seguimento.h"
 #include "cli/texto.h"
@@ -47,10 +48,18 @@ PedidoDeLogs lerPedido(const Lidos& lidos) {
   return p;
 }
 
-Resultado<void> conferirLogs(const Execucao&, const Lidos& lidos) {
+bool semOrigem(const Lidos& lidos) {
   const PedidoDeLogs p = lerPedido(lidos);
-  if (p.implantacao.empty() && p.projeto.empty())
-    return usoInvalido("diga de onde: `tarv logs <deployment>` ou `tarv logs --project <id>`");
+  return p.implantacao.empty() && p.projeto.empty();
+}
+
+const NomeQueFalta kOrigem{"logs", Lista::Implantacoes,
+                           "diga de onde: `tarv logs <deployment>` ou `tarv logs --project <id>`",
+                           semOrigem};
+
+Resultado<void> conferirLogs(const Execucao& run, const Lidos& lidos) {
+  TRYV(conferirNome(run, lidos, kOrigem));
+  const PedidoDeLogs p = lerPedido(lidos);
   if (!p.projeto.empty() && p.seguir)
     return usoInvalido(
         "a saída da aplicação não tem fluxo ao vivo; `--follow` só vale para a publicação");
@@ -146,7 +155,8 @@ Resultado<void> acompanhar(const Contexto& ctx, Execucao& run, const tarv::Clien
   return escrita(saida);
 }
 
-Resultado<void> executarLogs(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+Resultado<void> executarLogs(const Contexto& ctx, Execucao& run, const Lidos& digitados) {
+  TRY(lidos, escolherSeFaltar(ctx, run, digitados, kOrigem));
   const PedidoDeLogs p = lerPedido(lidos);
   TRY(api, clienteComEscopo(ctx, run));
   const auto& [cliente, org, orgID] = api;

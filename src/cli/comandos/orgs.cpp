@@ -6,6 +6,7 @@
 #include "cli/config.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
+#include "cli/escolha.h"
 #include "cli/saida.h"
 #include "cli/texto.h"
 
@@ -63,9 +64,11 @@ Resultado<void> orgAtual(Execucao& run, const Config& cfg, bool json) {
   return {};
 }
 
-Resultado<void> conferirUse(const Execucao&, const Lidos& lidos) {
-  if (lidos.Posicionais.empty()) return usoInvalido("diga qual organização: `tarv orgs use <id>`");
-  return {};
+const NomeQueFalta kOrganizacao{"orgs use", Lista::Organizacoes,
+                                "diga qual organização: `tarv orgs use <id>`"};
+
+Resultado<void> conferirUse(const Execucao& run, const Lidos& lidos) {
+  return conferirNome(run, lidos, kOrganizacao);
 }
 
 Resultado<void> rodarList(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
@@ -73,7 +76,8 @@ Resultado<void> rodarList(const Contexto& ctx, Execucao& run, const Lidos& lidos
   return listarOrgs(ctx, run, cfg, lidos.Json);
 }
 
-Resultado<void> rodarUse(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+Resultado<void> rodarUse(const Contexto& ctx, Execucao& run, const Lidos& digitados) {
+  TRY(lidos, escolherSeFaltar(ctx, run, digitados, kOrganizacao));
   TRY(cfg, CarregarConfig(run.Variaveis, run.Perfil));
   return usarOrg(ctx, run, cfg, lidos);
 }

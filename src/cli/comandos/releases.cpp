@@ -6,6 +6,7 @@
 #include "cli/comandos.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
+#include "cli/escolha.h"
 #include "cli/saida.h"
 #include "cli/tempo.h"
 #include "cli/texto.h"
@@ -67,16 +68,22 @@ Resultado<void> listarReleases(const Contexto& ctx, Execucao& run, const tarv::C
   return {};
 }
 
-Resultado<void> conferirReleases(const Execucao&, const Lidos& lidos) {
+bool semServico(const Lidos& lidos) {
+  return !lidos.tem(kGet) && lidos.Posicionais.empty();
+}
+
+const NomeQueFalta kServico{"releases", Lista::Servicos,
+                            "diga qual serviço: `tarv releases <serviço>`", semServico};
+
+Resultado<void> conferirReleases(const Execucao& run, const Lidos& lidos) {
   // `--get` is read even without its value: then the identifier is what it lacks.
   if (lidos.tem(kGet) && !lidos.valor(kGet))
     return usoInvalido("--get precisa do identificador da release");
-  if (!lidos.tem(kGet) && lidos.Posicionais.empty())
-    return usoInvalido("diga qual serviço: `tarv releases <serviço>`");
-  return {};
+  return conferirNome(run, lidos, kServico);
 }
 
-Resultado<void> executarReleases(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+Resultado<void> executarReleases(const Contexto& ctx, Execucao& run, const Lidos& digitados) {
+  TRY(lidos, escolherSeFaltar(ctx, run, digitados, kServico));
   TRY(api, clienteComEscopo(ctx, run));
   const auto& [cliente, org, orgID] = api;
   if (lidos.tem(kGet)) return detalharRelease(ctx, run, cliente, org, lidos);

@@ -7,6 +7,7 @@
 #include "cli/comandos.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
+#include "cli/escolha.h"
 #include "cli/saida.h"
 #include "cli/tempo.h"
 #include "cli/texto.h"
@@ -89,10 +90,15 @@ std::string servicoLido(const Lidos& lidos) {
   return lidos.Posicionais.empty() ? std::string() : lidos.Posicionais.back();
 }
 
-Resultado<void> conferirSecurity(const Execucao&, const Lidos& lidos) {
-  if (servicoLido(lidos).empty())
-    return usoInvalido("diga qual serviço: `tarv security <serviço>`");
-  return {};
+bool semServico(const Lidos& lidos) {
+  return servicoLido(lidos).empty();
+}
+
+const NomeQueFalta kServico{"security", Lista::Servicos,
+                            "diga qual serviço: `tarv security <serviço>`", semServico};
+
+Resultado<void> conferirSecurity(const Execucao& run, const Lidos& lidos) {
+  return conferirNome(run, lidos, kServico);
 }
 
 PedidoDeAnalise lerPedido(const Lidos& lidos) {
@@ -188,7 +194,8 @@ Resultado<void> listarAchados(const Contexto& ctx, Execucao& run, const tarv::Cl
   return {};
 }
 
-Resultado<void> executarSecurity(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+Resultado<void> executarSecurity(const Contexto& ctx, Execucao& run, const Lidos& digitados) {
+  TRY(lidos, escolherSeFaltar(ctx, run, digitados, kServico));
   const PedidoDeAnalise pedido = lerPedido(lidos);
   const bool json = lidos.Json;
   TRY(api, clienteComEscopo(ctx, run));

@@ -8,6 +8,7 @@
 #include "cli/comandos/status_resumo.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
+#include "cli/escolha.h"
 #include "cli/pessoa.h"
 #include "cli/saida.h"
 #include "cli/seguimento.h"
@@ -38,8 +39,11 @@ Resultado<void> validarEstado(std::string_view, std::string_view valor) {
   return {};
 }
 
+const NomeQueFalta kProjeto{"status", Lista::Projetos,
+                            "diga qual projeto: `tarv status <projeto>`"};
+
 Resultado<void> conferirStatus(const Execucao& run, const Lidos& lidos) {
-  if (lidos.Posicionais.empty()) return usoInvalido("diga qual projeto: `tarv status <projeto>`");
+  TRYV(conferirNome(run, lidos, kProjeto));
   const bool ate = lidos.tem(kUntil);
   if (lidos.tem(kTimeout) && !ate) return usoInvalido("--timeout só vale com --until <estado>");
   if (!lidos.tem(kWatch) || ate) return {};
@@ -171,7 +175,8 @@ Resultado<void> acompanhar(const Contexto& ctx, Execucao& run, const Lidos& lido
   }
 }
 
-Resultado<void> executarStatus(const Contexto& ctx, Execucao& run, const Lidos& lidos) {
+Resultado<void> executarStatus(const Contexto& ctx, Execucao& run, const Lidos& digitados) {
+  TRY(lidos, escolherSeFaltar(ctx, run, digitados, kProjeto));
   Acompanhamento a;
   a.projeto = lidos.posicional(0);
   a.estado = lidos.valor(kUntil).value_or("");

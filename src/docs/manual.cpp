@@ -96,6 +96,14 @@ constexpr std::string_view kAmbiente =
     "de 0 a 10, sem ela 3. As pausas crescem de meio segundo at\\[u00E9] 8 segundos, respeitam "
     "o Retry\\-After da API at\\[u00E9] um minuto, e cada uma \\[u00E9] avisada na "
     "sa\\[u00ED]da de erro.\n"
+    ".TP\n.B TARV_NO_PROMPT\n"
+    "com qualquer valor, nada \\[u00E9] perguntado: um nome que falta (servi\\[u00E7]o, "
+    "projeto, publica\\[u00E7]\\[u00E3]o, organiza\\[u00E7]\\[u00E3]o) \\[u00E9] erro de "
+    "uso, como fora de um terminal ou em CI.\n"
+    ".TP\n.B NO_COLOR\n"
+    "com qualquer valor, nenhuma cor, mesmo num terminal;\n.B CLICOLOR_FORCE=1\n"
+    "p\\[u00F5]e cores mesmo fora dele. Sem as duas, h\\[u00E1] cores s\\[u00F3] num "
+    "terminal, fora de CI e com\n.B TERM\ndiferente de\n.BR dumb .\n"
     ".TP\n.B XDG_CONFIG_HOME\n"
     "onde fica a pasta\n.I tarv\nquando\n.B TARV_CONFIG\nn\\[u00E3]o est\\[u00E1] definida.\n";
 

@@ -50,6 +50,9 @@ const char* const AjudaGeral =
     "                      atual ou de um pai, e por fim o perfil padrão\n"
     "  TARV_RETRIES        quantas vezes repetir um pedido que falhou no caminho, quando\n"
     "                      repetir é seguro (0 a 10; sem ela, 3)\n"
+    "  TARV_NO_PROMPT      com qualquer valor, nada é perguntado: um nome que falta é\n"
+    "                      erro de uso, como fora de um terminal\n"
+    "  NO_COLOR            com qualquer valor, sem cores (CLICOLOR_FORCE=1 as força)\n"
     "\n"
     "Rode `tarv <comando> --help` para o detalhe de um comando.\n";
 

@@ -104,11 +104,14 @@ void tabela(std::ostream& saida, const std::vector<std::string>& cabecalho,
   tabela(saida, std::vector<Coluna>(cabecalho.begin(), cabecalho.end()), semCor(linhas), Forma{});
 }
 
+Forma formaParaUmaPessoa(const Execucao& run) {
+  return Forma{.Largura = colunasParaUmaPessoa(run, Fluxo::Saida),
+               .Cores = estiloDe(run, Fluxo::Saida)};
+}
+
 void tabela(const Execucao& run, const std::vector<Coluna>& cabecalho,
             const std::vector<std::vector<Celula>>& linhas) {
-  tabela(*run.Saida, cabecalho, linhas,
-         Forma{.Largura = colunasParaUmaPessoa(run, Fluxo::Saida),
-               .Cores = estiloDe(run, Fluxo::Saida)});
+  tabela(*run.Saida, cabecalho, linhas, formaParaUmaPessoa(run));
 }
 
 void tabela(const Execucao& run, const std::vector<Coluna>& cabecalho,

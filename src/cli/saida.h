@@ -58,8 +58,11 @@ struct Forma {
 void tabela(std::ostream& saida, const std::vector<Coluna>& cabecalho,
             const std::vector<std::vector<Celula>>& linhas, const Forma& forma);
 
-// On the run's standard output, as wide as a person's terminal lets it be, in colour where it
-// is on; piped, the same bytes as the table without a form.
+// The form of a table on the run's standard output: as wide as a person's terminal lets it be,
+// in colour where it is on; piped, none (the table as it always was).
+Forma formaParaUmaPessoa(const Execucao& run);
+
+// On the run's standard output, in that form.
 void tabela(const Execucao& run, const std::vector<Coluna>& cabecalho,
             const std::vector<std::vector<Celula>>& linhas);
 void tabela(const Execucao& run, const std::vector<Coluna>& cabecalho,

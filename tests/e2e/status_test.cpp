@@ -194,6 +194,24 @@ TEST_F(StatusNoTerminal, UmResumoParaQuemLeEODocumentoParaOResto) {
             "nenhum serviço ainda.\n\nnenhuma publicação ainda.\n");
 }
 
+// In colour the states take their tone; on a narrow terminal the free text (routes, states)
+// is cut with "…" and the identifiers stay whole.
+TEST_F(StatusNoTerminal, ResumoEmCorENaLarguraDoTerminal) {
+  auto cor = status({"loja"}, noTerminal(80));
+  EXPECT_NE(cor.saida.find("\x1b[32mem execução\x1b[0m"), std::string::npos) << cor.saida;
+  EXPECT_NE(cor.saida.find("\x1b[31mfalhou\x1b[0m"), std::string::npos) << cor.saida;
+  std::string semCor = std::regex_replace(cor.saida, std::regex("\x1b\\[[0-9]+m"), "");
+  EXPECT_EQ(semCor, status({"loja"}, noTerminalSemCor(80)).saida);
+
+  auto estreito = status({"loja"}, noTerminalSemCor(40));
+  EXPECT_EQ(estreito.codigo, 0);
+  EXPECT_NE(estreito.saida.find("…"), std::string::npos) << estreito.saida;
+  for (const char* id : {"dep-relatorios-1", "relatorios", "production", "9c1d2e3"})
+    EXPECT_NE(estreito.saida.find(id), std::string::npos) << id << "\n" << estreito.saida;
+  EXPECT_EQ(estreito.saida.find("https://site-loja-staging.tarv.app"), std::string::npos)
+      << estreito.saida;
+}
+
 // --watch draws the summary over the one before it until interrupted (130), the same
 // summary each time; the line under it says how to leave.
 TEST_F(StatusNoTerminal, WatchRedesenhaNoLugarAteOCtrlC) {

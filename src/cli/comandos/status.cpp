@@ -165,7 +165,8 @@ Resultado<void> acompanhar(const Contexto& ctx, Execucao& run, const Lidos& lido
       return falha(e.contem(ErrEsperaEsgotada) ? esgotada(a) : e);
     }
     const tarv::ProjectOverview& retrato = *lido;
-    if (pessoa) TRYV(quadro.desenhar(resumoDoProjeto(retrato, run.Relogio()) + fim));
+    if (pessoa)
+      TRYV(quadro.desenhar(resumoDoProjeto(retrato, run.Relogio(), formaParaUmaPessoa(run)) + fim));
     const Chegada c = a.estado.empty() ? Chegada{} : chegada(retrato, a.estado);
     if (!a.estado.empty() && (c.tipo != Chegada::Tipo::Ainda || a.espera.passou()))
       return encerrar(retrato, c);
@@ -191,7 +192,7 @@ Resultado<void> executarStatus(const Contexto& ctx, Execucao& run, const Lidos& 
   if (lidos.tem(kWatch) || !a.estado.empty()) return acompanhar(ctx, run, lidos, api, a);
   TRY(retrato, api.Cliente.GetProjectOverview(ctx, a.projeto, {api.Organizacao}));
   if (!lidos.Json && paraUmaPessoa(run, Fluxo::Saida)) {
-    *run.Saida << resumoDoProjeto(retrato, run.Relogio());
+    *run.Saida << resumoDoProjeto(retrato, run.Relogio(), formaParaUmaPessoa(run));
     if (const int f = falhaDaSaida(*run.Saida)) return falha(erroDeSaida(f));
     return {};
   }

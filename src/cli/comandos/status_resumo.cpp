@@ -3,6 +3,7 @@
 #include <sstream>
 #include <vector>
 
+#include "cli/cor.h"
 #include "cli/saida.h"
 #include "cli/tempo.h"
 #include "cli/texto.h"
@@ -27,57 +28,64 @@ const tarv::DeploymentListItem* ultimaPublicacao(const tarv::ProjectOverview& re
   return ultima;
 }
 
-void ambientes(std::ostream& saida, const tarv::ProjectOverview& retrato) {
+void ambientes(std::ostream& saida, const tarv::ProjectOverview& retrato, const Forma& forma) {
   if (retrato.Environments.empty()) {
     saida << "nenhum ambiente ainda.\n";
     return;
   }
-  std::vector<std::vector<std::string>> linhas;
+  std::vector<std::vector<Celula>> linhas;
   for (const auto& e : retrato.Environments)
     linhas.push_back({inerte(e.Name), texto(e.URL), alcancavel(e)});
-  tabela(saida, {"AMBIENTE", "ROTA", "ALCANÇÁVEL"}, linhas);
+  tabela(saida, {identificador("AMBIENTE"), "ROTA", "ALCANÇÁVEL"}, linhas, forma);
 }
 
-void servicos(std::ostream& saida, const tarv::ProjectOverview& retrato) {
-  std::vector<std::vector<std::string>> linhas;
+void servicos(std::ostream& saida, const tarv::ProjectOverview& retrato, const Forma& forma) {
+  std::vector<std::vector<Celula>> linhas;
   for (const auto& e : retrato.Environments)
     for (const auto& s : e.Services)
-      linhas.push_back({inerte(s.Name), inerte(e.Name), ouVazio(s.DisplayStatus),
+      linhas.push_back({inerte(s.Name), inerte(e.Name), estado(ouVazio(s.DisplayStatus), s.Status),
                         numero(s.CurrentRevision), texto(s.Commit)});
   if (linhas.empty()) {
     saida << "nenhum serviço ainda.\n";
     return;
   }
-  tabela(saida, {"SERVIÇO", "AMBIENTE", "ESTADO", "REVISÃO", "COMMIT"}, linhas);
+  tabela(saida,
+         {identificador("SERVIÇO"), identificador("AMBIENTE"), "ESTADO", "REVISÃO",
+          identificador("COMMIT")},
+         linhas, forma);
 }
 
 void publicacoes(std::ostream& saida, const tarv::ProjectOverview& retrato,
-                 std::chrono::system_clock::time_point agora) {
+                 std::chrono::system_clock::time_point agora, const Forma& forma) {
   if (retrato.RecentDeployments.empty()) {
     saida << "nenhuma publicação ainda.\n";
     return;
   }
-  std::vector<std::vector<std::string>> linhas;
+  std::vector<std::vector<Celula>> linhas;
   for (const auto& d : retrato.RecentDeployments) {
     if (linhas.size() == kPublicacoesNoResumo) break;
     linhas.push_back({inerte(d.ID), inerte(d.ServiceName), inerte(d.Environment),
-                      ouVazio(d.DisplayStatus), quandoEm(d.CreatedAt, agora)});
+                      estado(ouVazio(d.DisplayStatus), d.Status), quandoEm(d.CreatedAt, agora)});
   }
-  tabela(saida, {"PUBLICAÇÃO", "SERVIÇO", "AMBIENTE", "RESULTADO", "QUANDO"}, linhas);
+  tabela(saida,
+         {identificador("PUBLICAÇÃO"), identificador("SERVIÇO"), identificador("AMBIENTE"),
+          "RESULTADO", "QUANDO"},
+         linhas, forma);
 }
 
 }  // namespace
 
 std::string resumoDoProjeto(const tarv::ProjectOverview& retrato,
-                            std::chrono::system_clock::time_point agora) {
+                            std::chrono::system_clock::time_point agora, const Forma& forma) {
   std::ostringstream saida;
   saida << inerte(retrato.Project.ID) << "  " << inerte(retrato.Project.Name) << '\n';
-  saida << "estado: " << ouVazio(retrato.DisplayState) << "\n\n";
-  ambientes(saida, retrato);
+  saida << "estado: " << pintarEstado(forma.Cores, retrato.State, ouVazio(retrato.DisplayState))
+        << "\n\n";
+  ambientes(saida, retrato, forma);
   saida << '\n';
-  servicos(saida, retrato);
+  servicos(saida, retrato, forma);
   saida << '\n';
-  publicacoes(saida, retrato, agora);
+  publicacoes(saida, retrato, agora, forma);
   return std::move(saida).str();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/saida.h"
 #include "tarv/registros/entregas.h"
 
 namespace tarv::cli {
@@ -15,9 +16,10 @@ inline constexpr std::size_t kPublicacoesNoResumo = 5;
 
 // The project and its state, each environment with its route and whether it answers, each
 // service with its state and the revision it runs, and the latest deployments with their
-// result and age (by `agora`). Outside text goes through `inerte`.
+// result and age (by `agora`). Outside text goes through `inerte`. Its tables take `forma` (the
+// width of the terminal, colour), identifiers kept whole; the project's state takes its colour.
 std::string resumoDoProjeto(const tarv::ProjectOverview& retrato,
-                            std::chrono::system_clock::time_point agora);
+                            std::chrono::system_clock::time_point agora, const Forma& forma = {});
 
 // The state of a service as `--until` reads it: that of its latest deployment the overview
 // lists (queued, building, ready, failed…); with none listed, its own status, a service that

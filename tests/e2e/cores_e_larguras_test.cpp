@@ -1,5 +1,7 @@
 // Tables and errors at a person's terminal: cut to its width with identifiers whole, states and
 // prefixes in colour where colour is on, and the same commands piped as they always were.
+#include <regex>
+
 #include "cenario.h"
 
 namespace e2e {
@@ -160,6 +162,22 @@ TEST_F(CoresELarguras, EstadosEmLinhas) {
     EXPECT_EQ(semCor.saida, cano.saida);
     EXPECT_EQ(semCor.erro, cano.erro);
   }
+}
+
+// The state a followed deploy ends in takes its tone too, on the error stream where it is told.
+TEST_F(CoresELarguras, EstadoAoFimDaPublicacao) {
+  const auto cano = naAcme({"deploy", "api"});
+  ASSERT_EQ(cano.codigo, 0) << cano.erro;
+  std::smatch estado;
+  ASSERT_TRUE(std::regex_search(cano.erro, estado, std::regex("\nestado:    ([^\n]+)\n")))
+      << cano.erro;
+  Rodada soOErro;
+  soOErro.erroEmTerminal = true;
+  const auto terminal = naAcme({"deploy", "api"}, soOErro);
+  EXPECT_EQ(terminal.codigo, 0) << terminal.erro;
+  EXPECT_NE(terminal.erro.find("\nestado:    \x1b[32m" + estado[1].str() + "\x1b[0m\n"),
+            std::string::npos)
+      << terminal.erro;
 }
 
 TEST_F(CoresELarguras, JSONNuncaMuda) {

@@ -46,7 +46,7 @@ class EsperaNoTerminal : public PlataformaObservada {
 TEST_F(EsperaNoTerminal, DeployMostraAEsperaEApagaAntesDeCadaLinha) {
   const std::string silencio = "tipo=travada&ms=2500&vezes=1&caminho=" + Fluxos;
   falhar(silencio);
-  auto terminal = rodar({"deploy", "api"}, noTerminal(80));
+  auto terminal = rodar({"deploy", "api"}, noTerminalSemCor(80));
   EXPECT_EQ(terminal.codigo, 0) << terminal.erro;
   EXPECT_TRUE(std::regex_match(terminal.saida, std::regex("dep-[0-9]+\n"))) << terminal.saida;
   EXPECT_TRUE(std::regex_search(
@@ -62,7 +62,7 @@ TEST_F(EsperaNoTerminal, DeployMostraAEsperaEApagaAntesDeCadaLinha) {
 
   // A terminal in CI is no person's: the bytes of the pipe.
   falhar(silencio);
-  auto ci = rodar({"deploy", "api"}, noTerminal(80, {"CI=true"}));
+  auto ci = rodar({"deploy", "api"}, noTerminalSemCor(80, {"CI=true"}));
   EXPECT_EQ(normalizado(ci.erro), normalizado(cano.erro));
 }
 
@@ -90,7 +90,7 @@ TEST_F(EsperaNoTerminal, InterrupcaoDizOQueContinua) {
        "      Acompanhe com `tarv logs dep-N --follow`.\n"},
   };
   for (const auto& c : casos) {
-    auto terminal = rodar(c.args, interrompidaQuando(erroContem(Linha), noTerminal(80)));
+    auto terminal = rodar(c.args, interrompidaQuando(erroContem(Linha), noTerminalSemCor(80)));
     EXPECT_EQ(terminal.codigo, 130) << c.args[0];
     // The line's last draw, its erase, and the interrupt's own lines after it.
     EXPECT_TRUE(std::regex_search(
@@ -113,7 +113,7 @@ TEST_F(EsperaNoTerminal, InterrupcaoDizOQueContinua) {
 TEST_F(EsperaNoTerminal, InterrupcaoDoAcompanhamentoNomeiaAPublicacao) {
   falhar("tipo=travada&ms=60000&vezes=1&caminho=" + Fluxos);
   auto ex = rodar({"deploy", "api"},
-                  interrompidaQuando(erroContem("ao vivo\n\n" + Linha), noTerminal(80)));
+                  interrompidaQuando(erroContem("ao vivo\n\n" + Linha), noTerminalSemCor(80)));
   ASSERT_TRUE(std::regex_match(ex.saida, std::regex("dep-[0-9]+\n"))) << ex.saida;
   const std::string implantacao = ex.saida.substr(0, ex.saida.size() - 1);
   EXPECT_TRUE(ex.erro.ends_with("\x1b[K\r\x1b[K\ninterrompido: a publicação " + implantacao +
@@ -144,7 +144,7 @@ class AprovacaoNoTerminal : public PlataformaObservada {
 // interrupt of a sign-in is the bare one (nothing goes on at the platform).
 TEST_F(AprovacaoNoTerminal, AEsperaDaAprovacaoMostraOTempo) {
   roteiro("aprovar", 2);
-  auto aprovada = entrar(noTerminal(80));
+  auto aprovada = entrar(noTerminalSemCor(80));
   EXPECT_EQ(aprovada.codigo, 0) << aprovada.erro;
   EXPECT_TRUE(std::regex_search(
       aprovada.erro,
@@ -159,7 +159,7 @@ TEST_F(AprovacaoNoTerminal, AEsperaDaAprovacaoMostraOTempo) {
       << limpo;
 
   roteiro("aprovar", 1000);
-  auto interrompida = entrar(interrompidaQuando(erroContem(Linha), noTerminal(80)));
+  auto interrompida = entrar(interrompidaQuando(erroContem(Linha), noTerminalSemCor(80)));
   EXPECT_EQ(interrompida.codigo, 130);
   EXPECT_TRUE(std::regex_search(interrompida.erro,
                                 std::regex("esperando a sua aprovação…\n([^\r]*\n)*(" + Linha +

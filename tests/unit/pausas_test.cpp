@@ -341,6 +341,7 @@ TEST_F(Pausas, ReconexaoQueNaoSaiNaoEhTentadaDeNovo) {
 // erased before each line told: the pauses are cut at each second and add up to the same.
 TEST_F(Pausas, ExclusaoNoTerminalMostraAEspera) {
   amb_.Terminal.Erro = true;
+  amb_.Variaveis.definir("NO_COLOR", "1");  // the states' colours are another test's
   const char* estados[] = {"running", "running", "novo_estado", "succeeded"};
   rede([&](const PedidoHTTP&, int n) {
     return json(200, std::string(R"({"id":"op-1","kind":"project.delete","status":")") +

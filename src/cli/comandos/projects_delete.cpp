@@ -4,6 +4,7 @@
 
 #include "cli/cliente_com_escopo.h"
 #include "cli/comandos/projects.h"
+#include "cli/cor.h"
 #include "cli/emitir_json.h"
 #include "cli/erros_de_uso.h"
 #include "cli/mensagem_de_erro.h"
@@ -83,7 +84,8 @@ Resultado<tarv::Operation> acompanharOperacao(const Contexto& ctx, Execucao& run
         op.DisplayStatus && !vazioOuEspacos(*op.DisplayStatus) ? *op.DisplayStatus : op.Status;
     if (rotulo != ultimoRotulo) {
       *run.SaidaDeErro << "  " << segundosDecorridos(run.Cronometro() - inicio) << "  "
-                       << inerte(rotulo) << '\n';
+                       << pintarEstado(estiloDe(run, Fluxo::Erro), op.Status, inerte(rotulo))
+                       << '\n';
       ultimoRotulo = rotulo;
     }
     if (tarv::terminada(op)) return op;

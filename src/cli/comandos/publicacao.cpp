@@ -1,4 +1,5 @@
 #include "cli/comandos/publicacao.h"
+#include "cli/cor.h"
 
 #include <chrono>
 #include <cstdint>
@@ -90,7 +91,9 @@ Resultado<void> relatarPublicacao(const Contexto& ctx, Execucao& run, const tarv
   auto lida = cliente.GetDeployment(ctx, implantacao, espera.opcoes({organizacao}));
   if (!lida) return falha(espera.visto(std::move(lida.error())));
   const tarv::Deployment& implantado = *lida;
-  *run.SaidaDeErro << "\nestado:    " << ouVazio(implantado.DisplayStatus)
+  *run.SaidaDeErro << "\nestado:    "
+                   << pintarEstado(estiloDe(run, Fluxo::Erro), implantado.Status,
+                                   ouVazio(implantado.DisplayStatus))
                    << "\nevidência: " << inerte(implantado.VerificationLevel) << '\n';
   if (implantado.Status == "ready") return {};
   if (implantado.Error)

@@ -30,14 +30,7 @@ std::string campo(std::string_view s) {
 }
 
 std::string descricao(const NomeOferecido& n, std::chrono::system_clock::time_point agora) {
-  std::string d;
-  for (const std::string& parte :
-       {n.Titulo, n.Estado, n.Desde.empty() ? std::string() : quandoEm(n.Desde, agora)}) {
-    if (parte.empty()) continue;
-    if (!d.empty()) d += " · ";
-    d += parte;
-  }
-  return campo(d);
+  return campo(descricaoDoNome(n, agora));
 }
 
 // Whether the command would have a credential, told without opening the session: the cache
@@ -95,6 +88,17 @@ std::vector<NomeOferecido> nomesPara(const Contexto& ctx, const Execucao& run,
 }
 
 }  // namespace
+
+std::string descricaoDoNome(const NomeOferecido& n, std::chrono::system_clock::time_point agora) {
+  std::string d;
+  for (const std::string& parte :
+       {n.Titulo, n.Estado, n.Desde.empty() ? std::string() : quandoEm(n.Desde, agora)}) {
+    if (parte.empty()) continue;
+    if (!d.empty()) d += " · ";
+    d += parte;
+  }
+  return d;
+}
 
 std::vector<NomeOferecido> nomesComCache(const Execucao& run, const Config& cfg,
                                          const AlvoDaCompletacao& alvo,

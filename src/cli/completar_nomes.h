@@ -33,6 +33,10 @@ void silenciarParaCompletar();
 // run's network, keychain, clocks and variables.
 int CompletarNomes(const Contexto& ctx, Execucao& run, const std::vector<std::string>& args);
 
+// What is shown beside a name: its title, state and age, joined by " · ", as the platform sent
+// them (the caller makes them safe for where they go).
+std::string descricaoDoNome(const NomeOferecido& n, std::chrono::system_clock::time_point agora);
+
 // Asks the platform for the names of a list.
 using BuscaDeNomes = std::function<Resultado<std::vector<NomeOferecido>>()>;
 

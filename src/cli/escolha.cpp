@@ -10,7 +10,6 @@
 #include "cli/erros_de_uso.h"
 #include "cli/nomes_da_plataforma.h"
 #include "cli/pessoa.h"
-#include "cli/tempo.h"
 #include "cli/texto.h"
 
 namespace tarv::cli {
@@ -59,14 +58,7 @@ std::vector<NomeOferecido> candidatos(const Contexto& ctx, Execucao& run, Lista 
 }
 
 std::string detalhe(const NomeOferecido& n, std::chrono::system_clock::time_point agora) {
-  std::string d;
-  for (const std::string& parte :
-       {n.Titulo, n.Estado, n.Desde.empty() ? std::string() : quandoEm(n.Desde, agora)}) {
-    if (parte.empty()) continue;
-    if (!d.empty()) d += " · ";
-    d += parte;
-  }
-  return inerte(d);
+  return inerte(descricaoDoNome(n, agora));
 }
 
 // `linha` within `colunas` code points (none: whole), a cut one ending in "…".

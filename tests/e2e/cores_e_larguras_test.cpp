@@ -3,17 +3,10 @@
 #include <regex>
 
 #include "cenario.h"
+#include "servicos_da_acme.h"
 
 namespace e2e {
 namespace {
-
-const char* const ServicosNoCano =
-    "ID              NOME        TIPO           ESTADO           ENDEREÇO                   "
-    "MUDANÇA PENDENTE\n"
-    "svc-api         api         web            em execução      https://api-loja.tarv.app\n"
-    "svc-worker      worker      worker         em execução      —\n"
-    "svc-site        site        web            nunca publicado  —                          sim\n"
-    "svc-relatorios  relatorios  scheduled_job  em execução      —\n";
 
 const char* const ServicosEm80 =
     "ID              NOME        TIPO          ESTADO        ENDEREÇO     MUDANÇA PE…\n"
@@ -55,7 +48,7 @@ class CoresELarguras : public Cenario {
 
 TEST_F(CoresELarguras, TabelaDeServicos) {
   const auto cano = naAcme({"services"});
-  EXPECT_EQ(cano.saida, ServicosNoCano);
+  EXPECT_EQ(cano.saida, TabelaDeServicosDaAcme);
 
   struct Caso {
     Rodada rodada;
@@ -73,14 +66,14 @@ TEST_F(CoresELarguras, TabelaDeServicos) {
            Caso{noTerminal(40, {"NO_COLOR="}), ServicosEm40SemCor},
            Caso{noTerminal(40, {"TERM=dumb"}), ServicosEm40SemCor},
            // A terminal wider than the table: the whole of it.
-           Caso{noTerminal(120, {"NO_COLOR=1"}), ServicosNoCano},
+           Caso{noTerminal(120, {"NO_COLOR=1"}), TabelaDeServicosDaAcme},
            // In CI nothing is for a person, whatever the streams are.
-           Caso{noTerminal(40, {"CI=true"}), ServicosNoCano},
+           Caso{noTerminal(40, {"CI=true"}), TabelaDeServicosDaAcme},
            // Forced colour reaches a pipe, never its width; NO_COLOR still wins.
            Caso{comAmbiente({"CLICOLOR_FORCE=1"}), ServicosNoCanoComCor},
            Caso{comAmbiente({"CLICOLOR_FORCE=1", "CI=true"}), ServicosNoCanoComCor},
-           Caso{comAmbiente({"CLICOLOR_FORCE=1", "NO_COLOR=1"}), ServicosNoCano},
-           Caso{comAmbiente({"CLICOLOR_FORCE=0"}), ServicosNoCano},
+           Caso{comAmbiente({"CLICOLOR_FORCE=1", "NO_COLOR=1"}), TabelaDeServicosDaAcme},
+           Caso{comAmbiente({"CLICOLOR_FORCE=0"}), TabelaDeServicosDaAcme},
            Caso{noTerminal(40, {"CLICOLOR_FORCE=1", "TERM=dumb"}), ServicosEm40},
            // Standard error at a terminal says nothing of standard output.
            Caso{[] {
@@ -89,7 +82,7 @@ TEST_F(CoresELarguras, TabelaDeServicos) {
                   r.colunas = 40;
                   return r;
                 }(),
-                ServicosNoCano},
+                TabelaDeServicosDaAcme},
            Caso{soSaida({}), ServicosEm40},
        }) {
     const auto ex = naAcme({"services"}, rodada);

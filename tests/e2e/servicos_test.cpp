@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "plataforma_observada.h"
+#include "servicos_da_acme.h"
 
 namespace e2e {
 namespace {
@@ -34,14 +35,6 @@ const char* const AjudaDoServices =
     "repositório, crie outro projeto.\n";
 ;
 
-const char* const Tabela =
-    "ID              NOME        TIPO           ESTADO           ENDEREÇO                   "
-    "MUDANÇA PENDENTE\n"
-    "svc-api         api         web            em execução      https://api-loja.tarv.app\n"
-    "svc-worker      worker      worker         em execução      —\n"
-    "svc-site        site        web            nunca publicado  —                          sim\n"
-    "svc-relatorios  relatorios  scheduled_job  em execução      —\n";
-
 class Servicos : public PlataformaObservada {
  protected:
   Execucao services(std::vector<std::string> args, Rodada rodada = {}) {
@@ -54,7 +47,7 @@ class Servicos : public PlataformaObservada {
 TEST_F(Servicos, ListaSemSubcomandoEPorAmbiente) {
   for (const auto& args : {std::vector<std::string>{}, {"list"}}) {
     auto ex = services(args);
-    EXPECT_EQ(ex.saida, Tabela);
+    EXPECT_EQ(ex.saida, TabelaDeServicosDaAcme);
     EXPECT_EQ(ex.erro, "");
     EXPECT_EQ(ex.codigo, 0);
   }
